@@ -1,0 +1,45 @@
+# Source lists are globbed per package folder so that a new file needs no edit here; CONFIGURE_DEPENDS
+# makes the build notice added or removed files.
+function(tavro_glob out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(tavro_glob_qml out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+      "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qml" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.js")
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# A package folder that has no sources yet still gets its library, so dependants link unchanged.
+function(tavro_ensure_sources var name)
+  if(NOT ${var})
+    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    if(NOT EXISTS "${stub}")
+      file(WRITE "${stub}" "")
+    endif()
+    set(${var} "${stub}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# QtTest executable run by CTest offscreen. A QML warning (anything located at "file.qml:line")
+# fails the test: such warnings are real faults that QtTest would otherwise let pass.
+function(tavro_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai"
+    FAIL_REGULAR_EXPRESSION "\\.qml:[0-9]+"
+    TIMEOUT 300)
+endfunction()
