@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+// The failure of a server request; `message` is shown to the user unchanged.
+class ApiException : public std::exception {
+public:
+    explicit ApiException(QString message);
+    const char *what() const noexcept override;
+    QString message;
+
+private:
+    QByteArray _utf8;
+};
+
+// The only way the client speaks REST to its server: forms the address, adds the headers, bounds the
+// wait, unwraps the envelope, and turns every failure into an ApiException.
+class ApiClient {
+public:
+    // Uses the given access manager (kept for the run by its owner); null makes one of its own.
+    explicit ApiClient(QNetworkAccessManager *network = nullptr);
+    ~ApiClient();
+    ApiClient(const ApiClient &) = delete;
+    ApiClient &operator=(const ApiClient &) = delete;
+
+    // Process-wide base address. useBaseUrl throws ApiException("服务端地址不能为空") when the cleaned
+    // value is empty, leaving the address unchanged.
+    static QString baseUrl();
+    static void useBaseUrl(const QString &value);
+    static QString mediaUrl(const QString &value);
+    static bool isRemoteMedia(const QString &value);
+
+    // Total deadlines; tests shorten them.
+    static inline std::chrono::milliseconds requestTimeout{15000};
+    static inline std::chrono::milliseconds uploadTimeout{60000};
+
+    std::optional<QString> token;
+    std::function<void()> onSignedInElsewhere;
+
+    // Each completes with the envelope's "data" (undefined when absent) or throws ApiException.
+    QCoro::Task<QJsonValue> get(const QString &path);
+    QCoro::Task<QJsonValue> del(const QString &path);
+    QCoro::Task<QJsonValue> post(const QString &path, const QJsonObject &body = {});
+    QCoro::Task<QJsonValue> put(const QString &path, const QJsonObject &body = {});
+
+    // Completes with the object describing the stored file ("url", ...). `bytes` wins over the file at
+    // `localPath` when not empty; `fileName` wins over the path's last segment.
+    QCoro::Task<QJsonObject> upload(const QString &path, const QString &localPath, const QByteArray &bytes = {},
+                                    const QString &fileName = {});
+
+    QNetworkAccessManager *network() const { return _network; }
+
+private:
+    QNetworkAccessManager *_network = nullptr;
+    bool _ownsNetwork = false;
+};
