@@ -43,10 +43,10 @@ struct Chat {
 };
 
 struct ChatChange {
-    std::optional<Message> lastMessage;
-    std::optional<int> unreadCount;
-    std::optional<bool> isPinned;
-    std::optional<bool> isMuted;
-    std::optional<bool> isTyping;
-    std::optional<bool> isArchived;
+    std::optional<Message> lastMessage = std::nullopt;
+    std::optional<int> unreadCount = std::nullopt;
+    std::optional<bool> isPinned = std::nullopt;
+    std::optional<bool> isMuted = std::nullopt;
+    std::optional<bool> isTyping = std::nullopt;
+    std::optional<bool> isArchived = std::nullopt;
 };

@@ -75,11 +75,11 @@ struct Message {
 // receipts must be able to wipe counts an earlier read left, so pass `std::optional<int>()` to clear
 // and leave the member out to keep.
 struct MessageChange {
-    std::optional<MessageStatus> status;
-    std::optional<ReplyPreview> reply;
-    std::optional<RedPacketData> redPacket;
-    std::optional<std::optional<int>> readCount;
-    std::optional<std::optional<int>> memberCount;
+    std::optional<MessageStatus> status = std::nullopt;
+    std::optional<ReplyPreview> reply = std::nullopt;
+    std::optional<RedPacketData> redPacket = std::nullopt;
+    std::optional<std::optional<int>> readCount = std::nullopt;
+    std::optional<std::optional<int>> memberCount = std::nullopt;
 };
 
 // The preview text of a message for quotes, notices and the conversation views; location texts show
