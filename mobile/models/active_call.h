@@ -37,13 +37,13 @@ struct ActiveCall {
 // Named values of ActiveCall::copyWith; anything left out keeps the current value, and clearError
 // removes the error even when an error is given as well.
 struct ActiveCallChanges {
-    std::optional<QString> title;
-    std::optional<QStringList> memberIds;
-    std::optional<QStringList> joinedIds;
-    std::optional<CallPhase> phase;
-    std::optional<QString> error;
+    std::optional<QString> title{};
+    std::optional<QStringList> memberIds{};
+    std::optional<QStringList> joinedIds{};
+    std::optional<CallPhase> phase{};
+    std::optional<QString> error{};
     bool clearError = false;
-    std::optional<QDateTime> answeredAt;
+    std::optional<QDateTime> answeredAt{};
 };
 
 // Id lists of call frames and answers ("member_ids", "joined_ids"): the text form of every element
