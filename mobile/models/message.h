@@ -3,6 +3,8 @@
 #include "mobile/models/red_packet.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -17,6 +19,9 @@ struct ReplyPreview {
     std::optional<MessageType> type;
     QString content;
     bool unavailable = false;
+
+    static std::optional<ReplyPreview> tryParse(const QJsonValue &value);
+    QJsonObject toJson() const;
 
     bool operator==(const ReplyPreview &) const = default;
 };
