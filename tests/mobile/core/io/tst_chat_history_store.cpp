@@ -251,6 +251,8 @@ private slots:
             << changed([](Message &m) {
                    m.reply = ReplyPreview{QStringLiteral("q"), std::nullopt, QString(), false};
                });
+        QTest::newRow("quote of the wrong kind keeps the message")
+            << with(baseEntry(), "reply", QJsonObject{{"id", "q"}, {"type", "image"}}) << base;
         QTest::newRow("quote without id")
             << with(baseEntry(), "reply", QJsonObject{{"content", "x"}}) << base;
         QTest::newRow("packet id of any kind")
