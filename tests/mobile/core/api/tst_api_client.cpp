@@ -38,6 +38,11 @@ template <typename T> QString apiFailure(const testing::Outcome<T> &out)
         return QStringLiteral("<other exception: %1>").arg(*out.otherError);
     return out.apiError.value_or(QStringLiteral("<succeeded>"));
 }
+QCoro::Task<void> failingStep()
+{
+    throw std::runtime_error("broken store");
+    co_return;
+}
 } // namespace
 
 class TstApiClient : public QObject {
@@ -690,6 +695,12 @@ private slots:
         QTRY_COMPARE(server->count("GET", "/api/v1/ping"), 1);
         // Let the answer arrive and the warning be written.
         QTest::qWait(200);
+    }
+
+    void fireAndForgetReportsOtherExceptions()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unawaited task boot failed: broken store"));
+        fireAndForget(failingStep(), "boot");
     }
 };
 
