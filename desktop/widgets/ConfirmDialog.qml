@@ -17,8 +17,7 @@ Dialog {
 
     property bool _yes: false
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
+    anchors.centerIn: Overlay.overlay
     modal: true
     dim: true
     focus: true
@@ -26,7 +25,7 @@ Dialog {
     width: Math.min(400, (parent ? parent.width : 400) - 80)
     padding: 24
     topPadding: 20
-    bottomPadding: 8
+    bottomPadding: 4
     z: 20
 
     Overlay.modal: Rectangle {
@@ -70,23 +69,28 @@ Dialog {
         color: AppTheme.secondaryText
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        TextButton {
-            objectName: "confirmCancel"
-            text: "取消"
-            onClicked: dialog.close()
-        }
-        TextButton {
-            objectName: "confirmAccept"
-            Layout.rightMargin: 8
-            Layout.bottomMargin: 8
-            text: dialog.confirmText
-            textColor: dialog.danger ? "#F44336" : AppTheme.primary
-            onClicked: {
-                dialog._yes = true
-                dialog.close()
+    footer: Item {
+        implicitHeight: 52
+        RowLayout {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            TextButton {
+                objectName: "confirmCancel"
+                text: "取消"
+                focusPolicy: Qt.TabFocus
+                onClicked: dialog.close()
+            }
+            TextButton {
+                objectName: "confirmAccept"
+                text: dialog.confirmText
+                focusPolicy: Qt.TabFocus
+                textColor: dialog.danger ? "#F44336" : AppTheme.primary
+                onClicked: {
+                    dialog._yes = true
+                    dialog.close()
+                }
             }
         }
     }

@@ -65,7 +65,6 @@ Item {
     // Only as large as the bar, so the window behind stays usable.
     Popup {
         id: toastPopup
-        parent: Overlay.overlay
         z: 100
         modal: false
         dim: false

@@ -25,8 +25,7 @@ Popup {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
+    anchors.centerIn: Overlay.overlay
     modal: true
     dim: true
     focus: true

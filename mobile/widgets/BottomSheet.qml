@@ -11,7 +11,6 @@ Popup {
     property real maxHeightRatio: 0.9
     property real maxSheetWidth: 640
 
-    parent: Overlay.overlay
     modal: true
     dim: true
     focus: true

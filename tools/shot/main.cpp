@@ -2,6 +2,7 @@
 // Loads the QML (its root must be a window) with the app's modules, style and fonts, waits, grabs the
 // window and writes the PNG. --dark and --set assign properties of the root object ("dark", or any).
 #include "mobile/core/theme/app_fonts.h"
+#include "mobile/widgets/popup_teardown.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
     const QString out = args[1];
     QTimer::singleShot(parser.value(QStringLiteral("wait")).toInt(), window, [window, out] {
         const QImage image = window->grabWindow();
+        closePopupsNow(window);
         QCoreApplication::exit(!image.isNull() && image.save(out) ? 0 : 1);
     });
     return app.exec();

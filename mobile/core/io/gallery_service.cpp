@@ -26,6 +26,7 @@ QString extensionFor(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
     if (format.isEmpty() || format == "jpeg")
         return QStringLiteral("jpg");
