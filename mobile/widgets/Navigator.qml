@@ -17,7 +17,7 @@ StackView {
 
     signal firstPageLeft(var result)
 
-    // One entry per page on the stack, bottom first: { item, callback }.
+    // The callbacks of pushed pages: { item, callback }. The initial item has none.
     property var _entries: []
 
     // Pushes `page` (a Component or a URL) with the given properties; `onResult` receives the page's
@@ -45,7 +45,7 @@ StackView {
                 firstPageLeft(result)
             return
         }
-        _popTo(index - 1, index, result)
+        _popTo(index - 1, item, result)
     }
 
     // Leaves the top page with `result`.
@@ -62,25 +62,35 @@ StackView {
     // Returns to the first page; from the first page itself this does nothing.
     function popToFirst() {
         if (depth > 1)
-            _popTo(0, -1, undefined)
+            _popTo(0, null, undefined)
     }
 
     function _indexOf(item) {
-        for (let i = 0; i < _entries.length; ++i) {
-            if (_entries[i].item === item)
+        for (let i = 0; i < depth; ++i) {
+            if (get(i, StackView.DontLoad) === item)
                 return i
         }
         return -1
     }
 
-    // Pops down to the entry at `keep`; the entry at `resultIndex` receives `result`, the others none.
-    function _popTo(keep, resultIndex, result) {
-        const left = _entries.splice(keep + 1)
-        pop(get(keep))
-        for (let i = left.length - 1; i >= 0; --i) {
-            const callback = left[i].callback
-            if (callback)
-                callback(keep + 1 + i === resultIndex ? result : undefined)
+    // Pops down to the page at `keep`; `resultItem` receives `result`, every other leaving page none.
+    // Callbacks run top page first, after the stack has changed.
+    function _popTo(keep, resultItem, result) {
+        const leaving = []
+        for (let i = depth - 1; i > keep; --i)
+            leaving.push(get(i, StackView.DontLoad))
+        const calls = []
+        for (const item of leaving) {
+            const at = _entries.findIndex(e => e.item === item)
+            if (at >= 0) {
+                calls.push({ callback: _entries[at].callback, result: item === resultItem ? result : undefined })
+                _entries.splice(at, 1)
+            }
+        }
+        pop(get(keep, StackView.DontLoad))
+        for (const call of calls) {
+            if (call.callback)
+                call.callback(call.result)
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QVariant>
 
@@ -9,9 +10,14 @@ void closePopupsNow(QObject *root)
 {
     if (!root)
         return;
-    const auto children = root->findChildren<QObject *>();
-    for (QObject *child : children) {
-        if (!child->inherits("QQuickPopup") || !child->property("visible").toBool())
+    // Closing runs the popups' handlers, which may delete other objects of the tree.
+    QList<QPointer<QObject>> popups;
+    for (QObject *child : root->findChildren<QObject *>()) {
+        if (child->inherits("QQuickPopup"))
+            popups << child;
+    }
+    for (const QPointer<QObject> &child : std::as_const(popups)) {
+        if (!child || !child->property("visible").toBool())
             continue;
         QQmlProperty(child, QStringLiteral("exit")).write(QVariant::fromValue<QObject *>(nullptr));
         QMetaObject::invokeMethod(child, "close");

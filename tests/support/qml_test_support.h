@@ -61,6 +61,13 @@ public:
         return _window ? find(_window->contentItem(), objectName, visibleOnly) : nullptr;
     }
 
+    // Waits until no navigator in the window is running a page transition (a click during one lands on
+    // a moving page).
+    bool settle(int timeoutMs = 5000) const
+    {
+        return QTest::qWaitFor([this] { return !anyBusy(_window ? _window->contentItem() : nullptr); }, timeoutMs);
+    }
+
     // Clicks the middle of an item, or a point of the window.
     void click(QQuickItem *target) const
     {
@@ -91,6 +98,19 @@ public:
             break;
         }
         return result;
+    }
+
+    static bool anyBusy(QQuickItem *from)
+    {
+        if (!from)
+            return false;
+        if (from->property("isTavroNavigator").toBool() && from->property("busy").toBool())
+            return true;
+        for (QQuickItem *child : from->childItems()) {
+            if (anyBusy(child))
+                return true;
+        }
+        return false;
     }
 
     static QQuickItem *find(QQuickItem *from, const QString &objectName, bool visibleOnly)
