@@ -98,24 +98,31 @@ Item {
                 anchors.leftMargin: width > 0 ? 4 : 0
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                AppIcon {
-                    objectName: "pinMark"
-                    visible: tile.pinned
-                    width: 14
-                    height: 14
+                // Marks are built only when shown: most rows have neither.
+                Loader {
+                    active: tile.pinned
+                    visible: active
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "push_pin"
-                    color: ChatColors.accentBlue
-                    opacity: 0.7
+                    sourceComponent: AppIcon {
+                        objectName: "pinMark"
+                        width: 14
+                        height: 14
+                        name: "push_pin"
+                        color: ChatColors.accentBlue
+                        opacity: 0.7
+                    }
                 }
-                AppIcon {
-                    objectName: "muteMark"
-                    visible: tile.muted
-                    width: 16
-                    height: 16
+                Loader {
+                    active: tile.muted
+                    visible: active
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "notifications_off"
-                    color: ChatColors.secondaryText
+                    sourceComponent: AppIcon {
+                        objectName: "muteMark"
+                        width: 16
+                        height: 16
+                        name: "notifications_off"
+                        color: ChatColors.secondaryText
+                    }
                 }
             }
             Text {

@@ -442,151 +442,162 @@ Item {
     }
 
     // ---- red packet card ----
-    Item {
+    // Built only for red packet messages: most rows never need the card and its painting.
+    Loader {
         id: redPacket
-        objectName: "redPacketCard"
-        visible: bubble.isRedPacket
+        active: bubble.isRedPacket
+        visible: active
         width: 240
-        height: visible ? cardBody.height : 0
+        height: item ? item.height : 0
         x: bubble.outgoing ? bubble.width - width - 8 : 8
         y: 4
+        sourceComponent: redPacketCard
+    }
 
-        // A soft red glow under the card.
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            anchors.topMargin: 1
-            radius: 15
-            color: Qt.rgba(0.91, 0.36, 0.3, 0.10)
-        }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -1
-            anchors.topMargin: 2
-            radius: 13
-            color: Qt.rgba(0.91, 0.36, 0.3, 0.16)
-        }
+    Component {
+        id: redPacketCard
+        Item {
+            objectName: "redPacketCard"
+            width: 240
+            height: cardBody.height
 
-        Canvas {
-            id: cardPaint
-            anchors.fill: parent
-            renderTarget: Canvas.Image
-            readonly property bool faded: bubble.redPacketFaded
-            readonly property bool dark: AppTheme.isDark
-            onFadedChanged: requestPaint()
-            onDarkChanged: requestPaint()
-            onWidthChanged: requestPaint()
-            onHeightChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                const w = width, h = height, r = 12
-                ctx.beginPath()
-                ctx.moveTo(r, 0)
-                ctx.arcTo(w, 0, w, h, r)
-                ctx.arcTo(w, h, 0, h, r)
-                ctx.arcTo(0, h, 0, 0, r)
-                ctx.arcTo(0, 0, w, 0, r)
-                ctx.closePath()
-                const g = ctx.createLinearGradient(0, 0, w, h)
-                g.addColorStop(0, faded ? "#F0A080" : "#E85D4C")
-                g.addColorStop(1, faded ? "#E08060" : "#D4382A")
-                ctx.fillStyle = g
-                ctx.fill()
-                ctx.save()
-                ctx.clip()
-                ctx.fillStyle = dark ? Qt.rgba(0, 0, 0, 0.16) : Qt.rgba(1, 1, 1, 0.16)
-                ctx.fillRect(0, h - strip.height, w, strip.height)
-                ctx.restore()
+            // A soft red glow under the card.
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -3
+                anchors.topMargin: 1
+                radius: 15
+                color: Qt.rgba(0.91, 0.36, 0.3, 0.10)
             }
-        }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -1
+                anchors.topMargin: 2
+                radius: 13
+                color: Qt.rgba(0.91, 0.36, 0.3, 0.16)
+            }
 
-        Column {
-            id: cardBody
-            width: parent.width
+            Canvas {
+                id: cardPaint
+                anchors.fill: parent
+                renderTarget: Canvas.Image
+                readonly property bool faded: bubble.redPacketFaded
+                readonly property bool dark: AppTheme.isDark
+                onFadedChanged: requestPaint()
+                onDarkChanged: requestPaint()
+                onWidthChanged: requestPaint()
+                onHeightChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const w = width, h = height, r = 12
+                    ctx.beginPath()
+                    ctx.moveTo(r, 0)
+                    ctx.arcTo(w, 0, w, h, r)
+                    ctx.arcTo(w, h, 0, h, r)
+                    ctx.arcTo(0, h, 0, 0, r)
+                    ctx.arcTo(0, 0, w, 0, r)
+                    ctx.closePath()
+                    const g = ctx.createLinearGradient(0, 0, w, h)
+                    g.addColorStop(0, faded ? "#F0A080" : "#E85D4C")
+                    g.addColorStop(1, faded ? "#E08060" : "#D4382A")
+                    ctx.fillStyle = g
+                    ctx.fill()
+                    ctx.save()
+                    ctx.clip()
+                    ctx.fillStyle = dark ? Qt.rgba(0, 0, 0, 0.16) : Qt.rgba(1, 1, 1, 0.16)
+                    ctx.fillRect(0, h - strip.height, w, strip.height)
+                    ctx.restore()
+                }
+            }
 
-            Item {
+            Column {
+                id: cardBody
                 width: parent.width
-                height: upper.height + 24
-                Column {
-                    id: upper
-                    x: 14
-                    y: 12
-                    width: parent.width - 28
-                    spacing: 6
+
+                Item {
+                    width: parent.width
+                    height: upper.height + 24
+                    Column {
+                        id: upper
+                        x: 14
+                        y: 12
+                        width: parent.width - 28
+                        spacing: 6
+                        Text {
+                            objectName: "redPacketSender"
+                            visible: bubble.showSender && bubble.senderName.length > 0
+                            width: parent.width
+                            text: bubble.senderName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: Qt.rgba(1, 1, 1, 0.7)
+                            font.pixelSize: 12
+                        }
+                        Row {
+                            width: parent.width
+                            spacing: 10
+                            AppIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 28
+                                height: 28
+                                name: "card_giftcard"
+                                color: "#F5D76E"
+                            }
+                            Text {
+                                objectName: "redPacketText"
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 38
+                                text: bubble.content
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                color: "white"
+                                font.pixelSize: 15
+                                font.weight: Font.Medium
+                            }
+                        }
+                    }
+                }
+                Item {
+                    id: strip
+                    width: parent.width
+                    height: 30
                     Text {
-                        objectName: "redPacketSender"
-                        visible: bubble.showSender && bubble.senderName.length > 0
-                        width: parent.width
-                        text: bubble.senderName
+                        objectName: "redPacketLabel"
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: bubble.redPacketLabel
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: Qt.rgba(1, 1, 1, 0.7)
+                        color: Qt.rgba(1, 1, 1, 0.9)
                         font.pixelSize: 12
                     }
-                    Row {
-                        width: parent.width
-                        spacing: 10
-                        AppIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 28
-                            height: 28
-                            name: "card_giftcard"
-                            color: "#F5D76E"
-                        }
-                        Text {
-                            objectName: "redPacketText"
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 38
-                            text: bubble.content
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                            color: "white"
-                            font.pixelSize: 15
-                            font.weight: Font.Medium
-                        }
+                    Text {
+                        objectName: "redPacketTime"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: bubble.isRedPacket ? ChatFormat.clock(bubble.createdAt) : ""
+                        textFormat: Text.PlainText
+                        color: Qt.rgba(1, 1, 1, 0.75)
+                        font.pixelSize: 11
                     }
                 }
             }
-            Item {
-                id: strip
-                width: parent.width
-                height: 30
-                Text {
-                    objectName: "redPacketLabel"
-                    x: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: bubble.redPacketLabel
-                    textFormat: Text.PlainText
-                    color: Qt.rgba(1, 1, 1, 0.9)
-                    font.pixelSize: 12
-                }
-                Text {
-                    objectName: "redPacketTime"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: bubble.isRedPacket ? ChatFormat.clock(bubble.createdAt) : ""
-                    textFormat: Text.PlainText
-                    color: Qt.rgba(1, 1, 1, 0.75)
-                    font.pixelSize: 11
-                }
-            }
-        }
 
-        TapHandler {
-            enabled: bubble.redPacketTappable
-            onTapped: bubble.redPacketTapped()
-        }
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            onTapped: bubble.menuRequested()
-        }
-        TapHandler {
-            onLongPressed: bubble.menuRequested()
+            TapHandler {
+                enabled: bubble.redPacketTappable
+                onTapped: bubble.redPacketTapped()
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: bubble.menuRequested()
+            }
+            TapHandler {
+                onLongPressed: bubble.menuRequested()
+            }
         }
     }
 }

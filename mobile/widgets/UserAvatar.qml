@@ -49,14 +49,16 @@ Item {
                 font.pixelSize: Math.max(1, avatarView.size * 0.36)
                 font.weight: Font.DemiBold
             }
-            AppIcon {
-                objectName: "avatarIcon"
+            Loader {
                 anchors.centerIn: parent
-                visible: avatarView.icon.length > 0
-                width: avatarView.size * 0.45
-                height: width
-                name: avatarView.icon
-                color: "white"
+                active: avatarView.icon.length > 0
+                sourceComponent: AppIcon {
+                    objectName: "avatarIcon"
+                    width: avatarView.size * 0.45
+                    height: width
+                    name: avatarView.icon
+                    color: "white"
+                }
             }
         }
 
