@@ -137,6 +137,7 @@ private slots:
             page, "zoomBy", Q_ARG(QVariant, 0.01), Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
         QCOMPARE(page->property("zoom").toReal(), 0.8);
         // The wheel zooms too.
+        QVERIFY(w->settle());
         QQuickItem *stage = w->item(QStringLiteral("viewerStage"));
         const QPoint centre = stage->mapToScene({stage->width() / 2, stage->height() / 2}).toPoint();
         QWheelEvent wheel(centre, w->window()->mapToGlobal(centre), {}, {0, 240}, Qt::NoButton,
@@ -149,7 +150,7 @@ private slots:
     {
         w->call("open", {localPicture()});
         QTRY_VERIFY(w->item(QStringLiteral("viewerSave")));
-        w->settle();
+        QVERIFY(w->settle());
         w->click(w->item(QStringLiteral("viewerSave")));
         QTRY_COMPARE(snack(), QStringLiteral("已保存到相册"));
         QCOMPARE(gallery->saves, 1);
