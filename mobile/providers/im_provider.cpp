@@ -92,6 +92,7 @@ QVariantMap ImProvider::qmlCurrentUser() const
         {QStringLiteral("bio"), u.bio},
         {QStringLiteral("phone"), u.phone},
         {QStringLiteral("isOnline"), u.isOnline},
+        {QStringLiteral("initials"), u.initials()},
     };
 }
 

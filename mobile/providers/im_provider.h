@@ -3,9 +3,17 @@
 #include "mobile/core/api/api_client.h"
 #include "mobile/core/im/amazon_realtime.h"
 #include "mobile/core/im/tencent_realtime.h"
+#include "mobile/models/active_call.h"
+#include "mobile/models/call_record.h"
+#include "mobile/models/chat.h"
+#include "mobile/models/group_profile.h"
+#include "mobile/models/incoming_chat_notice.h"
 #include "mobile/models/message.h"
+#include "mobile/models/moment_post.h"
+#include "mobile/models/payout_account.h"
 #include "mobile/models/theme_mode.h"
 #include "mobile/models/user.h"
+#include "mobile/models/wallet.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -44,6 +52,7 @@ class ImProvider : public QObject {
     Q_PROPERTY(bool socketUp READ qmlSocketUp NOTIFY changed)
     Q_PROPERTY(int socketConnects READ qmlSocketConnects NOTIFY changed)
     Q_PROPERTY(int momentsUnread READ qmlMomentsUnread NOTIFY changed)
+    Q_PROPERTY(int totalUnread READ totalUnread NOTIFY changed)
 
 public:
     inline static const QString kSignedInElsewhere = QStringLiteral("账号已在其他设备登录");
@@ -63,7 +72,12 @@ public:
     std::optional<QString> sessionNotice;
     TencentRealtime tencentRealtime;
     AmazonRealtime amazonRealtime;
+    QList<Chat> _chats;
     QHash<QString, QList<Message>> _messages;
+    QList<CallRecord> _calls;
+    QHash<QString, GroupProfile> _groupProfiles;
+    QList<MomentPost> _moments;
+    QList<MomentPost> ownMoments;
     ThemeMode themeMode = ThemeMode::light;
     bool notificationsOn = true;
     bool readReceiptsOn = true;
@@ -76,6 +90,9 @@ public:
     int momentsUnread = 0;
     double walletBalance = 0;
     double walletFrozen = 0;
+    QList<WalletTransaction> transactionList;
+    QList<WithdrawRequest> withdrawalList;
+    QList<PayoutAccount> payoutAccountList;
     bool signedIn = false;
     std::optional<User> signedInUser;
     QList<User> extraUsers;
@@ -101,11 +118,16 @@ public:
     int socketConnects = 0;
     std::optional<QString> viewingChatId;
     bool viewingMoments = false;
+    QList<IncomingChatNotice> incomingNoticeList;
+    // The expiry timer of each notice, by message id.
+    QHash<QString, QTimer *> _noticeTimers;
     QList<QString> noticedMessageIds;
     QHash<QString, QTimer *> typingTimers;
     QHash<QString, QString> typingUsers;
     QHash<QString, QSet<QString>> hiddenMessageIds;
     QString realtimeProvider = kLocalBackend;
+    std::optional<ActiveCall> activeCall;
+    // The call media session joins here with the call family.
     std::function<void(const QString &)> onIncomingCall;
     bool groupVoiceCallsOn = true;
     bool groupVideoCallsOn = true;
@@ -138,7 +160,9 @@ public:
     void _applySettings(const QJsonObject &settings);
     QCoro::Task<void> refreshCallFeatures();
 
-    // ---- conversations and messages: the local reads of the session entry ----
+    // ---- conversations and messages ----
+    // Sum over unmuted conversations; 0 while notifications are off.
+    int totalUnread() const;
     QCoro::Task<void> loadDrafts();
     QCoro::Task<void> loadHiddenMessages();
 

@@ -14,3 +14,15 @@ QCoro::Task<void> ImProvider::loadDrafts()
     drafts = std::move(stored);
     _notify();
 }
+
+int ImProvider::totalUnread() const
+{
+    if (!notificationsOn)
+        return 0;
+    int total = 0;
+    for (const Chat &chat : _chats) {
+        if (!chat.isMuted)
+            total += chat.unreadCount;
+    }
+    return total;
+}

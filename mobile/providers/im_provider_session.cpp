@@ -278,6 +278,7 @@ void ImProvider::logout(const QString &notice)
 
 void ImProvider::_clearPerUserState()
 {
+    _chats.clear();
     _messages.clear();
     knownUsers.clear();
     friendIds.clear();
@@ -295,6 +296,16 @@ void ImProvider::_clearPerUserState()
     walletAtEnd = false;
     walletBalance = 0;
     walletFrozen = 0;
+    transactionList.clear();
+    withdrawalList.clear();
+    _calls.clear();
+    // Group details, payout accounts and message notices belong to the person who signed out; the
+    // next person at this computer must not see them, not even until their own entry replaces them.
+    _groupProfiles.clear();
+    payoutAccountList.clear();
+    qDeleteAll(_noticeTimers);
+    _noticeTimers.clear();
+    incomingNoticeList.clear();
 }
 
 std::optional<QString> ImProvider::takeSessionNotice()
