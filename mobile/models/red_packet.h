@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // One claim of a red packet.
@@ -24,6 +24,18 @@ struct RedPacketData {
     int status = 1; // 1 open, 2 all claimed, 3 and 4 expired
 
     static RedPacketData bareReference(const QString &packetId);
+    // The detail and claim answers. Unlike the bare reference, a missing "remaining_count" means none
+    // left. `fallbackId` is the packet id already on the message, used when the answer has no "id".
+    // Throws JsonKindError on a value of the wrong kind.
+    static RedPacketData fromDetail(const QJsonObject &o, const QString &fallbackId = {});
+
+    // An expired packet is never "all claimed", whatever its count says.
+    bool isFullyClaimed() const;
+    std::optional<double> amountFor(const QString &userId) const;
+    bool isClaimedBy(const QString &userId) const { return amountFor(userId).has_value(); }
 
     bool operator==(const RedPacketData &) const = default;
 };
+
+// Throws JsonKindError on a value of the wrong kind.
+RedPacketClaim redPacketClaimFromJson(const QJsonObject &o);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// Wire code is the position plus one (1 to 4); any other code reads as alipay.
+enum class PayoutMethodType { alipay, wechatQr, bankCard, usdt };
+
+PayoutMethodType payoutMethodTypeFromCode(qint64 code);
+int payoutMethodTypeCode(PayoutMethodType type);
+
+// One destination for withdrawals.
+struct PayoutAccount {
+    QString id;
+    PayoutMethodType type = PayoutMethodType::alipay;
+    QString holderName;
+    QString account; // Alipay account, card number or wallet address
+    QString bankName;
+    QString network; // USDT network, "TRC20" or "ERC20"
+    std::optional<QString> qrImage; // payee QR picture address; never empty
+    bool isDefault = false;
+
+    QString title() const;
+    QString subtitle() const;
+    // The destination as the withdrawal confirmation names it.
+    QString destinationLabel() const;
+
+    static QString maskAccount(const QString &text);
+    static QString maskCard(const QString &text);
+    static QString maskAddress(const QString &text);
+
+    bool operator==(const PayoutAccount &) const = default;
+};
+
+// Throws JsonKindError on a value of the wrong kind.
+PayoutAccount accountFromJson(const QJsonObject &o);
+
+// The body of the create and update requests: "type", "holder_name", "account" (always empty for a
+// WeChat payee code), "bank_name", "network", "qr_image" (empty when there is none), "is_default".
+// The id goes into the address, not the body.
+QJsonObject payoutAccountBody(const PayoutAccount &account);
