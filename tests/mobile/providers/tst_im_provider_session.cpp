@@ -37,35 +37,24 @@ class TstImProviderSession : public QObject {
     // ---- the fake server, in the words of these tests ----
     void answer(const QString &method, const QString &path, const QJsonValue &data)
     {
-        _server->setJson(method, path, data);
+        _server->on(method, path, FakeReply::ok(data));
     }
     void refuse(const QString &method, const QString &path, const QString &message)
     {
-        _server->setError(method, path, message);
+        _server->on(method, path, FakeReply::fail(1, message));
     }
     void answerLate(const QString &method, const QString &path, const QJsonValue &data, int ms)
     {
-        _server->setJson(method, path, data, std::chrono::milliseconds(ms));
+        _server->on(method, path, FakeReply::ok(data).after(std::chrono::milliseconds(ms)));
     }
     void refuseLate(const QString &method, const QString &path, const QString &message, int ms)
     {
-        _server->setError(method, path, message, std::chrono::milliseconds(ms));
+        _server->on(method, path, FakeReply::fail(1, message).after(std::chrono::milliseconds(ms)));
     }
-    int count(const QString &method, const QString &path) const
+    int count(const QString &method, const QString &path) const { return _server->count(method, path); }
+    QList<FakeRequest> requestsTo(const QString &method, const QString &path) const
     {
-        int n = 0;
-        for (const auto &r : _server->requests())
-            n += r.method == method && r.path == path;
-        return n;
-    }
-    QList<FakeServer::Request> requestsTo(const QString &method, const QString &path) const
-    {
-        QList<FakeServer::Request> found;
-        for (const auto &r : _server->requests()) {
-            if (r.method == method && r.path == path)
-                found.append(r);
-        }
-        return found;
+        return _server->requests(method, path);
     }
 
     // A server on which a full session entry succeeds for the user with the given id.
@@ -100,7 +89,7 @@ private slots:
         _vault = std::make_shared<FakeSecretStore>();
         SessionStore::setSecretStore(_vault);
         _server = std::make_unique<FakeServer>();
-        QVERIFY(_server->start());
+        QVERIFY(_server->isListening());
         ApiClient::useBaseUrl(_server->baseUrl());
         ImProvider::syncInterval = std::chrono::milliseconds(4000);
         _im = std::make_unique<ImProvider>();
@@ -154,7 +143,7 @@ private slots:
         QCOMPARE(_im->api.token.has_value(), signedIn);
         const auto me = requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
         QVERIFY(!me.isEmpty());
-        QCOMPARE(me.first().headers.value("authorization"), QByteArray("Bearer stored"));
+        QCOMPARE(me.first().header("authorization"), QByteArray("Bearer stored"));
         // The notice is left for the sign-in page exactly once.
         QCOMPARE(_im->takeSessionNotice(), notice.isValid() ? std::optional(notice.toString()) : std::nullopt);
         QCOMPARE(_im->takeSessionNotice(), std::nullopt);
@@ -180,7 +169,7 @@ private slots:
         QCOMPARE(result, signedIn ? std::nullopt : std::optional(QStringLiteral("服务器错误")));
         const auto login = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"));
         QCOMPARE(login.size(), 1);
-        QCOMPARE(login.first().body,
+        QCOMPARE(login.first().jsonObject(),
                  QJsonObject({{QStringLiteral("account"), QStringLiteral("alice")},
                               {QStringLiteral("password"), QStringLiteral(" pw ")},
                               {QStringLiteral("device"), QStringLiteral("pc")},
@@ -233,7 +222,7 @@ private slots:
         QVERIFY(_im->signedIn);
         const auto sent = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register"));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().body, QJsonObject({{QStringLiteral("name"), QStringLiteral("名")},
+        QCOMPARE(sent.first().jsonObject(), QJsonObject({{QStringLiteral("name"), QStringLiteral("名")},
                                                  {QStringLiteral("username"), QStringLiteral("user")},
                                                  {QStringLiteral("phone"), QStringLiteral("138")},
                                                  {QStringLiteral("password"), QStringLiteral(" pw ")},
@@ -289,9 +278,20 @@ private slots:
         // The socket is opened whatever the back-end, with the token in its address.
         QTRY_VERIFY(_im->socketUp);
         QCOMPARE(_im->socketConnects, 1);
-        const auto sockets = requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/ws"));
+        const QList<int> sockets = _server->sockets();
         QCOMPARE(sockets.size(), 1);
-        QCOMPARE(sockets.first().query, QStringLiteral("token=tok-7"));
+        QCOMPARE(_server->socketToken(sockets.first()), QStringLiteral("tok-7"));
+    }
+
+    void theSocketAddressCarriesTheTokenIntact()
+    {
+        scriptSession(QStringLiteral("7"));
+        const QString token = QStringLiteral("a+b/c=d&e f");
+        answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
+               QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), profile(QStringLiteral("7"))}});
+        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
+        QTRY_VERIFY(_im->socketUp);
+        QCOMPARE(_server->socketToken(_server->sockets().first()), token);
     }
 
     void syncTicksCheckTheSessionUnlessWritesArePending()
@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
         QTRY_VERIFY(_im->socketUp);
         QSignalSpy changed(_im.get(), &ImProvider::changed);
-        _server->sendFrame(QStringLiteral(R"({"type":"kicked","message":"已在手机登录"})"));
+        _server->pushAll(QStringLiteral(R"({"type":"kicked","message":"已在手机登录"})"));
         QTRY_VERIFY(!_im->signedIn);
         // The REST road arriving right behind it finds nobody signed in.
         _im->api.onSignedInElsewhere();
@@ -357,7 +357,7 @@ private slots:
         scriptSession(QStringLiteral("7"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("tencent")}});
         QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
         QTRY_VERIFY(_im->socketUp);
-        _server->sendFrame(frame);
+        _server->pushAll(frame);
         QTRY_VERIFY(!_im->signedIn);
         QCOMPARE(_im->takeSessionNotice(), std::optional(notice));
     }
@@ -395,7 +395,7 @@ private slots:
         settle();
         QVERIFY(!_im->signedIn);
         QVERIFY(!_im->signedInUser);
-        QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/ws")), 0);
+        QVERIFY(_server->sockets().isEmpty());
     }
 
     void signOutClearsExactlyThePerUserState()
@@ -459,7 +459,7 @@ private slots:
     {
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
-        const QJsonObject first = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")).first().body;
+        const QJsonObject first = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")).first().jsonObject();
         const QString device = first.value(QStringLiteral("token")).toString();
         QVERIFY(QRegularExpression(QStringLiteral(
                     "^local-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
@@ -475,7 +475,7 @@ private slots:
         const auto removal = requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")).first();
         QCOMPARE(removal.query, QStringLiteral("token=") + device);
         // The removal still carries the token of the session that just ended.
-        QCOMPARE(removal.headers.value("authorization"), QByteArray("Bearer tok-7"));
+        QCOMPARE(removal.header("authorization"), QByteArray("Bearer tok-7"));
 
         // A new provider (a restart) and another user: the same device token.
         _im = std::make_unique<ImProvider>();
@@ -483,7 +483,7 @@ private slots:
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 2);
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
                      .last()
-                     .body.value(QStringLiteral("token"))
+                     .jsonObject().value(QStringLiteral("token"))
                      .toString(),
                  device);
     }
@@ -495,7 +495,7 @@ private slots:
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
                      .first()
-                     .body.value(QStringLiteral("token")),
+                     .jsonObject().value(QStringLiteral("token")),
                  QJsonValue(QStringLiteral("local-old")));
 
         _kv->store().remove(DevicePush::kStoreKey);
@@ -504,7 +504,7 @@ private slots:
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 2);
         const QString fresh = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
                                   .last()
-                                  .body.value(QStringLiteral("token"))
+                                  .jsonObject().value(QStringLiteral("token"))
                                   .toString();
         QVERIFY(fresh.startsWith(QStringLiteral("local-")));
         QVERIFY(fresh != QStringLiteral("local-old"));
