@@ -16,8 +16,8 @@ QUrl socketAddress(const QString &token)
     if (base.startsWith(QLatin1String("http")))
         base.replace(0, 4, QStringLiteral("ws"));
     QUrl url(base + QStringLiteral("/api/v1/ws"));
-    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)),
-                 QUrl::StrictMode);
+    url.setQuery(
+        QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
     return url;
 }
 } // namespace
@@ -53,9 +53,8 @@ void ImProvider::_connectSocket()
         // families are wired in.
     });
     connect(socket, &QWebSocket::disconnected, this, [this, attempt] { _onSocketDrop(attempt); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, attempt](QAbstractSocket::SocketError) {
-        _onSocketDrop(attempt);
-    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this, attempt](QAbstractSocket::SocketError) { _onSocketDrop(attempt); });
     socket->open(socketAddress(*api.token));
 }
 
