@@ -23,17 +23,18 @@ struct FakeFailure {
     int code = 400;
 };
 
-// What a test or the demo seed gives to create an account. Empty fields take generated values
+// What a test or the demo seed gives to create an account. Every member has an initializer, so a
+// designated initializer may name any subset without warnings. Empty fields take generated values
 // (IM number, username) or plain defaults.
 struct FakeUserSpec {
-    QString nickname;
-    QString username;
+    QString nickname{};
+    QString username{};
     QString password = QStringLiteral("123456");
-    QString phone;
-    QString imNumber; // 8 digits; the next free number when empty
+    QString phone{};
+    QString imNumber{}; // 8 digits; the next free number when empty
     QString avatarColor = QStringLiteral("#3390EC");
-    QString avatar;
-    QString bio;
+    QString avatar{};
+    QString bio{};
 };
 
 struct FakeAccount {
@@ -100,14 +101,14 @@ struct FakeConversation {
     QDateTime createdAt;
 };
 
-// Extra fields of a seeded message.
+// Extra fields of a seeded message (designated initializers welcome, as above).
 struct FakeMessageSpec {
     int type = 1;
-    QString fileName;
-    std::optional<qint64> fileSize;
-    QString replyToId;
-    QString clientMsgId;
-    QDateTime createdAt; // now when invalid
+    QString fileName{};
+    std::optional<qint64> fileSize{};
+    QString replyToId{};
+    QString clientMsgId{};
+    QDateTime createdAt{}; // now when invalid
 };
 
 // A stateful in-memory server on top of a FakeServer: accounts, sign-in tokens, friends, presence,
