@@ -153,6 +153,9 @@ public:
     QString postMessageAs(const QString &senderId, const QString &conversationId, const QString &content,
         const FakeMessageSpec &spec = {});
     void markRead(const QString &userId, const QString &conversationId);
+    // The member's own flags and group role of a conversation, to seed or change directly; null when
+    // the user is no member.
+    FakeMemberState *memberState(const QString &conversationId, const QString &userId);
     // Stores bytes as an upload would and returns their "/uploads/..." address.
     QString storeUpload(const QString &fileName, const QByteArray &bytes, bool image);
     // Removes a conversation for everyone and tells its members with "conversation_removed".

@@ -72,6 +72,15 @@ void FakeBackend::markRead(const QString &userId, const QString &conversationId)
         c.members[userId].readSeq = std::max(c.members[userId].readSeq, c.messages.last().seq);
 }
 
+FakeMemberState *FakeBackend::memberState(const QString &conversationId, const QString &userId)
+{
+    auto it = _conversations.find(conversationId);
+    if (it == _conversations.end())
+        return nullptr;
+    auto member = it->second.members.find(userId);
+    return member == it->second.members.end() ? nullptr : &member->second;
+}
+
 void FakeBackend::removeConversation(const QString &conversationId)
 {
     auto it = _conversations.find(conversationId);
