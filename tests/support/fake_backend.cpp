@@ -394,6 +394,10 @@ QList<int> FakeBackend::socketsOf(const QString &userId) const
 
 void FakeBackend::pushToUser(const QString &userId, const QJsonObject &frame, int exceptSocket)
 {
+    // A devserver may run for days: the log keeps the recent past only.
+    constexpr qsizetype kFrameLogLimit = 50000;
+    if (_frameLog.size() >= kFrameLogLimit)
+        _frameLog.remove(0, kFrameLogLimit / 5);
     _frameLog.append({userId, frame});
     const QString text = QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
     for (int id : socketsOf(userId)) {

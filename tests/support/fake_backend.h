@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -256,7 +257,7 @@ private:
     void _setPassword(FakeAccount &a, const QString &password);
     bool _checkPassword(const FakeAccount &a, const QString &password) const;
 
-    FakeServer *_server;
+    QPointer<FakeServer> _server;
     QList<Route> _routes;
     std::map<QString, FakeAccount> _accounts;
     qint64 _nextUserId = 1001;
