@@ -56,7 +56,7 @@ Dialog {
         topPadding: 24
         font.pixelSize: 20
         font.weight: Font.Medium
-        color: AppTheme.onSurface
+        color: AppTheme.surfaceForeground
     }
 
     contentItem: Label {

@@ -7,7 +7,7 @@ Canvas {
     id: icon
     // The icon's name in `outlines`.
     property string name
-    property color color: AppTheme.onSurface
+    property color color: AppTheme.surfaceForeground
 
     readonly property var outlines: ({
         "arrow_back": "M20 11H7.83l5.59-5.59L12 4l-8 8 8 8 1.41-1.41L7.83 13H20v-2z",

@@ -70,9 +70,9 @@ FocusScope {
             rightPadding: 0
             background: null
             font.pixelSize: 16
-            color: AppTheme.onSurface
+            color: AppTheme.surfaceForeground
             selectionColor: AppTheme.primary
-            selectedTextColor: AppTheme.onPrimary
+            selectedTextColor: AppTheme.primaryForeground
             maximumLength: field.maxLength > 0 ? field.maxLength : 32767
             verticalAlignment: TextInput.AlignVCenter
             onAccepted: field.accepted()

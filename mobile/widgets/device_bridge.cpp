@@ -5,7 +5,6 @@
 #include "mobile/core/io/local_file.h"
 
 #include <QFileInfo>
-
 #include <qcoro/qcoroqml.h>
 
 namespace {
@@ -16,11 +15,15 @@ QCoro::Task<QVariant> optionalText(QCoro::Task<std::optional<QString>> task)
     co_return result ? QVariant(*result) : QVariant::fromValue(nullptr);
 }
 
-QCoro::Task<QVariant> boolean(QCoro::Task<bool> task) { co_return QVariant(co_await std::move(task)); }
+QCoro::Task<QVariant> boolean(QCoro::Task<bool> task)
+{
+    co_return QVariant(co_await std::move(task));
+}
 
 } // namespace
 
-DeviceBridge::DeviceBridge(QObject *parent) : QObject(parent)
+DeviceBridge::DeviceBridge(QObject *parent)
+    : QObject(parent)
 {
     static const bool registered = [] {
         QCoro::Qml::registerTypes();
@@ -29,11 +32,20 @@ DeviceBridge::DeviceBridge(QObject *parent) : QObject(parent)
     Q_UNUSED(registered);
 }
 
-bool DeviceBridge::isRemoteMedia(const QString &value) const { return media::isRemoteMedia(value); }
+bool DeviceBridge::isRemoteMedia(const QString &value) const
+{
+    return media::isRemoteMedia(value);
+}
 
-QString DeviceBridge::mediaUrl(const QString &value) const { return media::mediaUrl(value); }
+QString DeviceBridge::mediaUrl(const QString &value) const
+{
+    return media::mediaUrl(value);
+}
 
-bool DeviceBridge::localFileExists(const QString &path) const { return localfile::exists(path); }
+bool DeviceBridge::localFileExists(const QString &path) const
+{
+    return localfile::exists(path);
+}
 
 QUrl DeviceBridge::localFileUrl(const QString &path) const
 {
@@ -43,9 +55,15 @@ QUrl DeviceBridge::localFileUrl(const QString &path) const
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
 }
 
-void DeviceBridge::rememberLocalFile(const QString &path) const { LocalFileRegistry::remember(path); }
+void DeviceBridge::rememberLocalFile(const QString &path) const
+{
+    LocalFileRegistry::remember(path);
+}
 
-QString DeviceBridge::imQrPayload(const QString &imNumber) const { return ::imQrPayload(imNumber); }
+QString DeviceBridge::imQrPayload(const QString &imNumber) const
+{
+    return ::imQrPayload(imNumber);
+}
 
 QCoro::QmlTask DeviceBridge::saveFromPath(const QString &value)
 {
@@ -62,4 +80,7 @@ QCoro::QmlTask DeviceBridge::openLocationInMaps(double latitude, double longitud
     return optionalText(::openLocationInMaps(LocationPayload{latitude, longitude, title}));
 }
 
-QCoro::QmlTask DeviceBridge::openWithSystemApp(const QString &value) { return boolean(::openWithSystemApp(value)); }
+QCoro::QmlTask DeviceBridge::openWithSystemApp(const QString &value)
+{
+    return boolean(::openWithSystemApp(value));
+}

@@ -4,7 +4,6 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QUrl>
-
 #include <qcoro/qcoroqmltask.h>
 
 // The device helpers for QML (`Device.saveFromPath(source).then(err => ...)`). Results that are an

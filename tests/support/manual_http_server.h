@@ -49,8 +49,8 @@ public:
             if (!socket)
                 continue;
             socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type
-                          + "\r\nContent-Length: " + QByteArray::number(body.size())
-                          + "\r\nConnection: close\r\n\r\n" + body);
+                + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"
+                + body);
             socket->disconnectFromHost();
         }
     }

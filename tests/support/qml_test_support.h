@@ -14,7 +14,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
-
 #include <memory>
 
 #define TAVRO_IMPORT_QML_MODULES()                                                                           \
@@ -65,7 +64,8 @@ public:
     // a moving page).
     bool settle(int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor([this] { return !anyBusy(_window ? _window->contentItem() : nullptr); }, timeoutMs);
+        return QTest::qWaitFor(
+            [this] { return !anyBusy(_window ? _window->contentItem() : nullptr); }, timeoutMs);
     }
 
     // Clicks the middle of an item, or a point of the window.
@@ -89,12 +89,12 @@ public:
             QMetaObject::invokeMethod(_root.get(), function, Q_RETURN_ARG(QVariant, result));
             break;
         case 1:
-            QMetaObject::invokeMethod(_root.get(), function, Q_RETURN_ARG(QVariant, result),
-                                      Q_ARG(QVariant, args[0]));
+            QMetaObject::invokeMethod(
+                _root.get(), function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, args[0]));
             break;
         default:
             QMetaObject::invokeMethod(_root.get(), function, Q_RETURN_ARG(QVariant, result),
-                                      Q_ARG(QVariant, args[0]), Q_ARG(QVariant, args[1]));
+                Q_ARG(QVariant, args[0]), Q_ARG(QVariant, args[1]));
             break;
         }
         return result;

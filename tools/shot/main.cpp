@@ -11,7 +11,6 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
-
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Tavro_MobilePlugin)
@@ -30,8 +29,9 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG to write"));
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Set the root's \"dark\" property.")});
     parser.addOption({QStringLiteral("wait"), QStringLiteral("Delay before the grab."), QStringLiteral("ms"),
-                      QStringLiteral("1500")});
-    parser.addOption({QStringLiteral("set"), QStringLiteral("Set a root property."), QStringLiteral("name=value")});
+        QStringLiteral("1500")});
+    parser.addOption(
+        {QStringLiteral("set"), QStringLiteral("Set a root property."), QStringLiteral("name=value")});
     parser.addHelpOption();
     parser.process(app);
     const QStringList args = parser.positionalArguments();

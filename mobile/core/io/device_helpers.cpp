@@ -14,10 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-
 #include <charconv>
 #include <memory>
-
 #include <qcoro/qcoronetworkreply.h>
 
 namespace {
@@ -34,7 +32,8 @@ std::optional<QUrl> webAddress(const QString &value)
         return std::nullopt;
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return std::nullopt;
     return url;
 }
@@ -147,7 +146,10 @@ QCoro::Task<std::optional<QString>> openLocationInMaps(LocationPayload location)
     co_return QStringLiteral("无法打开地图");
 }
 
-QString imQrPayload(const QString &imNumber) { return QStringLiteral("tavro:") + imNumber; }
+QString imQrPayload(const QString &imNumber)
+{
+    return QStringLiteral("tavro:") + imNumber;
+}
 
 namespace GallerySave {
 
@@ -164,7 +166,8 @@ QCoro::Task<std::optional<QString>> saveFromPath(QString value)
             const QByteArray bytes = co_await download(*url);
             if (bytes.isEmpty())
                 co_return kSaveFailed;
-            gallery->saveImage(bytes, QStringLiteral("tavro_%1").arg(QDateTime::currentMSecsSinceEpoch()), {});
+            gallery->saveImage(
+                bytes, QStringLiteral("tavro_%1").arg(QDateTime::currentMSecsSinceEpoch()), {});
             co_return std::nullopt;
         }
         if (!localfile::exists(value))

@@ -4,10 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <chrono>
 #include <optional>
-
 #include <qcoro/qcorotask.h>
 
 // Opens a received file or a media address with the system's default application; true when the

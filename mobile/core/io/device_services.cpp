@@ -22,7 +22,10 @@ std::shared_ptr<Launcher> launcher()
     return g_launcher;
 }
 
-void setLauncher(std::shared_ptr<Launcher> launcher) { g_launcher = std::move(launcher); }
+void setLauncher(std::shared_ptr<Launcher> launcher)
+{
+    g_launcher = std::move(launcher);
+}
 
 std::shared_ptr<GalleryService> gallery()
 {
@@ -31,7 +34,10 @@ std::shared_ptr<GalleryService> gallery()
     return g_gallery;
 }
 
-void setGallery(std::shared_ptr<GalleryService> gallery) { g_gallery = std::move(gallery); }
+void setGallery(std::shared_ptr<GalleryService> gallery)
+{
+    g_gallery = std::move(gallery);
+}
 
 QNetworkAccessManager *network()
 {
@@ -40,6 +46,9 @@ QNetworkAccessManager *network()
     return g_network;
 }
 
-void setNetwork(QNetworkAccessManager *network) { g_network = network; }
+void setNetwork(QNetworkAccessManager *network)
+{
+    g_network = network;
+}
 
 } // namespace device

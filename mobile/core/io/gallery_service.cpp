@@ -35,7 +35,10 @@ QString extensionFor(const QByteArray &bytes)
 
 } // namespace
 
-PicturesGallery::PicturesGallery(QString root) : _root(std::move(root)) { }
+PicturesGallery::PicturesGallery(QString root)
+    : _root(std::move(root))
+{
+}
 
 QString PicturesGallery::root() const
 {

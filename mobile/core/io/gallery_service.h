@@ -2,13 +2,15 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <stdexcept>
 
 // The gallery refused access while saving.
 class GalleryAccessDenied : public std::runtime_error {
 public:
-    GalleryAccessDenied() : std::runtime_error("gallery access denied") { }
+    GalleryAccessDenied()
+        : std::runtime_error("gallery access denied")
+    {
+    }
 };
 
 // Any other failure of the gallery.

@@ -8,7 +8,8 @@ bool DesktopLauncher::canOpen(const QUrl &url)
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file"))
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("file"))
         return true;
 #ifdef Q_OS_WIN
     // A URL protocol handler is a key under HKEY_CLASSES_ROOT carrying a "URL Protocol" value.
@@ -19,4 +20,7 @@ bool DesktopLauncher::canOpen(const QUrl &url)
 #endif
 }
 
-bool DesktopLauncher::open(const QUrl &url) { return QDesktopServices::openUrl(url); }
+bool DesktopLauncher::open(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}

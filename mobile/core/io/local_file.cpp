@@ -62,4 +62,7 @@ bool LocalFileRegistry::isTrusted(const QString &path)
     return trusted().contains(key(path));
 }
 
-void LocalFileRegistry::clear() { trusted().clear(); }
+void LocalFileRegistry::clear()
+{
+    trusted().clear();
+}

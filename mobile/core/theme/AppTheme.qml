@@ -5,16 +5,16 @@ import QtQuick.Controls.Material
 // The window's two looks and the values every page reads. The root sets `isDark` from the theme mode
 // and applies `current` through Material on the window:
 //   Material.theme: AppTheme.current.materialTheme; Material.primary/accent: AppTheme.primary;
-//   Material.background: AppTheme.background; Material.foreground: AppTheme.onSurface.
+//   Material.background: AppTheme.background; Material.foreground: AppTheme.surfaceForeground.
 QtObject {
     id: theme
 
     readonly property ThemeData light: ThemeData {
         isDark: false
-        primary: "#3390EC"; onPrimary: "#FFFFFF"
-        secondary: "#03DAC6"; onSecondary: "#000000"
-        error: "#B00020"; onError: "#FFFFFF"
-        surface: "#FFFFFF"; onSurface: "#000000"
+        primary: "#3390EC"; primaryForeground: "#FFFFFF"
+        secondary: "#03DAC6"; secondaryForeground: "#000000"
+        error: "#B00020"; errorForeground: "#FFFFFF"
+        surface: "#FFFFFF"; surfaceForeground: "#000000"
         background: "#FFFFFF"
         pageBackground: "#FFFFFF"
         appBarBackground: "#FFFFFF"; appBarForeground: "#000000"
@@ -26,10 +26,10 @@ QtObject {
 
     readonly property ThemeData dark: ThemeData {
         isDark: true
-        primary: "#6AB3F3"; onPrimary: "#FFFFFF"
-        secondary: "#03DAC6"; onSecondary: "#000000"
-        error: "#CF6679"; onError: "#000000"
-        surface: "#17212B"; onSurface: "#FFFFFF"
+        primary: "#6AB3F3"; primaryForeground: "#FFFFFF"
+        secondary: "#03DAC6"; secondaryForeground: "#000000"
+        error: "#CF6679"; errorForeground: "#000000"
+        surface: "#17212B"; surfaceForeground: "#FFFFFF"
         background: "#121212"
         pageBackground: "#17212B"
         appBarBackground: "#17212B"; appBarForeground: "#FFFFFF"
@@ -44,13 +44,13 @@ QtObject {
     readonly property ThemeData current: isDark ? dark : light
 
     readonly property color primary: current.primary
-    readonly property color onPrimary: current.onPrimary
+    readonly property color primaryForeground: current.primaryForeground
     readonly property color secondary: current.secondary
-    readonly property color onSecondary: current.onSecondary
+    readonly property color secondaryForeground: current.secondaryForeground
     readonly property color error: current.error
-    readonly property color onError: current.onError
+    readonly property color errorForeground: current.errorForeground
     readonly property color surface: current.surface
-    readonly property color onSurface: current.onSurface
+    readonly property color surfaceForeground: current.surfaceForeground
     readonly property color background: current.background
     readonly property color pageBackground: current.pageBackground
     readonly property color appBarBackground: current.appBarBackground

@@ -7,13 +7,13 @@ QtObject {
     readonly property int materialTheme: isDark ? Material.Dark : Material.Light
 
     required property color primary
-    required property color onPrimary
+    required property color primaryForeground
     required property color secondary
-    required property color onSecondary
+    required property color secondaryForeground
     required property color error
-    required property color onError
+    required property color errorForeground
     required property color surface
-    required property color onSurface
+    required property color surfaceForeground
     required property color background
     required property color pageBackground
     required property color appBarBackground
@@ -27,12 +27,12 @@ QtObject {
     required property color textFieldHint
 
     // Secondary and disabled text, the toolkit's usual opacities of the surface's text colour.
-    readonly property color secondaryText: Qt.rgba(onSurface.r, onSurface.g, onSurface.b, 0.6)
-    readonly property color disabledText: Qt.rgba(onSurface.r, onSurface.g, onSurface.b, 0.38)
+    readonly property color secondaryText: Qt.rgba(surfaceForeground.r, surfaceForeground.g, surfaceForeground.b, 0.6)
+    readonly property color disabledText: Qt.rgba(surfaceForeground.r, surfaceForeground.g, surfaceForeground.b, 0.38)
     // A snack bar is the surface's text colour at 80% over the surface, its text the surface colour.
-    readonly property color snackBarBackground: Qt.tint(surface, Qt.rgba(onSurface.r, onSurface.g, onSurface.b, 0.8))
+    readonly property color snackBarBackground: Qt.tint(surface, Qt.rgba(surfaceForeground.r, surfaceForeground.g, surfaceForeground.b, 0.8))
     readonly property color snackBarForeground: surface
     // Hover and press washes over rows and buttons.
-    readonly property color hoverOverlay: Qt.rgba(onSurface.r, onSurface.g, onSurface.b, 0.04)
-    readonly property color pressOverlay: Qt.rgba(onSurface.r, onSurface.g, onSurface.b, 0.10)
+    readonly property color hoverOverlay: Qt.rgba(surfaceForeground.r, surfaceForeground.g, surfaceForeground.b, 0.04)
+    readonly property color pressOverlay: Qt.rgba(surfaceForeground.r, surfaceForeground.g, surfaceForeground.b, 0.10)
 }

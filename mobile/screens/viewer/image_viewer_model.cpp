@@ -6,10 +6,12 @@
 
 #include <QFileInfo>
 #include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
-ImageViewerModel::ImageViewerModel(QObject *parent) : QObject(parent) { }
+ImageViewerModel::ImageViewerModel(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void ImageViewerModel::setSource(const QString &source)
 {

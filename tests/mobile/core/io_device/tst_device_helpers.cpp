@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -67,8 +66,7 @@ public:
     }
 };
 
-template<typename T>
-T finish(QCoro::Task<T> task)
+template <typename T> T finish(QCoro::Task<T> task)
 {
     std::optional<T> result;
     // Parameters, not captures: a lambda's captures die with the closure at the first suspension.
@@ -151,21 +149,21 @@ private slots:
         QTest::newRow("named place")
             << 39.9 << 116.4 << "天安门"
             << QStringList{"geo:39.9,116.4?q=39.9,116.4(%E5%A4%A9%E5%AE%89%E9%97%A8)",
-                           "https://maps.apple.com/?ll=39.9,116.4&q=%E5%A4%A9%E5%AE%89%E9%97%A8",
-                           "https://www.google.com/maps/search/?api=1&query=39.9,116.4",
-                           "https://www.openstreetmap.org/?mlat=39.9&mlon=116.4#map=17/39.9/116.4"};
+                   "https://maps.apple.com/?ll=39.9,116.4&q=%E5%A4%A9%E5%AE%89%E9%97%A8",
+                   "https://www.google.com/maps/search/?api=1&query=39.9,116.4",
+                   "https://www.openstreetmap.org/?mlat=39.9&mlon=116.4#map=17/39.9/116.4"};
         QTest::newRow("whole numbers, empty title")
             << 39.0 << -116.0 << "  "
             << QStringList{"geo:39.0,-116.0?q=39.0,-116.0(%E4%BD%8D%E7%BD%AE)",
-                           "https://maps.apple.com/?ll=39.0,-116.0&q=%E4%BD%8D%E7%BD%AE",
-                           "https://www.google.com/maps/search/?api=1&query=39.0,-116.0",
-                           "https://www.openstreetmap.org/?mlat=39.0&mlon=-116.0#map=17/39.0/-116.0"};
+                   "https://maps.apple.com/?ll=39.0,-116.0&q=%E4%BD%8D%E7%BD%AE",
+                   "https://www.google.com/maps/search/?api=1&query=39.0,-116.0",
+                   "https://www.openstreetmap.org/?mlat=39.0&mlon=-116.0#map=17/39.0/-116.0"};
         QTest::newRow("title with reserved characters")
             << 1.5 << 2.25 << "A&B #1 (x)"
             << QStringList{"geo:1.5,2.25?q=1.5,2.25(A%26B%20%231%20(x))",
-                           "https://maps.apple.com/?ll=1.5,2.25&q=A%26B%20%231%20(x)",
-                           "https://www.google.com/maps/search/?api=1&query=1.5,2.25",
-                           "https://www.openstreetmap.org/?mlat=1.5&mlon=2.25#map=17/1.5/2.25"};
+                   "https://maps.apple.com/?ll=1.5,2.25&q=A%26B%20%231%20(x)",
+                   "https://www.google.com/maps/search/?api=1&query=1.5,2.25",
+                   "https://www.openstreetmap.org/?mlat=1.5&mlon=2.25#map=17/1.5/2.25"};
     }
     void mapTargetsInOrder()
     {
@@ -240,7 +238,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(finish(GallerySave::saveFromPath(server.base().toString() + QStringLiteral("/slow.png"))),
-                 Opt(QStringLiteral("保存失败")));
+            Opt(QStringLiteral("保存失败")));
         QVERIFY(timer.elapsed() < 5000);
         QCOMPARE(gallery->saves, 0);
     }
@@ -252,9 +250,9 @@ private slots:
         server.autoBody = pngBytes();
         gallery->grantAccess = false;
         QCOMPARE(finish(GallerySave::saveFromPath(server.base().toString() + QStringLiteral("/p.png"))),
-                 Opt(QStringLiteral("需要相册权限才能保存")));
+            Opt(QStringLiteral("需要相册权限才能保存")));
         QCOMPARE(finish(GallerySave::saveBytes(pngBytes(), QStringLiteral("qr.png"))),
-                 Opt(QStringLiteral("需要相册权限才能保存")));
+            Opt(QStringLiteral("需要相册权限才能保存")));
         QTest::qWait(50);
         QVERIFY(server.requests().isEmpty());
         QCOMPARE(gallery->accessRequests, 2);
@@ -310,11 +308,14 @@ private slots:
                                      << QStringLiteral("https://im.example/uploads/f.pdf");
         QTest::newRow("missing trusted file") << QStringLiteral("@missing.pdf") << true << false << QString();
         QTest::newRow("existing untrusted file") << QStringLiteral("@doc.pdf") << false << false << QString();
-        QTest::newRow("existing trusted file") << QStringLiteral("@doc.pdf") << true << true << QStringLiteral("@");
-        QTest::newRow("network path") << QStringLiteral("\\\\host\\share\\run.exe") << true << false << QString();
-        QTest::newRow("network path, slashes") << QStringLiteral("//host/share/run.exe") << true << false << QString();
-        QTest::newRow("file URL of a host") << QStringLiteral("file://host/share/run.exe") << true << false
-                                            << QString();
+        QTest::newRow("existing trusted file")
+            << QStringLiteral("@doc.pdf") << true << true << QStringLiteral("@");
+        QTest::newRow("network path")
+            << QStringLiteral("\\\\host\\share\\run.exe") << true << false << QString();
+        QTest::newRow("network path, slashes")
+            << QStringLiteral("//host/share/run.exe") << true << false << QString();
+        QTest::newRow("file URL of a host")
+            << QStringLiteral("file://host/share/run.exe") << true << false << QString();
     }
     void openFile()
     {

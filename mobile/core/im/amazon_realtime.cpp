@@ -1,0 +1,17 @@
+#include "mobile/core/im/amazon_realtime.h"
+
+QCoro::Task<std::optional<QString>> AmazonRealtime::login(
+    const QString &messagingSessionUrl, const QString &wakeMode)
+{
+    co_return kUnsupported;
+}
+
+QCoro::Task<void> AmazonRealtime::logout()
+{
+    _connection.clear();
+    _listener.clear();
+    _messagingSession.clear();
+    if (onState)
+        onState(false);
+    co_return;
+}

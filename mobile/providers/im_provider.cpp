@@ -1,0 +1,118 @@
+#include "mobile/providers/im_provider.h"
+
+#include "mobile/core/push/device_push.h"
+#include "mobile/data/mock_data.h"
+#include "mobile/models/current_user.h"
+
+#include <QColor>
+#include <QMetaObject>
+#include <QTimer>
+#include <QWebSocket>
+
+ImProvider::ImProvider(QObject *parent)
+    : QObject(parent)
+{
+    amazonRealtime.onState = [this](bool up) { _onAmazonState(up); };
+    api.onSignedInElsewhere = [this] {
+        if (signedIn)
+            logout(kSignedInElsewhere);
+    };
+}
+
+ImProvider::~ImProvider()
+{
+    // Late continuations see the session as ended and leave this object alone.
+    _epoch.reset();
+    api.onSignedInElsewhere = nullptr;
+    amazonRealtime.onState = nullptr;
+    if (socketChannel) {
+        socketChannel->disconnect(this);
+        delete socketChannel;
+        socketChannel = nullptr;
+    }
+}
+
+User ImProvider::currentUser() const
+{
+    return signedInUser ? *signedInUser : MockData::currentUser();
+}
+
+DevicePush &ImProvider::_devicePush()
+{
+    if (!_push)
+        _push = std::make_unique<DevicePush>(api);
+    return *_push;
+}
+
+void ImProvider::_notify()
+{
+    if (_dirty)
+        return;
+    _dirty = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _dirty = false;
+            emit changed();
+        },
+        Qt::QueuedConnection);
+}
+
+ImProvider::SessionGuard ImProvider::_guard() const
+{
+    SessionGuard guard;
+    guard._cell = _epoch;
+    guard._epoch = *_epoch;
+    return guard;
+}
+
+void ImProvider::_ensureLive(const SessionGuard &guard)
+{
+    if (!guard.live())
+        throw SessionEnded{};
+}
+
+void ImProvider::_onAmazonState(bool up)
+{
+    amazonUp = up;
+    if (up && realtimeProvider == kAmazonBackend)
+        realtimeError.reset();
+    _notify();
+}
+
+QVariantMap ImProvider::qmlCurrentUser() const
+{
+    const User u = currentUser();
+    return {
+        {QStringLiteral("id"), u.id},
+        {QStringLiteral("imNumber"), u.imNumber},
+        {QStringLiteral("nickname"), u.nickname},
+        {QStringLiteral("username"), u.username},
+        {QStringLiteral("avatarColor"), QColor::fromRgba(u.avatarColor)},
+        {QStringLiteral("avatar"), u.avatar.value_or(QString())},
+        {QStringLiteral("bio"), u.bio},
+        {QStringLiteral("phone"), u.phone},
+        {QStringLiteral("isOnline"), u.isOnline},
+        {QStringLiteral("initials"), u.initials()},
+    };
+}
+
+QString ImProvider::qmlCurrentUserId() const
+{
+    return currentUserId();
+}
+
+QVariant ImProvider::qmlSessionNotice() const
+{
+    return sessionNotice ? QVariant(*sessionNotice) : QVariant();
+}
+
+int ImProvider::qmlThemeMode() const
+{
+    return theme_mode::toCode(themeMode);
+}
+
+QVariant ImProvider::qmlRealtimeError() const
+{
+    return realtimeError ? QVariant(*realtimeError) : QVariant();
+}
