@@ -88,7 +88,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: AppTheme.onSurface
+                color: AppTheme.surfaceForeground
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
             }

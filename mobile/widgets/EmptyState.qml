@@ -35,7 +35,7 @@ Item {
             wrapMode: Text.Wrap
             text: emptyState.title
             textFormat: Text.PlainText
-            color: AppTheme.onSurface
+            color: AppTheme.surfaceForeground
             font.pixelSize: 16
             font.weight: Font.DemiBold
         }

@@ -87,7 +87,7 @@ Elevated {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: AppTheme.onSurface
+                        color: AppTheme.surfaceForeground
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                     }

@@ -13,7 +13,7 @@ TextField {
 
     placeholderText: hint
     placeholderTextColor: AppTheme.textFieldHint
-    color: AppTheme.onSurface
+    color: AppTheme.surfaceForeground
     selectByMouse: true
     focus: false
     font.pixelSize: 14

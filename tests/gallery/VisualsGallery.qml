@@ -23,7 +23,7 @@ ApplicationWindow {
     Material.primary: AppTheme.primary
     Material.accent: AppTheme.primary
     Material.background: AppTheme.background
-    Material.foreground: AppTheme.onSurface
+    Material.foreground: AppTheme.surfaceForeground
 
     // ---- conversation list column ----
     Rectangle {
