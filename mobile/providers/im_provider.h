@@ -239,7 +239,7 @@ public:
     QCoro::Task<void> saveDraft(const QString &chatId, const QString &text);
     Q_INVOKABLE void setChatSearchQuery(const QString &text);
     QCoro::Task<void> openChat(const QString &chatId);
-    void setViewingChat(std::optional<QString> chatId);
+    void setViewingChat(const std::optional<QString> &chatId);
     QList<IncomingChatNotice> incomingNotices() const { return incomingNoticeList; }
     Q_INVOKABLE void dismissIncomingNotice(const QString &messageId);
     QCoro::Task<std::optional<QString>> toggleMute(const QString &chatId);

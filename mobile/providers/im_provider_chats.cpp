@@ -128,7 +128,8 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
     QHash<QString, qsizetype> before;
     before.reserve(_chats.size());
     for (qsizetype i = 0; i < _chats.size(); ++i)
-        before.tryEmplace(_chats[i].id, i);
+        if (!before.contains(_chats[i].id))
+            before.insert(_chats[i].id, i);
 
     const QString signedInId = signedInUser ? signedInUser->id : QString();
     QList<Chat> fresh;
@@ -414,9 +415,9 @@ QCoro::Task<void> ImProvider::openChat(const QString &chatId)
     co_await refreshMessages(chatId);
 }
 
-void ImProvider::setViewingChat(std::optional<QString> chatId)
+void ImProvider::setViewingChat(const std::optional<QString> &chatId)
 {
-    viewingChatId = std::move(chatId);
+    viewingChatId = chatId;
     if (!viewingChatId)
         return;
     const QString id = *viewingChatId;
@@ -527,7 +528,8 @@ QCoro::Task<std::optional<QString>> ImProvider::toggleMute(const QString &chatId
     const SessionGuard guard = _guard();
     std::optional<QString> failure;
     try {
-        co_await api.put(conversationPath(chatId, "/settings"_L1), {{u"is_muted"_s, !old}});
+        const QJsonObject body{{u"is_muted"_s, !old}};
+        co_await api.put(conversationPath(chatId, "/settings"_L1), body);
         co_return std::nullopt;
     } catch (const ApiException &e) {
         failure = e.message;
@@ -557,7 +559,8 @@ QCoro::Task<std::optional<QString>> ImProvider::setArchived(const QString &chatI
     const SessionGuard guard = _guard();
     std::optional<QString> failure;
     try {
-        co_await api.put(conversationPath(chatId, "/settings"_L1), {{u"is_archived"_s, false}});
+        const QJsonObject body{{u"is_archived"_s, false}};
+        co_await api.put(conversationPath(chatId, "/settings"_L1), body);
         co_return std::nullopt;
     } catch (const ApiException &e) {
         failure = e.message;
@@ -655,7 +658,8 @@ QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(const QString &userId)
         co_return ChatOpenResult{std::nullopt, kCannotOpenChat};
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await api.post(u"/api/v1/conversations"_s, {{u"peer_user_id"_s, peer}});
+        const QJsonObject body{{u"peer_user_id"_s, peer}};
+        const QJsonValue answer = co_await api.post(u"/api/v1/conversations"_s, body);
         _ensureLive(guard);
         Chat chat = _chatFromJson(objectAnswer(answer));
         const QString id = chat.id;

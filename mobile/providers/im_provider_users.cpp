@@ -277,8 +277,8 @@ QCoro::Task<std::optional<QString>> ImProvider::addFriend(const QString &imNumbe
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer
-            = co_await api.post(u"/api/v1/friends"_s, {{u"im_number"_s, imNumber.trimmed()}});
+        const QJsonObject body{{u"im_number"_s, imNumber.trimmed()}};
+        const QJsonValue answer = co_await api.post(u"/api/v1/friends"_s, body);
         _ensureLive(guard);
         const QJsonObject o = objectAnswer(answer);
         User user = _userFromFriend(o);
@@ -445,7 +445,8 @@ QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(const QString &u
         co_return kRemarkTooLong;
     const SessionGuard guard = _guard();
     try {
-        co_await api.put(u"/api/v1/friends/"_s + pathSegment(userId) + u"/remark"_s, {{u"remark"_s, text}});
+        const QJsonObject body{{u"remark"_s, text}};
+        co_await api.put(u"/api/v1/friends/"_s + pathSegment(userId) + u"/remark"_s, body);
         _ensureLive(guard);
         QHash<QString, QString> &table = remarks[currentUser().id];
         if (text.isEmpty())
