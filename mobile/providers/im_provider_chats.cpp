@@ -11,7 +11,6 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QTimer>
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -55,7 +54,9 @@ qsizetype indexOfChat(const QList<Chat> &chats, const QString &id)
 // never stay paused for good. Once the provider is gone there is nothing left to give back to.
 class PendingWrite {
 public:
-    PendingWrite(int &count, std::weak_ptr<quint64> alive) : _count(&count), _alive(std::move(alive))
+    PendingWrite(int &count, std::weak_ptr<quint64> alive)
+        : _count(&count)
+        , _alive(std::move(alive))
     {
         ++*_count;
     }
@@ -72,8 +73,8 @@ private:
     std::weak_ptr<quint64> _alive;
 };
 
-QCoro::Task<void> runPendingWrite(std::unique_ptr<PendingWrite> hold, QCoro::Task<QJsonValue> write,
-                                  std::function<void()> onFailure)
+QCoro::Task<void> runPendingWrite(
+    std::unique_ptr<PendingWrite> hold, QCoro::Task<QJsonValue> write, std::function<void()> onFailure)
 {
     bool failed = false;
     try {
@@ -170,8 +171,8 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
             continue;
         const auto was = before.constFind(chat.id);
         const bool offer = was != before.cend()
-                               ? (!old[*was].lastMessage || old[*was].lastMessage->id != chat.lastMessage->id)
-                               : chat.unreadCount > 0;
+            ? (!old[*was].lastMessage || old[*was].lastMessage->id != chat.lastMessage->id)
+            : chat.unreadCount > 0;
         if (offer)
             _offerIncoming(chat, *chat.lastMessage);
     }
@@ -469,14 +470,14 @@ void ImProvider::_pushNotice(const IncomingChatNotice &notice)
     while (incomingNoticeList.size() > kMaxNotices) {
         const QString dropped = incomingNoticeList.takeLast().messageId;
         const bool stillShown = std::any_of(incomingNoticeList.cbegin(), incomingNoticeList.cend(),
-                                            [&dropped](const IncomingChatNotice &n) { return n.messageId == dropped; });
-        if (!stillShown) {
-            if (QTimer *timer = _noticeTimers.take(dropped))
-                timer->deleteLater();
-        }
+            [&dropped](const IncomingChatNotice &n) { return n.messageId == dropped; });
+        // Not the timer that is firing (that one dismisses, it never pushes), so it can go at once;
+        // a fetch that offers many notices must not pile up timers until the loop runs again.
+        if (!stillShown)
+            delete _noticeTimers.take(dropped);
     }
     if (!std::any_of(incomingNoticeList.cbegin(), incomingNoticeList.cend(),
-                     [&notice](const IncomingChatNotice &n) { return n.messageId == notice.messageId; }))
+            [&notice](const IncomingChatNotice &n) { return n.messageId == notice.messageId; }))
         return;
     if (QTimer *old = _noticeTimers.take(notice.messageId))
         old->deleteLater();
@@ -493,7 +494,8 @@ void ImProvider::dismissIncomingNotice(const QString &messageId)
 {
     if (QTimer *timer = _noticeTimers.take(messageId))
         timer->deleteLater();
-    if (incomingNoticeList.removeIf([&messageId](const IncomingChatNotice &n) { return n.messageId == messageId; })
+    if (incomingNoticeList.removeIf(
+            [&messageId](const IncomingChatNotice &n) { return n.messageId == messageId; })
         > 0)
         _notify();
 }
@@ -618,7 +620,8 @@ void ImProvider::deleteChat(const QString &chatId)
         fireAndForget(ChatHistoryStore::remove(signedInUser->id, chatId));
     _groupProfiles.remove(chatId);
     _notify();
-    _writeMember(chatId, [this, chatId] { return api.post(conversationPath(chatId, "/hide"_L1), QJsonObject()); });
+    _writeMember(
+        chatId, [this, chatId] { return api.post(conversationPath(chatId, "/hide"_L1), QJsonObject()); });
 }
 
 void ImProvider::clearChatHistory(const QString &chatId)
@@ -640,7 +643,8 @@ void ImProvider::clearChatHistory(const QString &chatId)
     rebuilt.isTyping = false;
     _chats[i] = std::move(rebuilt);
     _notify();
-    _writeMember(chatId, [this, chatId] { return api.post(conversationPath(chatId, "/clear"_L1), QJsonObject()); });
+    _writeMember(
+        chatId, [this, chatId] { return api.post(conversationPath(chatId, "/clear"_L1), QJsonObject()); });
 }
 
 // ---- opening conversations and searching ----
@@ -648,7 +652,8 @@ void ImProvider::clearChatHistory(const QString &chatId)
 QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(const QString &userId)
 {
     for (const Chat &chat : std::as_const(_chats)) {
-        if (chat.type == ChatType::privateChat && chat.memberIds.size() == 1 && chat.memberIds.first() == userId)
+        if (chat.type == ChatType::privateChat && chat.memberIds.size() == 1
+            && chat.memberIds.first() == userId)
             co_return ChatOpenResult{chat.id, std::nullopt};
     }
     static const QRegularExpression kDecimal(u"^[+-]?[0-9]+$"_s);
@@ -688,9 +693,8 @@ QCoro::Task<MessageSearchResult> ImProvider::searchMessages(const QString &query
     if (!signedInUser)
         co_return MessageSearchResult{kSignInFirst, false, {}, std::nullopt};
     try {
-        const QJsonValue answer = co_await api.get(u"/api/v1/search/messages?"_s + queryComponent(u"q"_s) + u'='
-                                                   + queryComponent(q) + u'&' + queryComponent(u"limit"_s) + u'='
-                                                   + queryComponent(u"20"_s));
+        const QJsonValue answer = co_await api.get(u"/api/v1/search/messages?"_s + queryComponent(u"q"_s)
+            + u'=' + queryComponent(q) + u'&' + queryComponent(u"limit"_s) + u'=' + queryComponent(u"20"_s));
         const QJsonObject o = objectAnswer(answer);
         MessageSearchResult result;
         if (const auto items = json::optArray(o, "items"_L1)) {

@@ -7,7 +7,6 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
-
 #include <algorithm>
 #include <utility>
 
@@ -153,8 +152,8 @@ QCoro::Task<void> ImProvider::refreshPresence()
     }
     for (auto it = knownUsers.begin(); it != knownUsers.end(); ++it) {
         const auto time = seen.constFind(it.key());
-        *it = it->copyWith(online.contains(it.key()),
-                           time == seen.cend() ? std::nullopt : std::optional<QDateTime>(*time));
+        *it = it->copyWith(
+            online.contains(it.key()), time == seen.cend() ? std::nullopt : std::optional<QDateTime>(*time));
     }
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
         if (!knownUsers.contains(it.key()))

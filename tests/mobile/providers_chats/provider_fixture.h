@@ -10,9 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
-
 #include <memory>
-
 #include <qcoro/qcorotask.h>
 
 Q_DECLARE_METATYPE(FakeReply)
@@ -98,12 +96,10 @@ inline QString hexId(int n)
 }
 
 inline QJsonObject messageJson(const QString &id, const QString &sender, const QString &content,
-                               const QString &createdAt = QStringLiteral("2026-01-01T10:00:00Z"))
+    const QString &createdAt = QStringLiteral("2026-01-01T10:00:00Z"))
 {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("sender_id"), sender},
-            {QStringLiteral("content"), content},
-            {QStringLiteral("created_at"), createdAt}};
+    return {{QStringLiteral("id"), id}, {QStringLiteral("sender_id"), sender},
+        {QStringLiteral("content"), content}, {QStringLiteral("created_at"), createdAt}};
 }
 
 inline QJsonObject chatJson(const QString &id, const QString &title, const QJsonObject &extra = {})
@@ -115,7 +111,7 @@ inline QJsonObject chatJson(const QString &id, const QString &title, const QJson
 }
 
 inline Chat chat(const QString &id, const QString &title, ChatType type = ChatType::privateChat,
-                 const QList<QString> &memberIds = {})
+    const QList<QString> &memberIds = {})
 {
     Chat c;
     c.id = id;

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 Message message(const QString &id, const QString &chatId, const QString &sender, const QString &content,
-                qint64 minute = 0)
+    qint64 minute = 0)
 {
     Message m;
     m.id = id;
@@ -61,15 +61,16 @@ private slots:
         f.im->_chats = {a, gone};
         f.im->_groupProfiles.insert(hexId(9), GroupProfile{});
         f.im->knownUsers.insert(u"12"_s, person(u"12"_s, u"真名"_s));
-        serveList({chatJson(hexId(2), u"群聊"_s,
-                            {{u"type"_s, 2},
-                             {u"group"_s, QJsonObject{{u"owner_id"_s, u"11"_s},
-                                                      {u"members"_s, QJsonArray{QJsonObject{
-                                                                         {u"user_id"_s, 11},
-                                                                         {u"display_name"_s, u"成员甲"_s}},
-                                                                     QJsonObject{{u"user_id"_s, u"7"_s}}}}}}}),
-                   chatJson(hexId(1), u"新"_s, {{u"peer_user_id"_s, 11}, {u"avatar_color"_s, u"#112233"_s}}),
-                   chatJson(hexId(3), u"李"_s, {{u"peer_user_id"_s, u"12"_s}})});
+        serveList(
+            {chatJson(hexId(2), u"群聊"_s,
+                 {{u"type"_s, 2},
+                     {u"group"_s,
+                         QJsonObject{{u"owner_id"_s, u"11"_s},
+                             {u"members"_s,
+                                 QJsonArray{QJsonObject{{u"user_id"_s, 11}, {u"display_name"_s, u"成员甲"_s}},
+                                     QJsonObject{{u"user_id"_s, u"7"_s}}}}}}}),
+                chatJson(hexId(1), u"新"_s, {{u"peer_user_id"_s, 11}, {u"avatar_color"_s, u"#112233"_s}}),
+                chatJson(hexId(3), u"李"_s, {{u"peer_user_id"_s, u"12"_s}})});
 
         QCOMPARE(fetch(), std::nullopt);
         QCOMPARE(idsOf(f.im->chats()), (QStringList{hexId(2), hexId(1), hexId(3)}));
@@ -91,7 +92,8 @@ private slots:
     void fetchPutsAPlaceholderForAnUnknownPeer()
     {
         f.actAs(u"7"_s);
-        serveList({chatJson(hexId(1), u"王五"_s, {{u"peer_user_id"_s, 15}, {u"avatar_color"_s, u"#112233"_s}})});
+        serveList(
+            {chatJson(hexId(1), u"王五"_s, {{u"peer_user_id"_s, 15}, {u"avatar_color"_s, u"#112233"_s}})});
         QCOMPARE(fetch(), std::nullopt);
         const User placeholder = f.im->knownUsers.value(u"15"_s);
         QCOMPARE(placeholder.nickname, u"王五"_s);
@@ -106,16 +108,15 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("server text") << FakeReply::fail(1, u"维护中"_s) << u"维护中"_s;
         QTest::newRow("not a list") << FakeReply::ok(u"x"_s) << u"刷新失败"_s;
-        QTest::newRow("entry not an object") << FakeReply::ok(QJsonArray{chatJson(hexId(2), u"新"_s), 1})
-                                             << u"刷新失败"_s;
+        QTest::newRow("entry not an object")
+            << FakeReply::ok(QJsonArray{chatJson(hexId(2), u"新"_s), 1}) << u"刷新失败"_s;
         QTest::newRow("entry of the wrong kind")
             << FakeReply::ok(QJsonArray{chatJson(hexId(2), u"新"_s, {{u"peer_user_id"_s, 15}}),
-                                        chatJson(hexId(3), u"坏"_s, {{u"unread_count"_s, u"3"_s}})})
+                   chatJson(hexId(3), u"坏"_s, {{u"unread_count"_s, u"3"_s}})})
             << u"刷新失败"_s;
-        QTest::newRow("bad group profile")
-            << FakeReply::ok(QJsonArray{chatJson(hexId(2), u"群"_s,
-                                                 {{u"type"_s, 2}, {u"group"_s, QJsonObject{{u"members"_s, QJsonArray{1}}}}})})
-            << u"刷新失败"_s;
+        QTest::newRow("bad group profile") << FakeReply::ok(QJsonArray{chatJson(
+            hexId(2), u"群"_s, {{u"type"_s, 2}, {u"group"_s, QJsonObject{{u"members"_s, QJsonArray{1}}}}})})
+                                           << u"刷新失败"_s;
     }
     void fetchFailuresLeaveTheListAlone()
     {
@@ -137,12 +138,14 @@ private slots:
     void aHiddenLastMessageIsReplacedByTheNewestVisible()
     {
         f.actAs(u"7"_s);
-        f.im->_messages.insert(hexId(1), {message(u"m1"_s, hexId(1), u"11"_s, u"第一条"_s, 0),
-                                          message(u"m2"_s, hexId(1), u"11"_s, u"第二条"_s, 1)});
+        f.im->_messages.insert(hexId(1),
+            {message(u"m1"_s, hexId(1), u"11"_s, u"第一条"_s, 0),
+                message(u"m2"_s, hexId(1), u"11"_s, u"第二条"_s, 1)});
         f.im->hiddenMessageIds.insert(hexId(1), {u"m2"_s});
         f.im->hiddenMessageIds.insert(hexId(2), {u"m3"_s});
-        serveList({chatJson(hexId(1), u"甲"_s, {{u"last_message"_s, messageJson(u"m2"_s, u"11"_s, u"第二条"_s)}}),
-                   chatJson(hexId(2), u"乙"_s, {{u"last_message"_s, messageJson(u"m3"_s, u"11"_s, u"藏"_s)}})});
+        serveList(
+            {chatJson(hexId(1), u"甲"_s, {{u"last_message"_s, messageJson(u"m2"_s, u"11"_s, u"第二条"_s)}}),
+                chatJson(hexId(2), u"乙"_s, {{u"last_message"_s, messageJson(u"m3"_s, u"11"_s, u"藏"_s)}})});
         QCOMPARE(fetch(), std::nullopt);
         QCOMPARE(f.im->chatById(hexId(1))->lastMessage->id, u"m1"_s);
         QVERIFY(!f.im->chatById(hexId(2))->lastMessage);
@@ -161,19 +164,22 @@ private slots:
         QTest::addColumn<bool>("hidden");
         QTest::addColumn<bool>("notice");
         const QString other = hexId(5);
-        QTest::newRow("same last message") << other << true << u"old"_s << 3 << false << u"11"_s << false << false;
-        QTest::newRow("changed last message") << other << true << u"new"_s << 0 << false << u"11"_s << false << true;
-        QTest::newRow("new conversation, unread") << other << false << u"new"_s << 2 << false << u"11"_s << false
-                                                  << true;
+        QTest::newRow("same last message")
+            << other << true << u"old"_s << 3 << false << u"11"_s << false << false;
+        QTest::newRow("changed last message")
+            << other << true << u"new"_s << 0 << false << u"11"_s << false << true;
+        QTest::newRow("new conversation, unread")
+            << other << false << u"new"_s << 2 << false << u"11"_s << false << true;
         QTest::newRow("new conversation, nothing unread")
             << other << false << u"new"_s << 0 << false << u"11"_s << false << false;
-        QTest::newRow("nothing on screen") << u"-"_s << true << u"new"_s << 1 << false << u"11"_s << false << false;
-        QTest::newRow("this one on screen") << hexId(1) << true << u"new"_s << 1 << false << u"11"_s << false
-                                            << false;
+        QTest::newRow("nothing on screen")
+            << u"-"_s << true << u"new"_s << 1 << false << u"11"_s << false << false;
+        QTest::newRow("this one on screen")
+            << hexId(1) << true << u"new"_s << 1 << false << u"11"_s << false << false;
         QTest::newRow("muted") << other << true << u"new"_s << 1 << true << u"11"_s << false << false;
         QTest::newRow("own message") << other << true << u"new"_s << 1 << false << u"7"_s << false << false;
-        QTest::newRow("hidden on this computer") << other << true << u"new"_s << 1 << false << u"11"_s << true
-                                                 << false;
+        QTest::newRow("hidden on this computer")
+            << other << true << u"new"_s << 1 << false << u"11"_s << true << false;
     }
     void noticesFromAFetch()
     {
@@ -195,14 +201,13 @@ private slots:
             f.im->hiddenMessageIds.insert(hexId(1), {lastId});
         f.im->setViewingChat(viewing == u"-"_s ? std::nullopt : std::optional(viewing));
         serveList({chatJson(hexId(1), u"王"_s,
-                            {{u"unread_count"_s, unread},
-                             {u"is_muted"_s, muted},
-                             {u"last_message"_s, messageJson(lastId, sender, u"你好"_s)}})});
+            {{u"unread_count"_s, unread}, {u"is_muted"_s, muted},
+                {u"last_message"_s, messageJson(lastId, sender, u"你好"_s)}})});
         QCOMPARE(fetch(), std::nullopt);
         QCOMPARE(f.im->incomingNotices().size(), notice ? 1 : 0);
         if (notice) {
-            QCOMPARE(f.im->incomingNotices().first(),
-                     (IncomingChatNotice{lastId, hexId(1), u"王"_s, u"你好"_s}));
+            QCOMPARE(
+                f.im->incomingNotices().first(), (IncomingChatNotice{lastId, hexId(1), u"王"_s, u"你好"_s}));
             QCOMPARE(f.im->noticedMessageIds, QList<QString>{lastId});
         }
     }
@@ -286,7 +291,8 @@ private slots:
         profile.members = {{u"11"_s, GroupMemberRole::member, memberNickname, false}};
         f.im->_groupProfiles.insert(hexId(1), profile);
         f.im->setViewingChat(hexId(9));
-        f.im->_offerIncoming(chat(hexId(1), groupTitle, ChatType::group), message(u"m1"_s, {}, u"11"_s, u"hi"_s));
+        f.im->_offerIncoming(
+            chat(hexId(1), groupTitle, ChatType::group), message(u"m1"_s, {}, u"11"_s, u"hi"_s));
         QCOMPARE(f.im->incomingNotices().first().title, expected);
     }
 
@@ -308,19 +314,21 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("sent");
         QTest::addColumn<bool>("flagAfter");
-        QTest::newRow("mute, local conversation") << false << u"local-1"_s << FakeReply::ok() << QString() << false
-                                                  << true;
+        QTest::newRow("mute, local conversation")
+            << false << u"local-1"_s << FakeReply::ok() << QString() << false << true;
         QTest::newRow("mute, accepted") << false << hexId(1) << FakeReply::ok() << QString() << true << true;
-        QTest::newRow("mute, refused") << false << hexId(1) << FakeReply::fail(1, u"不行"_s) << u"不行"_s << true
-                                       << false;
-        QTest::newRow("mute, unknown") << false << hexId(8) << FakeReply::ok() << u"会话不存在"_s << false << false;
-        QTest::newRow("unarchive, accepted") << true << hexId(1) << FakeReply::ok() << QString() << true << false;
-        QTest::newRow("unarchive, refused") << true << hexId(1) << FakeReply::fail(1, u"不行"_s) << u"不行"_s
-                                            << true << true;
-        QTest::newRow("unarchive, not archived") << true << hexId(2) << FakeReply::ok() << QString() << false
-                                                 << false;
-        QTest::newRow("unarchive, unknown") << true << hexId(8) << FakeReply::ok() << u"会话不存在"_s << false
-                                            << false;
+        QTest::newRow("mute, refused")
+            << false << hexId(1) << FakeReply::fail(1, u"不行"_s) << u"不行"_s << true << false;
+        QTest::newRow("mute, unknown")
+            << false << hexId(8) << FakeReply::ok() << u"会话不存在"_s << false << false;
+        QTest::newRow("unarchive, accepted")
+            << true << hexId(1) << FakeReply::ok() << QString() << true << false;
+        QTest::newRow("unarchive, refused")
+            << true << hexId(1) << FakeReply::fail(1, u"不行"_s) << u"不行"_s << true << true;
+        QTest::newRow("unarchive, not archived")
+            << true << hexId(2) << FakeReply::ok() << QString() << false << false;
+        QTest::newRow("unarchive, unknown")
+            << true << hexId(8) << FakeReply::ok() << u"会话不存在"_s << false << false;
     }
     void muteAndArchive()
     {
@@ -340,8 +348,8 @@ private slots:
         QCOMPARE(result, error.isEmpty() ? std::nullopt : std::optional(error));
         QCOMPARE(f.count(u"PUT"_s, path), sent ? 1 : 0);
         if (sent) {
-            const QJsonObject expected = archive ? QJsonObject{{u"is_archived"_s, false}}
-                                                 : QJsonObject{{u"is_muted"_s, true}};
+            const QJsonObject expected
+                = archive ? QJsonObject{{u"is_archived"_s, false}} : QJsonObject{{u"is_muted"_s, true}};
             QCOMPARE(f.lastBody(u"PUT"_s, path), expected);
         }
         if (const auto after = f.im->chatById(id))
@@ -411,7 +419,8 @@ private slots:
     void localConversationsWriteNothing()
     {
         f.actAs(u"7"_s);
-        f.im->_chats = {chat(u"local-1"_s, u"甲"_s), chat(u"local-2"_s, u"乙"_s), chat(u"local-3"_s, u"丙"_s)};
+        f.im->_chats
+            = {chat(u"local-1"_s, u"甲"_s), chat(u"local-2"_s, u"乙"_s), chat(u"local-3"_s, u"丙"_s)};
         f.im->togglePin(u"local-1"_s);
         f.im->deleteChat(u"local-2"_s);
         f.im->clearChatHistory(u"local-3"_s);
@@ -494,16 +503,16 @@ private slots:
         const QString listed = hexId(1);
         const QString fresh = hexId(2);
         const QString noPeer = hexId(3);
-        QTest::newRow("already listed") << u"11"_s << FakeReply::ok() << listed << QString() << false
-                                        << QStringList{listed, noPeer};
+        QTest::newRow("already listed")
+            << u"11"_s << FakeReply::ok() << listed << QString() << false << QStringList{listed, noPeer};
         QTest::newRow("new conversation")
-            << u"12"_s << FakeReply::ok(chatJson(fresh, u"李"_s, {{u"peer_user_id"_s, 12}})) << fresh << QString()
-            << true << QStringList{fresh, listed, noPeer};
+            << u"12"_s << FakeReply::ok(chatJson(fresh, u"李"_s, {{u"peer_user_id"_s, 12}})) << fresh
+            << QString() << true << QStringList{fresh, listed, noPeer};
         QTest::newRow("answer names a listed conversation")
-            << u"13"_s << FakeReply::ok(chatJson(noPeer, u"赵"_s, {{u"peer_user_id"_s, 13}})) << noPeer << QString()
-            << true << QStringList{listed, noPeer};
-        QTest::newRow("not a decimal id") << u"abc"_s << FakeReply::ok() << QString() << u"无法打开会话"_s << false
-                                          << QStringList{listed, noPeer};
+            << u"13"_s << FakeReply::ok(chatJson(noPeer, u"赵"_s, {{u"peer_user_id"_s, 13}})) << noPeer
+            << QString() << true << QStringList{listed, noPeer};
+        QTest::newRow("not a decimal id") << u"abc"_s << FakeReply::ok() << QString() << u"无法打开会话"_s
+                                          << false << QStringList{listed, noPeer};
         QTest::newRow("server refuses") << u"12"_s << FakeReply::fail(1, u"对方已拉黑你"_s) << QString()
                                         << u"对方已拉黑你"_s << true << QStringList{listed, noPeer};
         QTest::newRow("answer not an object") << u"12"_s << FakeReply::ok(QJsonArray{}) << QString()
@@ -528,7 +537,7 @@ private slots:
         QCOMPARE(f.count(u"POST"_s, u"/api/v1/conversations"_s), posted ? 1 : 0);
         if (posted)
             QCOMPARE(f.lastBody(u"POST"_s, u"/api/v1/conversations"_s),
-                     QJsonObject({{u"peer_user_id"_s, userId.toLongLong()}}));
+                QJsonObject({{u"peer_user_id"_s, userId.toLongLong()}}));
         QCOMPARE(idsOf(f.im->chats()), listAfter);
         if (chatId == hexId(3)) {
             QCOMPARE(f.im->chatById(chatId)->memberIds, QList<QString>{u"13"_s});
@@ -545,8 +554,8 @@ private slots:
         c.isTyping = true;
         f.im->_chats = {c};
         f.im->hiddenMessageIds.insert(id, {u"m2"_s});
-        QCoro::waitFor(ChatHistoryStore::save(
-            u"7"_s, id, {message(u"m1"_s, id, u"11"_s, u"a"_s, 0), message(u"m2"_s, id, u"11"_s, u"b"_s, 1)}));
+        QCoro::waitFor(ChatHistoryStore::save(u"7"_s, id,
+            {message(u"m1"_s, id, u"11"_s, u"a"_s, 0), message(u"m2"_s, id, u"11"_s, u"b"_s, 1)}));
         f.fail(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/read"_s, u"失败"_s);
         QCoro::waitFor(f.im->openChat(id));
         QCOMPARE(f.im->chatById(id)->unreadCount, 0);
@@ -570,26 +579,26 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("items");
         QTest::addColumn<bool>("hasMore");
-        const QJsonObject hit{{u"conversation_id"_s, hexId(1)},
-                              {u"conversation_title"_s, u"甲"_s},
-                              {u"snippet"_s, u"a b"_s}};
-        QTest::newRow("empty query") << true << u"   "_s << FakeReply::ok() << u"请输入搜索关键词"_s << 0 << false;
+        const QJsonObject hit{
+            {u"conversation_id"_s, hexId(1)}, {u"conversation_title"_s, u"甲"_s}, {u"snippet"_s, u"a b"_s}};
+        QTest::newRow("empty query") << true << u"   "_s << FakeReply::ok() << u"请输入搜索关键词"_s << 0
+                                     << false;
         QTest::newRow("signed out") << false << u"a b+c"_s << FakeReply::ok() << u"请先登录"_s << 0 << false;
         QTest::newRow("hits") << true << u" a b+c "_s
                               << FakeReply::ok(QJsonObject{{u"items"_s, QJsonArray{hit, hit}},
-                                                           {u"has_more"_s, true},
-                                                           {u"next_cursor"_s, u"c2"_s}})
+                                     {u"has_more"_s, true}, {u"next_cursor"_s, u"c2"_s}})
                               << QString() << 2 << true;
-        QTest::newRow("has_more not true") << true << u"x"_s
-                                           << FakeReply::ok(QJsonObject{{u"has_more"_s, u"true"_s}}) << QString()
-                                           << 0 << false;
+        QTest::newRow("has_more not true")
+            << true << u"x"_s << FakeReply::ok(QJsonObject{{u"has_more"_s, u"true"_s}}) << QString() << 0
+            << false;
         QTest::newRow("server text") << true << u"x"_s << FakeReply::fail(1, u"太频繁"_s) << u"太频繁"_s << 0
                                      << false;
         QTest::newRow("hit of the wrong kind")
-            << true << u"x"_s << FakeReply::ok(QJsonObject{{u"items"_s, QJsonArray{QJsonObject{{u"type"_s, u"1"_s}}}}})
+            << true << u"x"_s
+            << FakeReply::ok(QJsonObject{{u"items"_s, QJsonArray{QJsonObject{{u"type"_s, u"1"_s}}}}})
             << u"搜索失败"_s << 0 << false;
-        QTest::newRow("not an object") << true << u"x"_s << FakeReply::ok(QJsonArray{}) << u"搜索失败"_s << 0
-                                       << false;
+        QTest::newRow("not an object")
+            << true << u"x"_s << FakeReply::ok(QJsonArray{}) << u"搜索失败"_s << 0 << false;
     }
     void searchMessages()
     {
@@ -660,7 +669,7 @@ private slots:
             peer.lastSeen = now.addSecs(-secondsAgo);
         f.im->knownUsers.insert(u"11"_s, peer);
         QCOMPARE(f.im->chatPresence(chat(u"c"_s, u"王"_s, ChatType::privateChat, {u"11"_s})),
-                 std::optional(ChatPresence{online, text}));
+            std::optional(ChatPresence{online, text}));
         QCOMPARE(f.im->chatPresence(chat(u"c"_s, u"王"_s, ChatType::privateChat, {u"404"_s})), std::nullopt);
         QCOMPARE(f.im->chatPresence(chat(u"c"_s, u"王"_s)), std::nullopt);
     }
@@ -704,7 +713,8 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("all, pinned first then newest") << QString() << QStringList{u"d"_s, u"b"_s, u"a"_s, u"c"_s};
+        QTest::newRow("all, pinned first then newest")
+            << QString() << QStringList{u"d"_s, u"b"_s, u"a"_s, u"c"_s};
         QTest::newRow("by title, any case") << u"ALPHA"_s << QStringList{u"a"_s};
         QTest::newRow("by remark in the display title") << u"老板"_s << QStringList{u"b"_s};
         QTest::newRow("by last message") << u"晚饭"_s << QStringList{u"a"_s};
@@ -751,12 +761,12 @@ private slots:
         ImProvider::syncInterval = std::chrono::milliseconds(100);
         QCoro::waitFor(ChatHistoryStore::saveDraft(u"7"_s, hexId(1), u"存着的"_s));
         f.ok(u"POST"_s, u"/api/v1/auth/login"_s,
-             QJsonObject{{u"token"_s, u"tok-7"_s}, {u"user"_s, userJson(u"7"_s, u"我"_s)}});
+            QJsonObject{{u"token"_s, u"tok-7"_s}, {u"user"_s, userJson(u"7"_s, u"我"_s)}});
         f.ok(u"GET"_s, u"/api/v1/me"_s, userJson(u"7"_s, u"我"_s));
         f.ok(u"GET"_s, u"/api/v1/friends"_s, QJsonArray{userJson(u"11"_s, u"王"_s)});
         f.ok(u"GET"_s, u"/api/v1/presence"_s, QJsonArray{u"11"_s});
         f.ok(u"GET"_s, u"/api/v1/conversations"_s,
-             QJsonArray{chatJson(hexId(1), u"王"_s, {{u"peer_user_id"_s, 11}})});
+            QJsonArray{chatJson(hexId(1), u"王"_s, {{u"peer_user_id"_s, 11}})});
         f.ok(u"GET"_s, u"/api/v1/call-features"_s, QJsonObject{});
         f.ok(u"GET"_s, u"/api/v1/me/settings"_s, QJsonObject{});
         // A back-end that is neither of the known ones: the list is fetched on every tick.
@@ -769,8 +779,9 @@ private slots:
             if (r.method == u"GET"_s && !order.contains(r.path))
                 order.append(r.path);
         }
-        QCOMPARE(order.mid(0, 4), (QStringList{u"/api/v1/me"_s, u"/api/v1/friends"_s, u"/api/v1/presence"_s,
-                                               u"/api/v1/conversations"_s}));
+        QCOMPARE(order.mid(0, 4),
+            (QStringList{
+                u"/api/v1/me"_s, u"/api/v1/friends"_s, u"/api/v1/presence"_s, u"/api/v1/conversations"_s}));
         QVERIFY(f.im->isFriend(u"11"_s));
         QVERIFY(f.im->knownUsers.value(u"11"_s).isOnline);
         QCOMPARE(f.im->draftFor(hexId(1)), u"存着的"_s);
@@ -789,7 +800,7 @@ private slots:
     void aFailingListDoesNotFailTheSessionEntry()
     {
         f.ok(u"POST"_s, u"/api/v1/auth/login"_s,
-             QJsonObject{{u"token"_s, u"tok-7"_s}, {u"user"_s, userJson(u"7"_s, u"我"_s)}});
+            QJsonObject{{u"token"_s, u"tok-7"_s}, {u"user"_s, userJson(u"7"_s, u"我"_s)}});
         f.ok(u"GET"_s, u"/api/v1/me"_s, userJson(u"7"_s, u"我"_s));
         f.fail(u"GET"_s, u"/api/v1/friends"_s, u"坏"_s);
         f.fail(u"GET"_s, u"/api/v1/presence"_s, u"坏"_s);

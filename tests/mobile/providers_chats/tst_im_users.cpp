@@ -25,7 +25,8 @@ private slots:
         QTest::newRow("friend without remark") << u"12"_s << u"小李"_s;
         QTest::newRow("nobody knows the id") << u"99"_s << QString();
         QTest::newRow("oneself ignores a stored remark") << u"7"_s << u"我"_s;
-        QTest::newRow("demo user as fallback") << MockData::users().at(1).id << MockData::users().at(1).nickname;
+        QTest::newRow("demo user as fallback")
+            << MockData::users().at(1).id << MockData::users().at(1).nickname;
     }
     void displayNameFollowsRemarkThenNickname()
     {
@@ -45,7 +46,7 @@ private slots:
         f.im->knownUsers.insert(u"12"_s, person(u"12"_s, u"小李"_s));
         GroupProfile profile;
         profile.members = {{u"11"_s, GroupMemberRole::member, u" 群里的王 "_s, false},
-                           {u"12"_s, GroupMemberRole::member, u"  "_s, false}};
+            {u"12"_s, GroupMemberRole::member, u"  "_s, false}};
         f.im->_groupProfiles.insert(u"g"_s, profile);
         QCOMPARE(f.im->chatMemberName(u"g"_s, u"11"_s), u"群里的王"_s);
         QCOMPARE(f.im->chatMemberName(u"g"_s, u"12"_s), u"小李"_s);
@@ -63,7 +64,8 @@ private slots:
         f.im->friendIds[u"7"_s] = {u"11"_s, u"13"_s};
         f.im->remarks[u"7"_s] = {{u"11"_s, u"老王"_s}};
         f.ok(u"GET"_s, u"/api/v1/friends"_s,
-             QJsonArray{userJson(u"11"_s, u"新名"_s), userJson(u"12"_s, u"小李"_s, {{u"remark"_s, u" 李子 "_s}})});
+            QJsonArray{
+                userJson(u"11"_s, u"新名"_s), userJson(u"12"_s, u"小李"_s, {{u"remark"_s, u" 李子 "_s}})});
         f.ok(u"GET"_s, u"/api/v1/presence"_s, QJsonArray{u"12"_s});
 
         QCOMPARE(QCoro::waitFor(f.im->pullRefreshFriends()), std::nullopt);
@@ -122,9 +124,9 @@ private slots:
         const QString kept = u"2026-01-01T08:00:00Z"_s;
         QTest::newRow("object with times")
             << QJsonValue(QJsonObject{{u"online_ids"_s, QJsonArray{12, u""_s, QJsonValue()}},
-                                      {u"last_seen"_s, QJsonObject{{u"11"_s, u"2026-02-02T02:00:00Z"_s},
-                                                                   {u"50"_s, u"2026-03-03T03:00:00Z"_s},
-                                                                   {u"51"_s, u"不是时间"_s}}}})
+                   {u"last_seen"_s,
+                       QJsonObject{{u"11"_s, u"2026-02-02T02:00:00Z"_s}, {u"50"_s, u"2026-03-03T03:00:00Z"_s},
+                           {u"51"_s, u"不是时间"_s}}}})
             << QSet<QString>{u"12"_s} << u"2026-02-02T02:00:00Z"_s << u"2026-03-03T03:00:00Z"_s;
         QTest::newRow("plain list keeps every time")
             << QJsonValue(QJsonArray{u"11"_s, 12}) << QSet<QString>{u"11"_s, u"12"_s} << kept << QString();
@@ -151,7 +153,8 @@ private slots:
         QCOMPARE(f.im->onlineIds, online);
         QCOMPARE(f.im->knownUsers.value(u"11"_s).isOnline, online.contains(u"11"_s));
         QCOMPARE(f.im->knownUsers.value(u"12"_s).isOnline, online.contains(u"12"_s));
-        QCOMPARE(f.im->knownUsers.value(u"11"_s).lastSeen->toUTC(), QDateTime::fromString(seen11, Qt::ISODate));
+        QCOMPARE(
+            f.im->knownUsers.value(u"11"_s).lastSeen->toUTC(), QDateTime::fromString(seen11, Qt::ISODate));
         QVERIFY(!f.im->knownUsers.contains(u"51"_s));
         if (placeholderSeen.isEmpty()) {
             QVERIFY(!f.im->knownUsers.contains(u"50"_s));
@@ -182,13 +185,14 @@ private slots:
         QTest::addColumn<bool>("isSelf");
         QTest::addColumn<bool>("friendAfter");
         QTest::addColumn<bool>("blockedAfter");
-        QTest::newRow("a friend") << userJson(u"11"_s, u"王"_s, {{u"is_friend"_s, true}}) << false << true << false;
+        QTest::newRow("a friend") << userJson(u"11"_s, u"王"_s, {{u"is_friend"_s, true}}) << false << true
+                                  << false;
         QTest::newRow("blocked, not a friend")
             << userJson(u"12"_s, u"李"_s, {{u"blocked_by_me"_s, true}}) << false << false << true;
         QTest::newRow("a stranger who was a friend") << userJson(u"13"_s, u"赵"_s) << false << false << false;
-        QTest::newRow("oneself")
-            << userJson(u"7"_s, u"我"_s, {{u"is_self"_s, true}, {u"is_friend"_s, true}, {u"blocked_by_me"_s, true}})
-            << true << false << false;
+        QTest::newRow("oneself") << userJson(
+            u"7"_s, u"我"_s, {{u"is_self"_s, true}, {u"is_friend"_s, true}, {u"blocked_by_me"_s, true}})
+                                 << true << false << false;
     }
     void searchUserSetsFriendAndBlockMarks()
     {
@@ -260,10 +264,10 @@ private slots:
         QTest::addColumn<bool>("sent");
         QTest::newRow("oneself") << u"7"_s << u"我"_s << u"不能给自己设置备注"_s << false;
         QTest::newRow("not a friend") << u"12"_s << u"李"_s << u"对方还不是好友"_s << false;
-        QTest::newRow("33 characters") << u"11"_s << QString(33, QChar(0x738B)) << u"备注不能超过 32 个字"_s
-                                       << false;
-        QTest::newRow("32 characters and blanks") << u"11"_s << u"  "_s + QString(32, QChar(0x738B)) + u" "_s
-                                                  << QString() << true;
+        QTest::newRow("33 characters")
+            << u"11"_s << QString(33, QChar(0x738B)) << u"备注不能超过 32 个字"_s << false;
+        QTest::newRow("32 characters and blanks")
+            << u"11"_s << u"  "_s + QString(32, QChar(0x738B)) + u" "_s << QString() << true;
     }
     void setFriendRemarkChecks()
     {
@@ -280,7 +284,7 @@ private slots:
         QCOMPARE(f.count(u"PUT"_s, u"/api/v1/friends/11/remark"_s), sent ? 1 : 0);
         if (sent) {
             QCOMPARE(f.lastBody(u"PUT"_s, u"/api/v1/friends/11/remark"_s),
-                     QJsonObject({{u"remark"_s, remark.trimmed()}}));
+                QJsonObject({{u"remark"_s, remark.trimmed()}}));
             QCOMPARE(f.im->friendRemark(u"11"_s), remark.trimmed());
             QTRY_COMPARE(f.count(u"GET"_s, u"/api/v1/conversations"_s), 1);
         }
@@ -307,8 +311,8 @@ private slots:
         f.im->friendIds[u"7"_s] = {u"11"_s, u"12"_s};
         f.im->remarks[u"7"_s] = {{u"11"_s, u"老王"_s}};
         f.im->_chats = {chat(hexId(1), u"王"_s, ChatType::privateChat, {u"11"_s}),
-                        chat(hexId(2), u"群"_s, ChatType::group),
-                        chat(hexId(3), u"李"_s, ChatType::privateChat, {u"12"_s})};
+            chat(hexId(2), u"群"_s, ChatType::group),
+            chat(hexId(3), u"李"_s, ChatType::privateChat, {u"12"_s})};
         f.hold(u"GET"_s, u"/api/v1/conversations"_s);
         f.ok(u"DELETE"_s, u"/api/v1/friends/11"_s);
 
@@ -361,8 +365,9 @@ private slots:
         f.im->friendIds[u"7"_s] = {u"11"_s};
         f.im->blockedIds[u"7"_s] = {u"12"_s};
         f.fail(unblock ? u"DELETE"_s : u"POST"_s,
-               unblock ? u"/api/v1/friends/12/block"_s : u"/api/v1/friends/11/block"_s, u"不允许"_s);
-        const auto result = QCoro::waitFor(unblock ? f.im->unblockFriend(u"12"_s) : f.im->blockFriend(u"11"_s));
+            unblock ? u"/api/v1/friends/12/block"_s : u"/api/v1/friends/11/block"_s, u"不允许"_s);
+        const auto result
+            = QCoro::waitFor(unblock ? f.im->unblockFriend(u"12"_s) : f.im->blockFriend(u"11"_s));
         QCOMPARE(result, std::optional(u"不允许"_s));
         QVERIFY(f.im->isFriend(u"11"_s));
         QVERIFY(!f.im->isFriend(u"12"_s));
@@ -377,7 +382,7 @@ private slots:
         f.im->blockedIds[u"7"_s] = {u"30"_s};
         f.im->onlineIds = {u"11"_s, u"12"_s};
         f.ok(u"GET"_s, u"/api/v1/friends/blocked"_s,
-             QJsonArray{userJson(u"11"_s, u"王"_s), 7, userJson(u"13"_s, u"赵"_s)});
+            QJsonArray{userJson(u"11"_s, u"王"_s), 7, userJson(u"13"_s, u"赵"_s)});
         const BlockedUsersResult result = QCoro::waitFor(f.im->loadBlockedUsers());
         QCOMPARE(result.error, std::nullopt);
         QCOMPARE(result.users.size(), 2);
@@ -388,7 +393,8 @@ private slots:
         QVERIFY(!f.im->knownUsers.value(u"11"_s).isOnline);
 
         f.ok(u"GET"_s, u"/api/v1/friends/blocked"_s,
-             QJsonArray{userJson(u"40"_s, u"钱"_s, {{u"remark"_s, u"钱老板"_s}}), QJsonObject{{u"nickname"_s, 1}}});
+            QJsonArray{
+                userJson(u"40"_s, u"钱"_s, {{u"remark"_s, u"钱老板"_s}}), QJsonObject{{u"nickname"_s, 1}}});
         const BlockedUsersResult bad = QCoro::waitFor(f.im->loadBlockedUsers());
         QCOMPARE(bad.error, std::optional(u"无法连接服务器"_s));
         QVERIFY(bad.users.isEmpty());
@@ -401,7 +407,8 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("no query, sorted by display name") << QString() << QStringList{u"13"_s, u"11"_s, u"12"_s};
+        QTest::newRow("no query, sorted by display name")
+            << QString() << QStringList{u"13"_s, u"11"_s, u"12"_s};
         QTest::newRow("nickname, any case") << u"ALI"_s << QStringList{u"13"_s};
         QTest::newRow("remark") << u"boss"_s << QStringList{u"11"_s};
         QTest::newRow("user name") << u"LEE"_s << QStringList{u"12"_s};
