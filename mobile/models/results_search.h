@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mobile/models/message.h"
+#include "mobile/models/message_search_hit.h"
 
 #include <QList>
 #include <QString>

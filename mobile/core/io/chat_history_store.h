@@ -2,10 +2,15 @@
 
 #include "mobile/models/message.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,4 +35,12 @@ QCoro::Task<int> count(const QString &user);
 QString _key(const QString &user, const QString &chat);
 QString _hiddenKey(const QString &user, const QString &chat);
 QString _draftKey(const QString &user, const QString &chat);
+
+// A cached message as (key, value) entries in their stored order; QJsonObject would sort the keys.
+using OrderedEntries = QList<std::pair<QString, QJsonValue>>;
+OrderedEntries _toMap(const Message &message);
+// Reads a cached message back; an entry whose id comes back empty is not a message.
+Message _fromMap(const QJsonObject &entry);
+// The stored text of a history: a JSON array of `_toMap` objects, keys in their stored order.
+QByteArray _toJsonText(const QList<Message> &messages);
 } // namespace ChatHistoryStore
