@@ -1,0 +1,463 @@
+#include "mobile/core/api/api_client.h"
+
+#include "mobile/core/api/media_address.h"
+#include "mobile/models/json_reader.h"
+
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+const QString kCannotConnect = QStringLiteral("无法连接服务器");
+const QString kBadAnswer = QStringLiteral("服务器响应异常");
+const QString kRequestFailed = QStringLiteral("请求失败");
+const QString kSignedInElsewhere = QStringLiteral("账号已在其他设备登录");
+const QString kCannotRead = QStringLiteral("无法读取文件");
+const QString kUploadFailed = QStringLiteral("上传失败");
+const QString kEmptyBase = QStringLiteral("服务端地址不能为空");
+
+// Replies are handed back to Qt's event loop for deletion whichever way the coroutine leaves.
+struct ReplyGuard {
+    QNetworkReply *reply;
+    ~ReplyGuard() { reply->deleteLater(); }
+};
+
+// Bounds the whole wait for a reply: on expiry the reply is aborted and the flag remembers why.
+class Deadline {
+public:
+    Deadline(QNetworkReply *reply, std::chrono::milliseconds interval)
+    {
+        _timer.setSingleShot(true);
+        QObject::connect(&_timer, &QTimer::timeout, reply, [this, reply] {
+            _expired = true;
+            reply->abort();
+        });
+        _timer.start(interval);
+    }
+    void stop() { _timer.stop(); }
+    bool expired() const { return _expired; }
+    QTimer *timer() { return &_timer; }
+
+private:
+    QTimer _timer;
+    bool _expired = false;
+};
+
+// Errors of the connection itself, as opposed to an answer the server gave with an error status.
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    return e != QNetworkReply::NoError && e <= QNetworkReply::UnknownProxyError;
+}
+
+// A socket error in the narrow sense: the connection could not be made or broke. An abort (our own
+// deadline) and redirect refusals are failures of the transfer, not of the socket.
+bool isSocketError(QNetworkReply::NetworkError e)
+{
+    return isTransportError(e) && e != QNetworkReply::OperationCanceledError
+        && e != QNetworkReply::TooManyRedirectsError && e != QNetworkReply::InsecureRedirectError;
+}
+
+// The server answered: a status line arrived and the connection did not break afterwards.
+bool serverAnswered(QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        && !isTransportError(reply->error());
+}
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    const QList<QByteArray> params = contentType.split(';');
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QByteArray param = params.at(i).trimmed();
+        const qsizetype eq = param.indexOf('=');
+        if (eq < 0 || param.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = param.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+// Servers that name no character set send UTF-8 in practice (JSON is UTF-8 by definition), so that is
+// the default; a named set is honoured, and one Qt cannot decode falls back to UTF-8 as well.
+QString decodeText(QNetworkReply *reply, const QByteArray &body)
+{
+    const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+// The answer's body as a JSON object; anything else is not an answer this client understands.
+QJsonObject answerObject(QNetworkReply *reply)
+{
+    const QString text = decodeText(reply, reply->readAll());
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw ApiException(kBadAnswer);
+    return doc.object();
+}
+
+// The envelope succeeds only with the number 0; "0" as text is a refusal like any other code.
+bool envelopeSucceeded(const QJsonObject &envelope)
+{
+    const QJsonValue code = envelope.value(QLatin1String("code"));
+    return code.isDouble() && code.toDouble() == 0.0;
+}
+
+QString envelopeMessage(const QJsonObject &envelope, const QString &fallback)
+{
+    const QJsonValue message = envelope.value(QLatin1String("message"));
+    return message.isString() ? message.toString() : fallback;
+}
+
+QString textOf(const QJsonObject &o, QLatin1String key)
+{
+    const QJsonValue v = o.value(key);
+    return v.isString() ? v.toString() : QString();
+}
+
+QJsonObject signRequestBody(const QString &name, qint64 size, bool imagesOnly)
+{
+    return QJsonObject{{QStringLiteral("file_name"), name}, {QStringLiteral("file_size"), size},
+        {QStringLiteral("images_only"), imagesOnly}};
+}
+
+QString cleanedBase(const QString &value)
+{
+    QString cleaned = value.trimmed();
+    while (cleaned.endsWith(QLatin1Char('/')))
+        cleaned.chop(1);
+    return cleaned;
+}
+
+} // namespace
+
+ApiException::ApiException(QString message)
+    : message(std::move(message))
+    , _utf8(this->message.toUtf8())
+{
+}
+
+const char *ApiException::what() const noexcept
+{
+    return _utf8.constData();
+}
+
+ApiClient::ApiClient(QNetworkAccessManager *network)
+    : _network(network)
+{
+    if (!_network) {
+        _network = new QNetworkAccessManager;
+        _ownsNetwork = true;
+    }
+}
+
+ApiClient::~ApiClient()
+{
+    if (_ownsNetwork)
+        delete _network;
+}
+
+QString ApiClient::baseUrl()
+{
+    return media::baseUrl();
+}
+
+void ApiClient::useBaseUrl(const QString &value)
+{
+    const QString cleaned = cleanedBase(value);
+    if (cleaned.isEmpty())
+        throw ApiException(kEmptyBase);
+    media::setBaseUrl(cleaned);
+}
+
+QString ApiClient::mediaUrl(const QString &value)
+{
+    return media::mediaUrl(value);
+}
+
+bool ApiClient::isRemoteMedia(const QString &value)
+{
+    return media::isRemoteMedia(value);
+}
+
+QCoro::Task<QJsonValue> ApiClient::get(const QString &path)
+{
+    return _send("GET", path, std::nullopt);
+}
+
+QCoro::Task<QJsonValue> ApiClient::del(const QString &path)
+{
+    return _send("DELETE", path, std::nullopt);
+}
+
+QCoro::Task<QJsonValue> ApiClient::post(const QString &path, const QJsonObject &body)
+{
+    return _send("POST", path, body);
+}
+
+QCoro::Task<QJsonValue> ApiClient::put(const QString &path, const QJsonObject &body)
+{
+    return _send("PUT", path, body);
+}
+
+QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::optional<QJsonObject> body)
+{
+    QNetworkRequest request(QUrl(baseUrl() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (token && !token->isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+
+    QNetworkReply *reply = nullptr;
+    if (method == "POST" || method == "PUT") {
+        const QByteArray payload = QJsonDocument(body.value_or(QJsonObject())).toJson(QJsonDocument::Compact);
+        reply = method == "POST" ? _network->post(request, payload) : _network->put(request, payload);
+    } else if (method == "DELETE") {
+        reply = _network->deleteResource(request);
+    } else {
+        reply = _network->get(request);
+    }
+    ReplyGuard guard{reply};
+    Deadline deadline(reply, requestTimeout);
+    const std::weak_ptr<int> alive = _alive;
+
+    co_await reply;
+    deadline.stop();
+
+    if (deadline.expired() || !serverAnswered(reply))
+        throw ApiException(kCannotConnect);
+    // The status code carries no meaning here: error statuses come with the server's envelope.
+    const QJsonObject envelope = answerObject(reply);
+    if (envelopeSucceeded(envelope))
+        co_return envelope.value(QLatin1String("data"));
+
+    const QString message = envelopeMessage(envelope, kRequestFailed);
+    if (message == kSignedInElsewhere && !alive.expired() && onSignedInElsewhere)
+        onSignedInElsewhere();
+    throw ApiException(message);
+}
+
+QCoro::Task<QJsonObject> ApiClient::upload(
+    const QString &path, const QString &localPath, const QByteArray &bytes, const QString &fileName)
+{
+    return _upload(path, localPath, bytes, fileName);
+}
+
+QCoro::Task<QJsonObject> ApiClient::_upload(
+    QString path, QString localPath, QByteArray bytes, QString fileName)
+{
+    const bool imagesOnly = path.endsWith(QLatin1String("/image"));
+    const QString name = _uploadName(fileName.isEmpty() ? _fileName(localPath) : fileName, imagesOnly);
+    if (bytes.isEmpty())
+        bytes = _readLocal(localPath);
+    if (bytes.isEmpty())
+        throw ApiException(kCannotRead);
+
+    const std::weak_ptr<int> alive = _alive;
+    std::optional<QJsonObject> signature;
+    try {
+        signature = co_await _signUpload(name, bytes.size(), imagesOnly);
+    } catch (const ApiException &e) {
+        // A server without a signing endpoint answers with something that is not an envelope; that
+        // alone sends the file the old way. Every other refusal stands.
+        if (e.message != kBadAnswer)
+            throw;
+    }
+    if (alive.expired())
+        throw ApiException(kUploadFailed);
+
+    if (signature && signature->value(QLatin1String("mode")).toString() == QLatin1String("put")
+        && !textOf(*signature, QLatin1String("upload_url")).isEmpty())
+        co_return co_await _putSigned(*signature, name, bytes);
+    co_return co_await _uploadMultipart(path, name, bytes);
+}
+
+QCoro::Task<std::optional<QJsonObject>> ApiClient::_signUpload(QString name, qint64 size, bool imagesOnly)
+{
+    // Built apart from the co_await: g++ 12 miscompiles literal arrays inside an awaited expression.
+    const QJsonObject body = signRequestBody(name, size, imagesOnly);
+    const QJsonValue result = co_await post(QString::fromLatin1("/api/v1/upload/sign"), body);
+    if (!result.isObject())
+        co_return std::nullopt;
+    co_return result.toObject();
+}
+
+QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString name, QByteArray bytes)
+{
+    const QString uploadUrl = textOf(signature, QLatin1String("upload_url"));
+    const QString url = textOf(signature, QLatin1String("url"));
+    if (uploadUrl.isEmpty() || url.isEmpty())
+        throw ApiException(kUploadFailed);
+
+    // The signed address gets exactly the signed headers: no bearer token, no JSON content type. The
+    // host is the transport's business, and a null stands for a header that is not sent.
+    QNetworkRequest request{QUrl(uploadUrl)};
+    bool hasContentType = false;
+    const QJsonValue headers = signature.value(QLatin1String("headers"));
+    if (headers.isObject()) {
+        const QJsonObject fields = headers.toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            if (it.key().toLower() == QLatin1String("host") || it.value().isNull())
+                continue;
+            if (it.key().compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
+                hasContentType = true;
+            request.setRawHeader(it.key().toUtf8(), json::anyText(it.value()).toUtf8());
+        }
+    }
+    const QString contentType = textOf(signature, QLatin1String("content_type"));
+    if (!contentType.isEmpty() && !hasContentType)
+        request.setRawHeader("Content-Type", contentType.toUtf8());
+
+    QNetworkReply *reply = _network->put(request, bytes);
+    ReplyGuard guard{reply};
+    Deadline deadline(reply, uploadTimeout);
+    co_await reply;
+    deadline.stop();
+
+    if (deadline.expired())
+        throw ApiException(kUploadFailed);
+    if (isSocketError(reply->error()))
+        throw ApiException(kCannotConnect);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!serverAnswered(reply) || status < 200 || status > 299)
+        throw ApiException(kUploadFailed);
+
+    const QJsonValue storedName = signature.value(QLatin1String("file_name"));
+    const QJsonValue storedSize = signature.value(QLatin1String("file_size"));
+    co_return QJsonObject{
+        {QStringLiteral("url"), url},
+        {QStringLiteral("file_name"), storedName.isString() ? storedName.toString() : name},
+        {QStringLiteral("file_size"),
+            storedSize.isDouble() ? json::truncate(storedSize.toDouble()) : qint64(bytes.size())},
+    };
+}
+
+QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name, QByteArray bytes)
+{
+    QNetworkRequest request(QUrl(baseUrl() + path));
+    if (token && !token->isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+
+    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    // The cleaned name holds only letters, digits, "_", "-" and ".", so it needs no quoting rules.
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(name));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    part.setBody(bytes);
+    form->append(part);
+
+    QNetworkReply *reply = _network->post(request, form);
+    form->setParent(reply);
+    ReplyGuard guard{reply};
+    // This deadline covers the wait for the answer to begin; a body that is arriving may take longer.
+    Deadline deadline(reply, uploadTimeout);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, deadline.timer(), &QTimer::stop);
+    co_await reply;
+    deadline.stop();
+
+    if (deadline.expired())
+        throw ApiException(kUploadFailed);
+    if (isSocketError(reply->error()))
+        throw ApiException(kCannotConnect);
+    if (!serverAnswered(reply))
+        throw ApiException(kUploadFailed);
+
+    const QJsonObject envelope = answerObject(reply);
+    if (!envelopeSucceeded(envelope))
+        throw ApiException(envelopeMessage(envelope, kUploadFailed));
+    const QJsonValue data = envelope.value(QLatin1String("data"));
+    if (!data.isObject())
+        throw ApiException(kUploadFailed);
+    co_return data.toObject();
+}
+
+QString ApiClient::_fileName(const QString &localPath)
+{
+    QString path = localPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || slash == path.size() - 1)
+        return path;
+    return path.mid(slash + 1);
+}
+
+const QRegularExpression &ApiClient::_plainExt()
+{
+    static const QRegularExpression re(QStringLiteral("^\\.[a-z0-9]{1,16}$"));
+    return re;
+}
+
+const QRegularExpression &ApiClient::_imageExt()
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\.(jpe?g|png|gif|webp|bmp|heic|heif|tiff?|jfif|avif|apng)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString ApiClient::_uploadName(const QString &name, bool imagesOnly)
+{
+    QString base = name.trimmed();
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype slash = base.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0 && slash != base.size() - 1)
+        base = base.mid(slash + 1);
+
+    QString stem = base;
+    QString ext;
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && dot < base.size() - 1) {
+        ext = base.mid(dot).toLower();
+        stem = base.left(dot);
+    }
+
+    const bool keepExt = _plainExt().match(ext).hasMatch()
+        && (!imagesOnly || _imageExt().match(QLatin1String("file") + ext).hasMatch());
+    if (!keepExt)
+        ext = imagesOnly ? QStringLiteral(".jpg") : QStringLiteral(".bin");
+
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]+"));
+    stem.remove(unsafe);
+    if (stem.isEmpty())
+        stem = QStringLiteral("file");
+    return stem + ext;
+}
+
+QString ApiClient::_ioPath(const QUrl &fileUri)
+{
+    return fileUri.toLocalFile();
+}
+
+QByteArray ApiClient::_readLocal(const QString &localPath)
+{
+    QString path = localPath.trimmed();
+    if (path.startsWith(QLatin1String("file:"))) {
+        const QUrl uri(path);
+        if (uri.isValid() && uri.scheme() == QLatin1String("file"))
+            path = _ioPath(uri);
+    }
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw ApiException(kCannotRead);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ApiException(kCannotRead);
+    return bytes;
+}

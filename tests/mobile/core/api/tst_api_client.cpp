@@ -1,0 +1,708 @@
+#include "mobile/core/api/api_client.h"
+#include "mobile/core/api/async.h"
+#include "support/await_task.h"
+#include "support/fake_server.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+using testing::awaitTask;
+
+Q_DECLARE_METATYPE(FakeReply)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+const QString kSign = QStringLiteral("/api/v1/upload/sign");
+const QString kImage = QStringLiteral("/api/v1/upload/image");
+const QString kFile = QStringLiteral("/api/v1/upload/file");
+
+QJsonObject obj(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// The ApiException text of a finished task, or a marker that makes a comparison fail readably.
+template <typename T> QString apiFailure(const testing::Outcome<T> &out)
+{
+    if (!out.finished)
+        return QStringLiteral("<still running>");
+    if (out.otherError)
+        return QStringLiteral("<other exception: %1>").arg(*out.otherError);
+    return out.apiError.value_or(QStringLiteral("<succeeded>"));
+}
+QCoro::Task<void> failingStep()
+{
+    throw std::runtime_error("broken store");
+    co_return;
+}
+} // namespace
+
+class TstApiClient : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServer> server;
+    std::unique_ptr<ApiClient> client;
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<FakeServer>();
+        QVERIFY(server->isListening());
+        ApiClient::useBaseUrl(server->baseUrl());
+        client = std::make_unique<ApiClient>();
+    }
+
+    void cleanup()
+    {
+        client.reset();
+        server.reset();
+        ApiClient::requestTimeout = 15s;
+        ApiClient::uploadTimeout = 60s;
+    }
+
+    void envelope_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QJsonValue>("data");
+        QTest::addColumn<QString>("error");
+        const QJsonValue none(QJsonValue::Undefined);
+
+        QTest::newRow("code 0 without data") << FakeReply::ok() << true << none << QString();
+        QTest::newRow("code 0 with object") << FakeReply::ok(QJsonObject{{"id", "7"}}) << true
+                                            << QJsonValue(QJsonObject{{"id", "7"}}) << QString();
+        QTest::newRow("code 0 with list")
+            << FakeReply::ok(QJsonArray{1, 2}) << true << QJsonValue(QJsonArray{1, 2}) << QString();
+        QTest::newRow("code 0 with null data")
+            << FakeReply::ok(QJsonValue::Null) << true << QJsonValue(QJsonValue::Null) << QString();
+        QTest::newRow("code 0.0 as a fraction")
+            << FakeReply::raw(R"({"code":0.0,"data":5})", "application/json") << true << QJsonValue(5)
+            << QString();
+        QTest::newRow("HTTP 500 carrying code 0")
+            << FakeReply::ok(QJsonValue(true)).withStatus(500) << true << QJsonValue(true) << QString();
+        QTest::newRow("code \"0\" as text with message")
+            << FakeReply::json(obj(R"({"code":"0","message":"不对"})")) << false << none << "不对";
+        QTest::newRow("code \"0\" as text without message")
+            << FakeReply::json(obj(R"({"code":"0","data":1})")) << false << none << "请求失败";
+        QTest::newRow("code missing") << FakeReply::json(obj(R"({"data":1})")) << false << none << "请求失败";
+        QTest::newRow("code 1 with message")
+            << FakeReply::fail(1, QString("余额不足")) << false << none << "余额不足";
+        QTest::newRow("code 1 without message")
+            << FakeReply::fail(1, std::nullopt) << false << none << "请求失败";
+        QTest::newRow("code 1 with empty message") << FakeReply::fail(1, QString("")) << false << none << "";
+        QTest::newRow("HTTP 404 envelope")
+            << FakeReply::fail(404, QString("用户不存在")).withStatus(404) << false << none << "用户不存在";
+        QTest::newRow("HTML page with 200") << FakeReply::raw("<html><body>Bad gateway</body></html>",
+            "text/html") << false << none << "服务器响应异常";
+        QTest::newRow("JSON list") << FakeReply::json(QJsonArray{QJsonObject{{"code", 0}}}) << false << none
+                                   << "服务器响应异常";
+        QTest::newRow("JSON text") << FakeReply::raw("\"ok\"", "application/json") << false << none
+                                   << "服务器响应异常";
+        QTest::newRow("empty body") << FakeReply::raw("", "application/json") << false << none
+                                    << "服务器响应异常";
+    }
+
+    void envelope()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, succeeds);
+        QFETCH(QJsonValue, data);
+        QFETCH(QString, error);
+        server->on("GET", "/api/v1/thing", reply);
+
+        const auto out = awaitTask(client->get("/api/v1/thing"));
+        QVERIFY(out.finished);
+        QCOMPARE(out.succeeded(), succeeds);
+        if (succeeds) {
+            QCOMPARE(out.value->type(), data.type());
+            QCOMPARE(*out.value, data);
+        } else {
+            QVERIFY(out.apiError);
+            QCOMPARE(*out.apiError, error);
+        }
+    }
+
+    void headersAndBody_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<bool>("withBody");
+        QTest::addColumn<QByteArray>("authorization");
+
+        const std::optional<QString> none;
+        for (const QString verb : {"GET", "DELETE", "POST", "PUT"}) {
+            for (const bool withBody : {false, true}) {
+                if (withBody && (verb == "GET" || verb == "DELETE"))
+                    continue;
+                const QString suffix = withBody ? " with body" : "";
+                QTest::addRow("%s%s, no token", qPrintable(verb), qPrintable(suffix))
+                    << verb << none << withBody << QByteArray();
+                QTest::addRow("%s%s, empty token", qPrintable(verb), qPrintable(suffix))
+                    << verb << std::optional<QString>(QString("")) << withBody << QByteArray();
+                QTest::addRow("%s%s, token", qPrintable(verb), qPrintable(suffix))
+                    << verb << std::optional<QString>(QString("tok-1")) << withBody
+                    << QByteArray("Bearer tok-1");
+            }
+        }
+    }
+
+    void headersAndBody()
+    {
+        QFETCH(QString, verb);
+        QFETCH(std::optional<QString>, token);
+        QFETCH(bool, withBody);
+        QFETCH(QByteArray, authorization);
+
+        // The caller encodes the query; it must reach the server as it was written.
+        const QString path = "/api/v1/devices?token=a%2Bb%20c";
+        server->on(verb, "/api/v1/devices", FakeReply::ok());
+        client->token = token;
+        const QJsonObject body{{"content", "你好"}, {"n", 3}, {"nested", QJsonObject{{"k", true}}}};
+
+        QCoro::Task<QJsonValue> task = verb == "GET" ? client->get(path)
+            : verb == "DELETE"                       ? client->del(path)
+            : verb == "POST" ? (withBody ? client->post(path, body) : client->post(path))
+                             : (withBody ? client->put(path, body) : client->put(path));
+        QVERIFY(awaitTask(std::move(task)).succeeded());
+
+        const auto request = server->last(verb, "/api/v1/devices");
+        QVERIFY(request);
+        QCOMPARE(request->query, QString("token=a%2Bb%20c"));
+        QCOMPARE(request->header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request->hasHeader("Authorization"), !authorization.isEmpty());
+        QCOMPARE(request->header("Authorization"), authorization);
+        if (verb == "GET" || verb == "DELETE") {
+            QVERIFY(request->body.isEmpty());
+        } else {
+            QVERIFY(request->json.isObject());
+            QCOMPARE(request->json.toObject(), withBody ? body : QJsonObject());
+        }
+    }
+
+    // A request sends the token of the moment it starts, whatever happens to the field meanwhile.
+    void tokenIsTakenAtStart()
+    {
+        server->on("GET", "/api/v1/me", FakeReply::ok().after(50ms));
+        client->token = "first";
+        auto task = client->get("/api/v1/me");
+        client->token = "second";
+        QVERIFY(awaitTask(std::move(task)).succeeded());
+        QCOMPARE(server->last("GET", "/api/v1/me")->header("Authorization"), QByteArray("Bearer first"));
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+
+        const QString text = QStringLiteral("你好，世界 — café");
+        const auto envelope = [](const QString &data) { return "{\"code\":0,\"data\":\"" + data + "\"}"; };
+        const QByteArray utf8 = envelope(text).toUtf8();
+        QTest::newRow("no charset means UTF-8") << QByteArray("application/json") << utf8 << text;
+        QTest::newRow("no content type at all") << QByteArray() << utf8 << text;
+        QTest::newRow("named UTF-8") << QByteArray("application/json; charset=utf-8") << utf8 << text;
+        QTest::newRow("unknown charset falls back to UTF-8")
+            << QByteArray("application/json; charset=x-no-such-set") << utf8 << text;
+
+        QStringEncoder gbk("GBK");
+        if (gbk.isValid()) {
+            const QString gbkText = QStringLiteral("你好，世界");
+            QByteArray encoded = gbk.encode(envelope(gbkText));
+            QTest::newRow("named GBK")
+                << QByteArray("application/json;charset=\"GBK\"") << encoded << gbkText;
+        }
+        QStringEncoder latin1(QStringConverter::Latin1);
+        QTest::newRow("named ISO-8859-1")
+            << QByteArray("application/json; charset=ISO-8859-1")
+            << QByteArray(latin1.encode(envelope(QStringLiteral("café")))) << QStringLiteral("café");
+    }
+
+    void decoding()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        server->on("GET", "/api/v1/text", FakeReply::raw(body, contentType));
+        const auto out = awaitTask(client->get("/api/v1/text"));
+        QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
+        QCOMPARE(out.value->toString(), expected);
+    }
+
+    void refusedConnectionCannotConnect()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        ApiClient::useBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+
+        const auto out = awaitTask(client->post("/api/v1/auth/login", {{"username", "a"}}));
+        QCOMPARE(apiFailure(out), QString("无法连接服务器"));
+    }
+
+    void deadlineCannotConnect_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("no answer at all") << FakeReply::noAnswer();
+        QTest::newRow("answer after the deadline") << FakeReply::ok().after(3s);
+    }
+
+    void deadlineCannotConnect()
+    {
+        QFETCH(FakeReply, reply);
+        ApiClient::requestTimeout = 200ms;
+        server->on("GET", "/api/v1/slow", reply);
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto out = awaitTask(client->get("/api/v1/slow"));
+        QCOMPARE(apiFailure(out), QString("无法连接服务器"));
+        QVERIFY(clock.elapsed() >= 150);
+        QVERIFY(clock.elapsed() < 2000);
+    }
+
+    void signedInElsewhere_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("callbacks");
+        QTest::newRow("signed in elsewhere") << "账号已在其他设备登录" << 1;
+        QTest::newRow("other refusal") << "登录已过期" << 0;
+        QTest::newRow("same text with more around it") << "账号已在其他设备登录。" << 0;
+    }
+
+    void signedInElsewhere()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, callbacks);
+        server->on("GET", "/api/v1/me", FakeReply::fail(401, message).withStatus(401));
+        int calls = 0;
+        client->onSignedInElsewhere = [&calls] { ++calls; };
+
+        const auto out = awaitTask(client->get("/api/v1/me"));
+        QCOMPARE(apiFailure(out), QString(message));
+        QCOMPARE(calls, callbacks);
+    }
+
+    void signedInElsewhereWithoutCallback()
+    {
+        server->on("GET", "/api/v1/me", FakeReply::fail(401, QString("账号已在其他设备登录")));
+        const auto out = awaitTask(client->get("/api/v1/me"));
+        QCOMPARE(apiFailure(out), QString("账号已在其他设备登录"));
+    }
+
+    void useBaseUrl_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("blanks and three slashes") << "  http://10.0.0.2:8080/im///  "
+                                                  << "http://10.0.0.2:8080/im";
+        QTest::newRow("plain") << "https://chat.example.org"
+                               << "https://chat.example.org";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
+        QTest::newRow("slashes only") << " /// "
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void useBaseUrl()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        ApiClient::useBaseUrl("http://before.example");
+        try {
+            ApiClient::useBaseUrl(value);
+            QVERIFY2(!stored.isEmpty(), "expected a refusal");
+            QCOMPARE(ApiClient::baseUrl(), stored);
+        } catch (const ApiException &e) {
+            QVERIFY2(stored.isEmpty(), qPrintable(e.message));
+            QCOMPARE(e.message, QString("服务端地址不能为空"));
+            QCOMPARE(ApiClient::baseUrl(), QString("http://before.example"));
+        }
+    }
+
+    void media_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("url"); // "BASE" stands for the base address
+        QTest::addColumn<bool>("remote");
+        QTest::newRow("uploads") << "/uploads/a.png"
+                                 << "BASE/uploads/a.png" << true;
+        QTest::newRow("other absolute path") << "/static/b.png"
+                                             << "BASE/static/b.png" << false;
+        QTest::newRow("http") << "http://cdn.example/x.png"
+                              << "http://cdn.example/x.png" << true;
+        QTest::newRow("https") << "https://cdn.example/x.png"
+                               << "https://cdn.example/x.png" << true;
+        QTest::newRow("windows path") << "C:\\Users\\me\\a.png"
+                                      << "C:\\Users\\me\\a.png" << false;
+        QTest::newRow("relative") << "pics/a.png"
+                                  << "pics/a.png" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+    }
+
+    void media()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, url);
+        QFETCH(bool, remote);
+        ApiClient::useBaseUrl("http://h.example:9/base/");
+        url.replace("BASE", "http://h.example:9/base");
+        QCOMPARE(ApiClient::mediaUrl(value), url);
+        QCOMPARE(ApiClient::isRemoteMedia(value), remote);
+    }
+
+    void uploadName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("imagesOnly");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("windows path, picture")
+            << "C:\\Users\\me\\Pictures\\Beach Day.PNG" << true << "BeachDay.png";
+        QTest::newRow("chinese name, file") << "季度报告.pdf" << false << "file.pdf";
+        QTest::newRow("no dot, file") << "README" << false << "README.bin";
+        QTest::newRow("no dot, picture") << "README" << true << "README.jpg";
+        QTest::newRow("pdf on picture path") << "scan.pdf" << true << "scan.jpg";
+        QTest::newRow("double extension, picture") << "a.tar.gz" << true << "atar.jpg";
+        QTest::newRow("double extension, file") << "a.tar.gz" << false << "atar.gz";
+        QTest::newRow("leading only dot") << ".profile" << false << "profile.bin";
+        QTest::newRow("trailing dot") << "photo." << true << "photo.jpg";
+        QTest::newRow("blanks around, unix path")
+            << "  /home/me/My-Photo_1.JPEG  " << true << "My-Photo_1.jpeg";
+        QTest::newRow("extension of 17 characters") << "x.abcdefghijklmnopq" << false << "x.bin";
+        QTest::newRow("extension of 16 characters") << "x.abcdefghijklmnop" << false << "x.abcdefghijklmnop";
+        QTest::newRow("extension with a symbol") << "x.p-g" << false << "x.bin";
+        QTest::newRow("heic picture") << "IMG 0001.HEIC" << true << "IMG0001.heic";
+        QTest::newRow("ends with slash") << "folder/" << false << "folder.bin";
+        QTest::newRow("empty") << "" << true << "file.jpg";
+    }
+
+    void uploadName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, imagesOnly);
+        QFETCH(QString, cleaned);
+        QCOMPARE(ApiClient::_uploadName(name, imagesOnly), cleaned);
+    }
+
+    void fileName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("windows") << "C:\\a\\b\\c.txt"
+                                 << "c.txt";
+        QTest::newRow("unix") << "/tmp/x/y.png"
+                              << "y.png";
+        QTest::newRow("bare") << "y.png"
+                              << "y.png";
+        QTest::newRow("ends with slash") << "/tmp/x/"
+                                         << "/tmp/x/";
+    }
+
+    void fileName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(ApiClient::_fileName(path), name);
+    }
+
+    void signedPut()
+    {
+        const QByteArray bytes = "\x89PNG raw bytes";
+        const QJsonObject signature{
+            {"mode", "put"},
+            {"upload_url", server->baseUrl() + "/signed/put?sig=abc"},
+            {"url", "https://cdn.example/u/1.png"},
+            {"headers",
+                QJsonObject{{"HOST", "storage.example"}, {"x-amz-acl", "public-read"},
+                    {"X-Dropped", QJsonValue::Null}, {"X-Count", 5}}},
+            {"content_type", "image/png"},
+            {"file_name", "stored.png"},
+            {"file_size", 99.7},
+        };
+        server->on("POST", kSign, FakeReply::ok(signature));
+        server->on("PUT", "/signed/put", FakeReply::raw({}, {}, 201));
+        client->token = "tok";
+
+        const auto out = awaitTask(client->upload(kImage, "C:\\Users\\me\\Beach Day.PNG", bytes));
+        QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
+        QCOMPARE(*out.value,
+            (QJsonObject{
+                {"url", "https://cdn.example/u/1.png"}, {"file_name", "stored.png"}, {"file_size", 99}}));
+
+        const auto sign = server->last("POST", kSign);
+        QVERIFY(sign);
+        QCOMPARE(sign->jsonObject(),
+            (QJsonObject{{"file_name", "BeachDay.png"}, {"file_size", bytes.size()}, {"images_only", true}}));
+        QCOMPARE(sign->header("Authorization"), QByteArray("Bearer tok"));
+
+        const auto put = server->last("PUT", "/signed/put");
+        QVERIFY(put);
+        QCOMPARE(put->query, QString("sig=abc"));
+        QCOMPARE(put->body, bytes);
+        QVERIFY(!put->hasHeader("Authorization"));
+        QCOMPARE(put->header("Content-Type"), QByteArray("image/png"));
+        QCOMPARE(put->header("x-amz-acl"), QByteArray("public-read"));
+        QCOMPARE(put->header("X-Count"), QByteArray("5"));
+        QVERIFY(!put->hasHeader("X-Dropped"));
+        QCOMPARE(put->header("Host"), QStringLiteral("127.0.0.1:%1").arg(server->port()).toUtf8());
+        QCOMPARE(server->count("POST", kImage), 0);
+    }
+
+    // The signed headers' own content type wins, and a missing stored name and size come from the
+    // upload itself.
+    void signedPutKeepsSignedContentType()
+    {
+        server->on("POST", kSign,
+            FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", server->baseUrl() + "/signed/put"},
+                {"url", "/uploads/f.bin"}, {"headers", QJsonObject{{"Content-Type", "application/x-signed"}}},
+                {"content_type", "text/plain"}, {"file_size", "12"}}));
+        server->on("PUT", "/signed/put", FakeReply::raw({}, {}, 200));
+
+        const auto out = awaitTask(client->upload(kFile, "/x/notes v2.TXT", "hello"));
+        QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
+        QCOMPARE(*out.value,
+            (QJsonObject{{"url", "/uploads/f.bin"}, {"file_name", "notesv2.txt"}, {"file_size", 5}}));
+        QCOMPARE(
+            server->last("PUT", "/signed/put")->header("Content-Type"), QByteArray("application/x-signed"));
+        QCOMPARE(server->last("POST", kSign)->jsonObject().value("images_only"), QJsonValue(false));
+    }
+
+    void signedPutFailures_data()
+    {
+        QTest::addColumn<QJsonObject>("signature");
+        QTest::addColumn<FakeReply>("putReply");
+        QTest::addColumn<QString>("error");
+        const QString putUrl = "PUTURL";
+        QTest::newRow("upload_url without url") << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}}
+                                                << FakeReply::raw({}, {}, 200) << "上传失败";
+        QTest::newRow("url not text") << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}, {"url", 5}}
+                                      << FakeReply::raw({}, {}, 200) << "上传失败";
+        QTest::newRow("PUT answers 403")
+            << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}, {"url", "https://cdn/x"}}
+            << FakeReply::raw("<Error>AccessDenied</Error>", "application/xml", 403) << "上传失败";
+        QTest::newRow("PUT answers 304")
+            << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}, {"url", "https://cdn/x"}}
+            << FakeReply::raw({}, {}, 304) << "上传失败";
+        QTest::newRow("PUT never answers")
+            << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}, {"url", "https://cdn/x"}}
+            << FakeReply::noAnswer() << "上传失败";
+    }
+
+    // A failed direct upload is final: the file is not sent again as multipart.
+    void signedPutFailures()
+    {
+        QFETCH(QJsonObject, signature);
+        QFETCH(FakeReply, putReply);
+        QFETCH(QString, error);
+        ApiClient::uploadTimeout = 300ms;
+        signature["upload_url"] = server->baseUrl() + "/signed/put";
+        server->on("POST", kSign, FakeReply::ok(signature));
+        server->on("PUT", "/signed/put", putReply);
+        server->on("POST", kImage, FakeReply::ok(QJsonObject{{"url", "/uploads/m.jpg"}}));
+
+        const auto out = awaitTask(client->upload(kImage, "a.jpg", "bytes"));
+        QCOMPARE(apiFailure(out), QString(error));
+        QCOMPARE(server->count("POST", kImage), 0);
+    }
+
+    void signedPutSocketError()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString closed = QStringLiteral("http://127.0.0.1:%1/put").arg(probe.serverPort());
+        probe.close();
+        server->on("POST", kSign,
+            FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", closed}, {"url", "https://cdn/x"}}));
+        const auto out = awaitTask(client->upload(kFile, "a.txt", "bytes"));
+        QCOMPARE(apiFailure(out), QString("无法连接服务器"));
+    }
+
+    void multipartFallback_data()
+    {
+        QTest::addColumn<FakeReply>("signReply");
+        QTest::newRow("signing answered by an HTML page")
+            << FakeReply::raw("<html>404 Not Found</html>", "text/html", 404);
+        QTest::newRow("no signature") << FakeReply::ok();
+        QTest::newRow("signature not an object") << FakeReply::ok("none");
+        QTest::newRow("signature of another mode")
+            << FakeReply::ok(QJsonObject{{"mode", "post"}, {"upload_url", "http://x/"}, {"url", "http://y"}});
+        QTest::newRow("put without upload_url")
+            << FakeReply::ok(QJsonObject{{"mode", "put"}, {"url", "http://y"}});
+        QTest::newRow("put with empty upload_url")
+            << FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", ""}, {"url", "http://y"}});
+    }
+
+    void multipartFallback()
+    {
+        QFETCH(FakeReply, signReply);
+        server->on("POST", kSign, signReply);
+        const QJsonObject stored{{"url", "/uploads/2024/BeachDay.png"}, {"file_name", "BeachDay.png"}};
+        server->on("POST", kImage, FakeReply::ok(stored));
+        client->token = "tok-9";
+
+        const QByteArray bytes("\x00\x01binary\r\n--not-a-boundary\r\n", 31);
+        const auto out = awaitTask(client->upload(kImage, "D:\\pics\\Beach Day.PNG", bytes));
+        QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
+        QCOMPARE(*out.value, stored);
+
+        const auto request = server->last("POST", kImage);
+        QVERIFY(request);
+        QCOMPARE(request->header("Authorization"), QByteArray("Bearer tok-9"));
+        QVERIFY(request->header("Content-Type").startsWith("multipart/form-data"));
+        QCOMPARE(request->parts.size(), 1);
+        const FakePart part = request->parts.first();
+        QCOMPARE(part.name, QString("file"));
+        QCOMPARE(part.fileName, QString("BeachDay.png"));
+        QCOMPARE(part.contentType, QByteArray("application/octet-stream"));
+        QCOMPARE(part.data, bytes);
+    }
+
+    void signingRefusalIsFinal_data()
+    {
+        QTest::addColumn<FakeReply>("signReply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused in the envelope") << FakeReply::fail(413, QString("文件过大")) << "文件过大";
+        QTest::newRow("refused without message") << FakeReply::fail(1, std::nullopt) << "请求失败";
+        QTest::newRow("signing never answers") << FakeReply::noAnswer() << "无法连接服务器";
+    }
+
+    void signingRefusalIsFinal()
+    {
+        QFETCH(FakeReply, signReply);
+        QFETCH(QString, error);
+        ApiClient::requestTimeout = 200ms;
+        server->on("POST", kSign, signReply);
+        server->on("POST", kFile, FakeReply::ok(QJsonObject{{"url", "/uploads/x"}}));
+
+        const auto out = awaitTask(client->upload(kFile, "a.txt", "abc"));
+        QCOMPARE(apiFailure(out), QString(error));
+        QCOMPARE(server->count("POST", kFile), 0);
+    }
+
+    void multipartAnswers_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("data not an object") << FakeReply::ok("https://cdn/x") << "上传失败";
+        QTest::newRow("no data") << FakeReply::ok() << "上传失败";
+        QTest::newRow("refusal with message")
+            << FakeReply::fail(415, QString("不支持的类型")) << "不支持的类型";
+        QTest::newRow("refusal without message") << FakeReply::fail(415, std::nullopt) << "上传失败";
+        QTest::newRow("HTML answer") << FakeReply::raw("<html/>", "text/html", 502) << "服务器响应异常";
+        QTest::newRow("signed in elsewhere")
+            << FakeReply::fail(401, QString("账号已在其他设备登录")) << "账号已在其他设备登录";
+        QTest::newRow("never answers") << FakeReply::noAnswer() << "上传失败";
+    }
+
+    void multipartAnswers()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, error);
+        ApiClient::uploadTimeout = 300ms;
+        server->on("POST", kSign, FakeReply::ok());
+        server->on("POST", kFile, reply);
+        int calls = 0;
+        client->onSignedInElsewhere = [&calls] { ++calls; };
+
+        const auto out = awaitTask(client->upload(kFile, "a.txt", "abc"));
+        QCOMPARE(apiFailure(out), QString(error));
+        QCOMPARE(calls, 0);
+    }
+
+    void multipartSocketError()
+    {
+        server->on("POST", kSign, FakeReply::ok());
+        // The multipart request reaches a server that goes away without answering.
+        server->on("POST", kFile, [this](const FakeRequest &) {
+            QTimer::singleShot(0, this, [this] { server.reset(); });
+            return FakeReply::noAnswer();
+        });
+        const auto out = awaitTask(client->upload(kFile, "a.txt", "abc"));
+        QCOMPARE(apiFailure(out), QString("无法连接服务器"));
+    }
+
+    void localFileRules()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("Q3 notes.md");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("from disk");
+        file.close();
+        server->on("POST", kSign, FakeReply::ok());
+        server->on("POST", kFile, FakeReply::ok(QJsonObject{{"url", "/uploads/n"}}));
+
+        // The file's own content, reached through its path padded with blanks and through a file URI.
+        for (const QString &local : {"  " + path + "  ", QUrl::fromLocalFile(path).toString()}) {
+            QVERIFY(awaitTask(client->upload(kFile, local)).succeeded());
+            const auto part = server->last("POST", kFile)->part("file");
+            QCOMPARE(part->data, QByteArray("from disk"));
+            QCOMPARE(part->fileName, QString("Q3notes.md"));
+        }
+
+        // Given bytes and a given name win over the file.
+        QVERIFY(awaitTask(client->upload(kFile, path, "given bytes", "report.PDF")).succeeded());
+        const auto part = server->last("POST", kFile)->part("file");
+        QCOMPARE(part->data, QByteArray("given bytes"));
+        QCOMPARE(part->fileName, QString("report.pdf"));
+        QCOMPARE(server->last("POST", kSign)->jsonObject().value("file_size"), QJsonValue(11));
+    }
+
+    void unreadableLocalFile_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<bool>("emptyFile");
+        QTest::newRow("missing file") << "/no/such/file.png" << false;
+        QTest::newRow("empty path") << "" << false;
+        QTest::newRow("directory") << "DIR" << false;
+        QTest::newRow("empty file") << "EMPTY" << true;
+    }
+
+    void unreadableLocalFile()
+    {
+        QFETCH(QString, local);
+        QTemporaryDir dir;
+        if (local == "DIR")
+            local = dir.path();
+        if (local == "EMPTY") {
+            local = dir.filePath("empty.png");
+            QFile f(local);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const auto out = awaitTask(client->upload(kImage, local));
+        QCOMPARE(apiFailure(out), QString("无法读取文件"));
+        QCOMPARE(server->requests().size(), 0);
+    }
+
+    void fireAndForgetReportsEscapingFailure()
+    {
+        server->on("GET", "/api/v1/ping", FakeReply::fail(1, QString("坏了")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unawaited task ping failed: 坏了"));
+        fireAndForget(client->get("/api/v1/ping"), "ping");
+        QTRY_COMPARE(server->count("GET", "/api/v1/ping"), 1);
+        // Let the answer arrive and the warning be written.
+        QTest::qWait(200);
+    }
+
+    void fireAndForgetReportsOtherExceptions()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unawaited task boot failed: broken store"));
+        fireAndForget(failingStep(), "boot");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstApiClient)
+#include "tst_api_client.moc"
