@@ -3,7 +3,6 @@
 #include "mobile/core/io/key_value_store.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/json_reader.h"
-#include "mobile/models/message_codes_cache.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,8 +109,8 @@ OrderedEntries _toMap(const Message &m)
     e.append({QStringLiteral("sender_id"), m.senderId});
     e.append({QStringLiteral("content"), m.content});
     e.append({QStringLiteral("created_at"), isotime::toUtcText(m.createdAt)});
-    e.append({QStringLiteral("type"), cachecode::typeCode(m.type)});
-    e.append({QStringLiteral("status"), cachecode::statusCode(m.status)});
+    e.append({QStringLiteral("type"), wire::code(m.type)});
+    e.append({QStringLiteral("status"), wire::code(m.status)});
     e.append(
         {QStringLiteral("file_name"), m.fileName ? QJsonValue(*m.fileName) : QJsonValue(QJsonValue::Null)});
     e.append(
@@ -138,8 +137,8 @@ Message _fromMap(const QJsonObject &o)
     const auto created = json::textOrIgnored(o, QLatin1StringView("created_at"));
     const auto parsed = created ? isotime::parse(*created) : std::nullopt;
     m.createdAt = parsed ? *parsed : Clock::now();
-    m.type = cachecode::typeFromCode(integerOrIgnored(o, QLatin1StringView("type")).value_or(1));
-    m.status = cachecode::statusFromCode(integerOrIgnored(o, QLatin1StringView("status")).value_or(2));
+    m.type = wire::messageTypeFromCode(integerOrIgnored(o, QLatin1StringView("type")).value_or(1));
+    m.status = wire::messageStatusFromCode(integerOrIgnored(o, QLatin1StringView("status")).value_or(2));
     if (auto name = json::textOrIgnored(o, QLatin1StringView("file_name")); name && !name->isEmpty())
         m.fileName = *name;
     m.fileSize = integerOrIgnored(o, QLatin1StringView("file_size"));
