@@ -59,12 +59,12 @@ QCoro::Task<QString> DevicePush::_ensureToken()
         co_return *stored;
     }
     const QString made = QStringLiteral("local-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    co_await KeyValueStore::instance().setText(kStoreKey, made);
+    KeyValueStore::instance().setText(kStoreKey, made);
     deviceToken = made;
     co_return made;
 }
 
 QCoro::Task<std::optional<QString>> DevicePush::_readStoredToken()
 {
-    co_return co_await KeyValueStore::instance().text(kStoreKey);
+    co_return KeyValueStore::instance().text(kStoreKey);
 }

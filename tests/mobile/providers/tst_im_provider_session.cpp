@@ -1,0 +1,541 @@
+#include "mobile/core/io/session_store.h"
+#include "mobile/core/push/device_push.h"
+#include "mobile/models/current_user.h"
+#include "mobile/providers/im_provider.h"
+#include "support/fake_secret_store.h"
+#include "support/fake_server.h"
+#include "support/temp_key_value_store.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+const QString kKick = QStringLiteral("账号已在其他设备登录");
+
+QJsonObject profile(const QString &id, const QString &nickname = QStringLiteral("测试用户"))
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("nickname"), nickname}};
+}
+} // namespace
+
+// Drives the real state object against the fake server over loopback HTTP and WebSocket.
+class TstImProviderSession : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempKeyValueStore> _kv;
+    std::shared_ptr<FakeSecretStore> _vault;
+    std::unique_ptr<FakeServer> _server;
+    std::unique_ptr<ImProvider> _im;
+
+    // ---- the fake server, in the words of these tests ----
+    void answer(const QString &method, const QString &path, const QJsonValue &data)
+    {
+        _server->on(method, path, FakeReply::ok(data));
+    }
+    void refuse(const QString &method, const QString &path, const QString &message)
+    {
+        _server->on(method, path, FakeReply::fail(1, message));
+    }
+    void answerLate(const QString &method, const QString &path, const QJsonValue &data, int ms)
+    {
+        _server->on(method, path, FakeReply::ok(data).after(std::chrono::milliseconds(ms)));
+    }
+    void refuseLate(const QString &method, const QString &path, const QString &message, int ms)
+    {
+        _server->on(method, path, FakeReply::fail(1, message).after(std::chrono::milliseconds(ms)));
+    }
+    int count(const QString &method, const QString &path) const { return _server->count(method, path); }
+    QList<FakeRequest> requestsTo(const QString &method, const QString &path) const
+    {
+        return _server->requests(method, path);
+    }
+
+    // A server on which a full session entry succeeds for the user with the given id.
+    void scriptSession(const QString &userId, const QJsonValue &credentials = QJsonObject{})
+    {
+        answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
+               QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-") + userId},
+                           {QStringLiteral("user"), profile(userId)}});
+        answer(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), profile(userId));
+        answer(QStringLiteral("GET"), QStringLiteral("/api/v1/call-features"), QJsonObject{});
+        answer(QStringLiteral("GET"), QStringLiteral("/api/v1/me/settings"), QJsonObject{});
+        answer(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials"), credentials);
+        answer(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"), QJsonValue());
+        answer(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices"), QJsonValue());
+    }
+
+    std::optional<QString> signIn(const QString &userId)
+    {
+        scriptSession(userId);
+        const auto result = QCoro::waitFor(_im->login(userId, QStringLiteral("secret")));
+        settle();
+        return result;
+    }
+
+    // Lets queued notifications and background steps run.
+    void settle() { QTest::qWait(50); }
+
+private slots:
+    void init()
+    {
+        _kv = std::make_unique<TempKeyValueStore>();
+        _vault = std::make_shared<FakeSecretStore>();
+        SessionStore::setSecretStore(_vault);
+        _server = std::make_unique<FakeServer>();
+        QVERIFY(_server->isListening());
+        ApiClient::useBaseUrl(_server->baseUrl());
+        ImProvider::syncInterval = std::chrono::milliseconds(4000);
+        _im = std::make_unique<ImProvider>();
+    }
+    void cleanup()
+    {
+        _im.reset();
+        _server.reset();
+        SessionStore::setSecretStore(nullptr);
+        _vault.reset();
+        _kv.reset();
+        resetCurrentUserId();
+    }
+
+    void bootWithoutTokenShowsTheSignInPage()
+    {
+        QSignalSpy changed(_im.get(), &ImProvider::changed);
+        QCoro::waitFor(_im->boot());
+        QTRY_COMPARE(changed.count(), 1);
+        QVERIFY(!_im->booting);
+        QVERIFY(!_im->signedIn);
+        QVERIFY(_server->requests().isEmpty());
+    }
+
+    void bootWithStoredToken_data()
+    {
+        QTest::addColumn<QString>("meError");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QVariant>("notice");
+        QTest::newRow("accepted") << QString() << true << QVariant();
+        QTest::newRow("kicked") << kKick << false << QVariant(kKick);
+        QTest::newRow("other refusal") << QStringLiteral("登录已过期") << false << QVariant();
+    }
+    void bootWithStoredToken()
+    {
+        QFETCH(QString, meError);
+        QFETCH(bool, signedIn);
+        QFETCH(QVariant, notice);
+        scriptSession(QStringLiteral("7"));
+        if (!meError.isEmpty())
+            refuse(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), meError);
+        QCoro::waitFor(SessionStore::saveToken(QStringLiteral("stored")));
+
+        QCoro::waitFor(_im->boot());
+        settle();
+        QVERIFY(!_im->booting);
+        QCOMPARE(_im->signedIn, signedIn);
+        QCOMPARE(_im->property("sessionNotice"), notice);
+        const auto stored = QCoro::waitFor(SessionStore::readToken());
+        QCOMPARE(stored.has_value(), signedIn);
+        QCOMPARE(_im->api.token.has_value(), signedIn);
+        const auto me = requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
+        QVERIFY(!me.isEmpty());
+        QCOMPARE(me.first().header("authorization"), QByteArray("Bearer stored"));
+        // The notice is left for the sign-in page exactly once.
+        QCOMPARE(_im->takeSessionNotice(), notice.isValid() ? std::optional(notice.toString()) : std::nullopt);
+        QCOMPARE(_im->takeSessionNotice(), std::nullopt);
+    }
+
+    void entryFailsOnlyOnItsOwnSteps_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("credentials") << QStringLiteral("/api/v1/im/credentials") << false;
+        QTest::newRow("settings") << QStringLiteral("/api/v1/me/settings") << true;
+        QTest::newRow("call switches") << QStringLiteral("/api/v1/call-features") << true;
+    }
+    void entryFailsOnlyOnItsOwnSteps()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, signedIn);
+        scriptSession(QStringLiteral("7"));
+        refuse(QStringLiteral("GET"), path, QStringLiteral("服务器错误"));
+        const auto result = QCoro::waitFor(_im->login(QStringLiteral(" alice "), QStringLiteral(" pw ")));
+        settle();
+        QCOMPARE(_im->signedIn, signedIn);
+        QCOMPARE(result, signedIn ? std::nullopt : std::optional(QStringLiteral("服务器错误")));
+        const auto login = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"));
+        QCOMPARE(login.size(), 1);
+        QCOMPARE(login.first().jsonObject(),
+                 QJsonObject({{QStringLiteral("account"), QStringLiteral("alice")},
+                              {QStringLiteral("password"), QStringLiteral(" pw ")},
+                              {QStringLiteral("device"), QStringLiteral("pc")},
+                              {QStringLiteral("platform"), QStringLiteral("Windows")}}));
+        // A failed entry after the answer keeps the token for the next start-up.
+        QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::optional(QStringLiteral("tok-7")));
+        QCOMPARE(currentUserId(), QStringLiteral("7"));
+    }
+
+    void signInAnswers_data()
+    {
+        QTest::addColumn<QJsonValue>("answer");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no token") << QJsonValue(QJsonObject{{QStringLiteral("user"), profile(QStringLiteral("7"))}})
+                                  << QString() << QStringLiteral("登录失败");
+        QTest::newRow("not an object") << QJsonValue(QJsonArray{}) << QString() << QStringLiteral("无法连接服务器");
+        QTest::newRow("user not an object")
+            << QJsonValue(QJsonObject{{QStringLiteral("token"), QStringLiteral("t")}, {QStringLiteral("user"), 3}})
+            << QString() << QStringLiteral("无法连接服务器");
+        QTest::newRow("server text") << QJsonValue() << QStringLiteral("密码错误") << QStringLiteral("密码错误");
+        QTest::newRow("kick while signing in") << QJsonValue() << kKick << kKick;
+    }
+    void signInAnswers()
+    {
+        QFETCH(QJsonValue, answer);
+        QFETCH(QString, error);
+        QFETCH(QString, expected);
+        scriptSession(QStringLiteral("7"));
+        if (error.isEmpty())
+            this->answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), answer);
+        else
+            refuse(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), error);
+        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::optional(expected));
+        settle();
+        QVERIFY(!_im->signedIn);
+        QCOMPARE(_im->sessionNotice, std::nullopt);
+    }
+
+    void registrationSendsTrimmedFields()
+    {
+        scriptSession(QStringLiteral("9"));
+        answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register"),
+               QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-9")},
+                           {QStringLiteral("user"), profile(QStringLiteral("9"))}});
+        const auto result = QCoro::waitFor(_im->registerAccount(QStringLiteral(" INV "), QStringLiteral(" 名 "),
+                                                                QStringLiteral(" pw "), QStringLiteral(" 138 "),
+                                                                QStringLiteral(" user ")));
+        QCOMPARE(result, std::nullopt);
+        QVERIFY(_im->signedIn);
+        const auto sent = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonObject(), QJsonObject({{QStringLiteral("name"), QStringLiteral("名")},
+                                                 {QStringLiteral("username"), QStringLiteral("user")},
+                                                 {QStringLiteral("phone"), QStringLiteral("138")},
+                                                 {QStringLiteral("password"), QStringLiteral(" pw ")},
+                                                 {QStringLiteral("invite_code"), QStringLiteral("INV")},
+                                                 {QStringLiteral("device"), QStringLiteral("pc")},
+                                                 {QStringLiteral("platform"), QStringLiteral("Windows")}}));
+    }
+
+    void aSecondSignInWhileOneRunsJoinsIt()
+    {
+        scriptSession(QStringLiteral("7"));
+        answerLate(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
+                   QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-7")},
+                               {QStringLiteral("user"), profile(QStringLiteral("7"))}},
+                   200);
+        auto first = _im->login(QStringLiteral("a"), QStringLiteral("b"));
+        auto second = _im->login(QStringLiteral("a"), QStringLiteral("b"));
+        QCOMPARE(QCoro::waitFor(std::move(second)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(std::move(first)), std::nullopt);
+        QCOMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login")), 1);
+        QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials")), 1);
+        QVERIFY(_im->signedIn);
+    }
+
+    void backendChoice_data()
+    {
+        QTest::addColumn<QJsonObject>("credentials");
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QVariant>("error");
+        QTest::newRow("local") << QJsonObject{{QStringLiteral("provider"), QStringLiteral("local")}}
+                               << QStringLiteral("local") << QVariant();
+        QTest::newRow("absent") << QJsonObject{} << QStringLiteral("local") << QVariant();
+        QTest::newRow("not a text") << QJsonObject{{QStringLiteral("provider"), 3}} << QStringLiteral("local")
+                                    << QVariant();
+        QTest::newRow("tencent") << QJsonObject{{QStringLiteral("provider"), QStringLiteral("tencent")}}
+                                 << QStringLiteral("tencent") << QVariant();
+        QTest::newRow("amazon") << QJsonObject{{QStringLiteral("provider"), QStringLiteral("amazon")}}
+                                << QStringLiteral("amazon")
+                                << QVariant(QStringLiteral("当前平台不支持亚马逊 IM 实时通道"));
+        QTest::newRow("empty") << QJsonObject{{QStringLiteral("provider"), QString()}} << QString() << QVariant();
+    }
+    void backendChoice()
+    {
+        QFETCH(QJsonObject, credentials);
+        QFETCH(QString, backend);
+        QFETCH(QVariant, error);
+        scriptSession(QStringLiteral("7"), credentials);
+        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
+        QCOMPARE(_im->realtimeProvider, backend);
+        QCOMPARE(_im->property("realtimeError"), error);
+        QVERIFY(!_im->tencentUp);
+        QVERIFY(!_im->amazonUp);
+        // The socket is opened whatever the back-end, with the token in its address.
+        QTRY_VERIFY(_im->socketUp);
+        QCOMPARE(_im->socketConnects, 1);
+        const QList<int> sockets = _server->sockets();
+        QCOMPARE(sockets.size(), 1);
+        QCOMPARE(_server->socketToken(sockets.first()), QStringLiteral("tok-7"));
+    }
+
+    void theSocketAddressCarriesTheTokenIntact()
+    {
+        scriptSession(QStringLiteral("7"));
+        const QString token = QStringLiteral("a+b/c=d&e f");
+        answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
+               QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), profile(QStringLiteral("7"))}});
+        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
+        QTRY_VERIFY(_im->socketUp);
+        QCOMPARE(_server->socketToken(_server->sockets().first()), token);
+    }
+
+    void syncTicksCheckTheSessionUnlessWritesArePending()
+    {
+        ImProvider::syncInterval = std::chrono::milliseconds(40);
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        const int before = count(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
+        QTRY_VERIFY(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")) >= before + 3);
+
+        _im->pendingWrites = 1;
+        QTest::qWait(60);
+        const int paused = count(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
+        QTest::qWait(200);
+        QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")), paused);
+
+        _im->pendingWrites = 0;
+        QTRY_VERIFY(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")) > paused);
+
+        _im->logout();
+        settle();
+        const int afterLogout = count(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
+        QTest::qWait(200);
+        QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")), afterLogout);
+    }
+
+    void aKickAnswerOnATickSignsOut()
+    {
+        ImProvider::syncInterval = std::chrono::milliseconds(40);
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        refuse(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), kKick);
+        QTRY_VERIFY(!_im->signedIn);
+        QCOMPARE(_im->sessionNotice, std::optional(kKick));
+        QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::nullopt);
+    }
+
+    void kickAnswerAndKickedFrameSignOutOnce()
+    {
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        QTRY_VERIFY(_im->socketUp);
+        QSignalSpy changed(_im.get(), &ImProvider::changed);
+        _server->pushAll(QStringLiteral(R"({"type":"kicked","message":"已在手机登录"})"));
+        QTRY_VERIFY(!_im->signedIn);
+        // The REST road arriving right behind it finds nobody signed in.
+        _im->api.onSignedInElsewhere();
+        settle();
+        QCOMPARE(_im->sessionNotice, std::optional(QStringLiteral("已在手机登录")));
+        QCOMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 1);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void kickedFrameNotice_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("with message") << QStringLiteral(R"({"type":"kicked","message":"换设备了"})")
+                                      << QStringLiteral("换设备了");
+        QTest::newRow("without message") << QStringLiteral(R"({"type":"kicked"})") << kKick;
+    }
+    void kickedFrameNotice()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, notice);
+        scriptSession(QStringLiteral("7"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("tencent")}});
+        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
+        QTRY_VERIFY(_im->socketUp);
+        _server->pushAll(frame);
+        QTRY_VERIFY(!_im->signedIn);
+        QCOMPARE(_im->takeSessionNotice(), std::optional(notice));
+    }
+
+    void aLateAnswerWritesNothing_data()
+    {
+        QTest::addColumn<bool>("nextUserSignsIn");
+        QTest::newRow("after sign-out") << false;
+        QTest::newRow("during the next session") << true;
+    }
+    void aLateAnswerWritesNothing()
+    {
+        QFETCH(bool, nextUserSignsIn);
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        answerLate(QStringLiteral("GET"), QStringLiteral("/api/v1/call-features"),
+                   QJsonObject{{QStringLiteral("group_voice_enabled"), false}}, 300);
+        auto late = _im->refreshCallFeatures();
+        QTest::qWait(20);
+        _im->logout();
+        if (nextUserSignsIn)
+            QCOMPARE(signIn(QStringLiteral("8")), std::nullopt);
+        QCoro::waitFor(std::move(late));
+        QVERIFY(_im->groupVoiceCallsOn);
+        QCOMPARE(currentUserId(), nextUserSignsIn ? QStringLiteral("8") : QStringLiteral("me"));
+    }
+
+    void aLateSessionEntryAfterSignOutSignsNobodyIn()
+    {
+        scriptSession(QStringLiteral("7"));
+        answerLate(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials"), QJsonObject{}, 300);
+        auto login = _im->login(QStringLiteral("a"), QStringLiteral("b"));
+        QTest::qWait(100);
+        _im->logout();
+        QVERIFY(QCoro::waitFor(std::move(login)).has_value());
+        settle();
+        QVERIFY(!_im->signedIn);
+        QVERIFY(!_im->signedInUser);
+        QVERIFY(_server->sockets().isEmpty());
+    }
+
+    void signOutClearsExactlyThePerUserState()
+    {
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        _im->drafts.insert(QStringLiteral("c1"), QStringLiteral("草稿"));
+        _im->hiddenMessageIds.insert(QStringLiteral("c1"), {QStringLiteral("m1")});
+        _im->knownUsers.insert(QStringLiteral("u1"), User{QStringLiteral("u1")});
+        _im->onlineIds.insert(QStringLiteral("u1"));
+        _im->_chats.append(Chat{QStringLiteral("c1")});
+        _im->_groupProfiles.insert(QStringLiteral("c1"), GroupProfile{});
+        _im->payoutAccountList.append(PayoutAccount{});
+        _im->incomingNoticeList.append(IncomingChatNotice{QStringLiteral("m1"), QStringLiteral("c1"),
+                                                          QStringLiteral("标题"), QStringLiteral("预览")});
+        auto *noticeTimer = new QTimer(_im.get());
+        QPointer<QTimer> watched(noticeTimer);
+        _im->_noticeTimers.insert(QStringLiteral("m1"), noticeTimer);
+        _im->momentsUnread = 3;
+        _im->walletBalance = 12.5;
+        _im->chatQuery = QStringLiteral("q");
+        _im->remarks.insert(QStringLiteral("7"), {{QStringLiteral("u1"), QStringLiteral("老王")}});
+        _im->viewingChatId = QStringLiteral("c1");
+        _im->pendingWrites = 2;
+        _im->themeMode = ThemeMode::dark;
+        _im->privateVideoCallsOn = false;
+        const int connects = _im->socketConnects;
+
+        _im->logout();
+        QVERIFY(!_im->signedIn);
+        QVERIFY(!_im->signedInUser);
+        QVERIFY(!_im->api.token);
+        QCOMPARE(currentUserId(), QStringLiteral("me"));
+        QCOMPARE(_im->currentUser().id, QStringLiteral("me"));
+        QCOMPARE(_im->realtimeProvider, QStringLiteral("local"));
+        QVERIFY(_im->drafts.isEmpty());
+        QVERIFY(_im->hiddenMessageIds.isEmpty());
+        QVERIFY(_im->knownUsers.isEmpty());
+        QVERIFY(_im->onlineIds.isEmpty());
+        QVERIFY(_im->_chats.isEmpty());
+        QVERIFY(_im->_groupProfiles.isEmpty());
+        QVERIFY(_im->payoutAccountList.isEmpty());
+        QVERIFY(_im->incomingNoticeList.isEmpty());
+        QVERIFY(_im->_noticeTimers.isEmpty());
+        QVERIFY(watched.isNull());
+        QCOMPARE(_im->momentsUnread, 0);
+        QCOMPARE(_im->walletBalance, 0.0);
+        QVERIFY(_im->chatQuery.isEmpty());
+        QVERIFY(!_im->socketUp);
+        QVERIFY(!_im->syncTimer);
+        // Kept: settings, call switches, remarks, what is on screen, running writes, the connection count.
+        QCOMPARE(_im->remarks.value(QStringLiteral("7")).value(QStringLiteral("u1")), QStringLiteral("老王"));
+        QCOMPARE(_im->viewingChatId, std::optional(QStringLiteral("c1")));
+        QCOMPARE(_im->pendingWrites, 2);
+        QCOMPARE(_im->themeMode, ThemeMode::dark);
+        QVERIFY(!_im->privateVideoCallsOn);
+        QCOMPARE(_im->socketConnects, connects);
+        QTRY_COMPARE(QCoro::waitFor(SessionStore::readToken()), std::nullopt);
+    }
+
+    void devicePushRegistersOneTokenForEveryUser()
+    {
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
+        const QJsonObject first = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")).first().jsonObject();
+        const QString device = first.value(QStringLiteral("token")).toString();
+        QVERIFY(QRegularExpression(QStringLiteral(
+                    "^local-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                    .match(device)
+                    .hasMatch());
+        QCOMPARE(first, QJsonObject({{QStringLiteral("platform"), QStringLiteral("local")},
+                                     {QStringLiteral("token"), device},
+                                     {QStringLiteral("bundle_id"), QString()}}));
+        QCOMPARE(_kv->store().text(DevicePush::kStoreKey), std::optional(device));
+
+        _im->logout();
+        QTRY_COMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 1);
+        const auto removal = requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")).first();
+        QCOMPARE(removal.query, QStringLiteral("token=") + device);
+        // The removal still carries the token of the session that just ended.
+        QCOMPARE(removal.header("authorization"), QByteArray("Bearer tok-7"));
+
+        // A new provider (a restart) and another user: the same device token.
+        _im = std::make_unique<ImProvider>();
+        QCOMPARE(signIn(QStringLiteral("8")), std::nullopt);
+        QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 2);
+        QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
+                     .last()
+                     .jsonObject().value(QStringLiteral("token"))
+                     .toString(),
+                 device);
+    }
+
+    void aRemovedDeviceTokenIsMadeAnew()
+    {
+        _kv->store().setText(DevicePush::kStoreKey, QStringLiteral("local-old"));
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
+        QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
+                     .first()
+                     .jsonObject().value(QStringLiteral("token")),
+                 QJsonValue(QStringLiteral("local-old")));
+
+        _kv->store().remove(DevicePush::kStoreKey);
+        _im = std::make_unique<ImProvider>();
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 2);
+        const QString fresh = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
+                                  .last()
+                                  .jsonObject().value(QStringLiteral("token"))
+                                  .toString();
+        QVERIFY(fresh.startsWith(QStringLiteral("local-")));
+        QVERIFY(fresh != QStringLiteral("local-old"));
+    }
+
+    void aKickAnswerToTheDeviceRemovalSignsNobodyOut()
+    {
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
+        refuseLate(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices"), kKick, 400);
+        _im->logout();
+        // The next user signs in before the removal is refused.
+        QCOMPARE(signIn(QStringLiteral("8")), std::nullopt);
+        QTRY_COMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 1);
+        QTest::qWait(500);
+        QVERIFY(_im->signedIn);
+        QCOMPARE(_im->sessionNotice, std::nullopt);
+    }
+
+    void signOutWhileTheServerIsAwayCompletesAtOnce()
+    {
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        _server.reset();
+        QElapsedTimer clock;
+        clock.start();
+        _im->logout();
+        QVERIFY(clock.elapsed() < 100);
+        QVERIFY(!_im->signedIn);
+        settle();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImProviderSession)
+#include "tst_im_provider_session.moc"
