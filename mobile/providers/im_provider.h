@@ -36,6 +36,7 @@
 
 class DevicePush;
 class QTimer;
+class QUrl;
 class QWebSocket;
 
 // The one application state object: all domain state and every server operation. Its implementation
@@ -68,6 +69,8 @@ public:
 
     // Intervals of the recurring work; tests shorten them before the timers start.
     static inline std::chrono::milliseconds syncInterval{4000};
+    static inline std::chrono::milliseconds reconnectDelay{2000};
+    static inline std::chrono::milliseconds typingExpiry{3000};
 
     explicit ImProvider(QObject *parent = nullptr);
     ~ImProvider() override;
@@ -158,17 +161,64 @@ public:
     void _disconnectSocket();
     void _onSocketDrop(int attempt);
     void _onSocketEvent(const QString &frame);
+    // Sent only on the own back-end while the socket is up.
+    Q_INVOKABLE void notifyTyping(const QString &chatId, bool typing);
+    // The socket address for a session token.
+    static QUrl _socketAddress(const QString &token);
+
+    // ---- messages ----
+    inline static const QString kSendFailed = QStringLiteral("发送失败");
+    inline static const QString kCannotSend = QStringLiteral("当前不能发送消息");
+    inline static const QString kUploadFailed = QStringLiteral("上传失败");
+    // The server's page of messages, newest and older alike.
+    static constexpr int kMessagePageSize = 50;
+
+    Message _messageFromJson(const QJsonObject &o) const;
+    QList<Message> messagesForChat(const QString &chatId) const;
+    QList<Message> _visibleMessages(const QString &chatId) const;
+    bool _isHiddenMessage(const QString &chatId, const QString &messageId) const;
+    QCoro::Task<void> refreshMessages(const QString &chatId);
+    QCoro::Task<PageResult> loadOlderMessages(const QString &chatId);
+    QCoro::Task<std::optional<QString>> sendMessage(const QString &chatId, const QString &text,
+                                                    const std::optional<QString> &replyToId = std::nullopt);
+    QCoro::Task<std::optional<QString>> sendImage(const QString &chatId, const QString &localPath,
+                                                  const QByteArray &bytes, const QString &fileName);
+    QCoro::Task<std::optional<QString>> sendFile(const QString &chatId, const QString &localPath,
+                                                 const QByteArray &bytes, const QString &fileName,
+                                                 std::optional<qint64> size);
+    QCoro::Task<std::optional<QString>> sendEmoji(const QString &chatId, const QString &emoji);
+    QCoro::Task<std::optional<QString>> sendVoice(const QString &chatId, const QString &path, int seconds);
+    QCoro::Task<std::optional<QString>> forwardMessage(const QString &targetChatId, const Message &message);
+    QCoro::Task<std::optional<QString>> recallMessage(const QString &chatId, const QString &messageId);
+    // The scope "everyone" deletes for everyone; any other scope for the signed-in user only.
+    QCoro::Task<std::optional<QString>> deleteMessages(const QString &chatId, const QList<QString> &messageIds,
+                                                       const QString &scope);
+    QCoro::Task<void> deleteMessagesLocally(const QString &chatId, const QList<QString> &messageIds);
+    QCoro::Task<void> loadHiddenMessages();
+    // Tells the server the conversation has been read; a failure is ignored.
+    QCoro::Task<void> markRead(const QString &chatId);
+    bool canSendMessage(const QString &chatId) const;
+    bool isMutedInGroup(const QString &chatId) const;
+    static QString _displayFileName(const QString &fileName);
+    void _updateChatLastMessage(const QString &chatId, const Message &message);
+    void _persistMessages(const QString &chatId);
+    void _persistUpsert(const Message &message);
+    void _forgetMessages(const QString &chatId);
+
+    // ---- live updates ----
+    void _applyLiveMessage(const QJsonObject &message);
+    void _applyLiveRead(const QString &chatId, const QString &readerId);
+    void _applyLiveTyping(const QString &chatId, const QString &userId, bool typing);
+    void _applyPresence(const QString &userId, bool online);
+    void _applyRecall(const QString &chatId, const QString &messageId);
+    void _applyMessageDeleted(const QString &chatId, const QList<QString> &messageIds, const QString &scope);
+    void _dropConversation(const QString &chatId);
+    static QList<QString> _stringIds(const QJsonValue &value);
 
     // ---- settings ----
     QCoro::Task<void> _loadSettings();
     void _applySettings(const QJsonObject &settings);
     QCoro::Task<void> refreshCallFeatures();
-
-    // ---- conversations and messages ----
-    // Sum over unmuted conversations; 0 while notifications are off.
-    int totalUnread() const;
-    QCoro::Task<void> loadDrafts();
-    QCoro::Task<void> loadHiddenMessages();
 
     // ---- users, friends and presence ----
     Q_PROPERTY(QString contactQuery READ qmlContactQuery NOTIFY changed)
@@ -219,6 +269,9 @@ public:
     static constexpr int kMaxNotices = 3;
     static constexpr int kMaxNoticedIds = 200;
 
+    // Sum over unmuted conversations; 0 while notifications are off.
+    int totalUnread() const;
+    QCoro::Task<void> loadDrafts();
     // Runs pullRefreshConversations and drops its result.
     QCoro::Task<void> refreshConversations();
     QCoro::Task<std::optional<QString>> pullRefreshConversations();
@@ -266,10 +319,6 @@ public:
     QCoro::Task<void> _unarchiveIfNeeded(const QString &chatId);
     QString qmlChatQuery() const { return chatQuery; }
     QVariantList qmlIncomingNotices() const;
-
-    // ---- messages ----
-    QList<Message> _visibleMessages(const QString &chatId) const;
-    QCoro::Task<void> refreshMessages(const QString &chatId);
 
     // The push registration, made on first use.
     DevicePush &_devicePush();
@@ -328,6 +377,20 @@ private:
     bool qmlSocketUp() const { return socketUp; }
     int qmlSocketConnects() const { return socketConnects; }
     int qmlMomentsUnread() const { return momentsUnread; }
+
+    // ---- realtime channel ----
+    QCoro::Task<void> _reconnectAfterCheck(int attempt);
+    // The attempt whose drop has been handled: one drop can be reported twice (error, then end).
+    int _droppedAttempt = 0;
+    // The attempt whose drop the reconnect timer is answering.
+    int _reconnectAttempt = 0;
+
+    // ---- messages ----
+    QCoro::Task<std::optional<QString>> _sendMedia(QString chatId, QString localPath, QByteArray bytes,
+                                                   QString fileName, int typeCode, QString uploadPath,
+                                                   std::optional<qint64> size);
+    QCoro::Task<std::optional<QString>> _postMessage(QString chatId, QJsonObject body, QString failure);
+    void _mergeSentMessage(const QString &chatId, const Message &message);
 
     std::unique_ptr<DevicePush> _push;
     std::shared_ptr<quint64> _epoch = std::make_shared<quint64>(0);
