@@ -305,9 +305,9 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(const QString &imNumber)
             = co_await api.get(u"/api/v1/users/search?im_number="_s + queryComponent(imNumber.trimmed()));
         _ensureLive(guard);
         const QJsonObject o = objectAnswer(answer);
-        User user = _userFromFriend(o);
-        user.isOnline = onlineIds.contains(user.id);
-        knownUsers.insert(user.id, user);
+        // The answer carries the user as read; the directory entry also knows the presence.
+        const User user = _userFromFriend(o);
+        knownUsers.insert(user.id, user.copyWith(onlineIds.contains(user.id)));
 
         const QString me = currentUser().id;
         const bool isSelf = json::isTrue(o, "is_self"_L1);
@@ -324,7 +324,7 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(const QString &imNumber)
                 set->remove(user.id);
         }
         _notify();
-        co_return UserSearchResult{std::nullopt, isSelf, std::move(user)};
+        co_return UserSearchResult{std::nullopt, isSelf, user};
     } catch (const ApiException &e) {
         co_return UserSearchResult{e.message, false, std::nullopt};
     } catch (...) {
