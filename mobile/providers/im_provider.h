@@ -26,12 +26,10 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-
 #include <qcoro/qcorotask.h>
 
 class DevicePush;
@@ -150,8 +148,7 @@ public:
     QCoro::Task<std::optional<QString>> login(const QString &account, const QString &password);
     // `register` is a C++ keyword.
     QCoro::Task<std::optional<QString>> registerAccount(const QString &inviteCode, const QString &name,
-                                                        const QString &password, const QString &phone,
-                                                        const QString &username);
+        const QString &password, const QString &phone, const QString &username);
     // An empty notice leaves the kept one as it is.
     Q_INVOKABLE void logout(const QString &notice = QString());
     std::optional<QString> takeSessionNotice();
@@ -348,7 +345,7 @@ private:
         quint64 _epoch = 0;
     };
     // Thrown inside a continuation whose session ended; caught at the operation's boundary.
-    struct SessionEnded {};
+    struct SessionEnded { };
 
     SessionGuard _guard() const;
     static void _ensureLive(const SessionGuard &guard);

@@ -1,10 +1,10 @@
+#include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/message_search_hit.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/provider_answers.h"
-#include "mobile/providers/provider_async.h"
 #include "mobile/providers/provider_url.h"
 
 #include <QJsonArray>
@@ -16,7 +16,6 @@
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
-using provider_detail::fireAndForget;
 using provider_detail::listAnswer;
 using provider_detail::objectAnswer;
 using provider_detail::pathSegment;

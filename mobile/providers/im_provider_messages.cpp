@@ -3,7 +3,7 @@
 #include "mobile/models/record_readers.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/message_merge.h"
-#include "mobile/providers/provider_async.h"
+#include "mobile/core/api/async.h"
 
 #include <QJsonArray>
 #include <QUrl>
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-using provider_detail::fireAndForget;
 
 namespace {
 

@@ -1,17 +1,14 @@
+#include "mobile/core/api/async.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/core/push/device_push.h"
 #include "mobile/models/current_user.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/record_readers.h"
 #include "mobile/providers/im_provider.h"
-#include "mobile/providers/provider_async.h"
 
 #include <QJsonValue>
 #include <QTimer>
-
 #include <qcoro/qcorosignal.h>
-
-using provider_detail::fireAndForget;
 
 namespace {
 // The own profile as the server describes it; the signed-in user is online by definition.
@@ -27,7 +24,8 @@ User readOwnProfile(const QJsonValue &answer)
 
 QJsonObject ImProvider::_loginClient() const
 {
-    return {{QStringLiteral("device"), QStringLiteral("pc")}, {QStringLiteral("platform"), QStringLiteral("Windows")}};
+    return {{QStringLiteral("device"), QStringLiteral("pc")},
+        {QStringLiteral("platform"), QStringLiteral("Windows")}};
 }
 
 QCoro::Task<void> ImProvider::boot()
@@ -78,9 +76,8 @@ QCoro::Task<std::optional<QString>> ImProvider::login(const QString &account, co
     co_return co_await _runAuth(QStringLiteral("/api/v1/auth/login"), body);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::registerAccount(const QString &inviteCode, const QString &name,
-                                                                const QString &password, const QString &phone,
-                                                                const QString &username)
+QCoro::Task<std::optional<QString>> ImProvider::registerAccount(const QString &inviteCode,
+    const QString &name, const QString &password, const QString &phone, const QString &username)
 {
     QJsonObject body = _loginClient();
     body.insert(QStringLiteral("name"), name.trimmed());
@@ -236,10 +233,10 @@ void ImProvider::_syncTick()
     if (!signedIn || pendingWrites > 0)
         return;
     fireAndForget(_probeSession());
-    const bool channelUp = realtimeProvider == kLocalBackend     ? socketUp
-                           : realtimeProvider == kTencentBackend ? tencentUp
-                           : realtimeProvider == kAmazonBackend  ? amazonUp
-                                                                 : false;
+    const bool channelUp = realtimeProvider == kLocalBackend ? socketUp
+        : realtimeProvider == kTencentBackend                ? tencentUp
+        : realtimeProvider == kAmazonBackend                 ? amazonUp
+                                                             : false;
     if (channelUp)
         return;
     fireAndForget(refreshConversations());

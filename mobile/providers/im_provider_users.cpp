@@ -1,8 +1,8 @@
+#include "mobile/core/api/async.h"
 #include "mobile/data/mock_data.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/provider_answers.h"
-#include "mobile/providers/provider_async.h"
 #include "mobile/providers/provider_url.h"
 
 #include <QJsonArray>
@@ -11,7 +11,6 @@
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
-using provider_detail::fireAndForget;
 using provider_detail::listAnswer;
 using provider_detail::objectAnswer;
 using provider_detail::pathSegment;
