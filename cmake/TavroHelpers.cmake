@@ -52,3 +52,19 @@ function(tavro_add_test name)
     FAIL_REGULAR_EXPRESSION "\\.qml:[0-9]+"
     TIMEOUT 300)
 endfunction()
+
+# Qt 6.4's generated QML type registration includes every QML_ELEMENT header by its bare file name, so
+# the folders of a QML module's headers go on its include path.
+function(tavro_qml_header_dirs target)
+  set(dirs)
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "\\.h$")
+      get_filename_component(dir "${src}" DIRECTORY)
+      list(APPEND dirs "${dir}")
+    endif()
+  endforeach()
+  if(dirs)
+    list(REMOVE_DUPLICATES dirs)
+    target_include_directories(${target} PRIVATE ${dirs})
+  endif()
+endfunction()
