@@ -227,7 +227,7 @@ public:
     int totalUnread() const;
     QCoro::Task<void> loadDrafts();
     QCoro::Task<void> refreshConversations();
-    void setViewingChat(const std::optional<QString> &chatId);
+    void setViewingChat(std::optional<QString> chatId);
     void dismissIncomingNotice(const QString &messageId);
     static bool _isServerChat(const QString &id);
     void _syncChatPreview(const QString &chatId);
