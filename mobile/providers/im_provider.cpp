@@ -9,7 +9,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
-ImProvider::ImProvider(QObject *parent) : QObject(parent)
+ImProvider::ImProvider(QObject *parent)
+    : QObject(parent)
 {
     amazonRealtime.onState = [this](bool up) { _onAmazonState(up); };
     api.onSignedInElsewhere = [this] {

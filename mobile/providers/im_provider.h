@@ -11,7 +11,9 @@
 #include "mobile/models/message.h"
 #include "mobile/models/moment_post.h"
 #include "mobile/models/payout_account.h"
+#include "mobile/models/record_readers.h"
 #include "mobile/models/results.h"
+#include "mobile/models/results_search.h"
 #include "mobile/models/theme_mode.h"
 #include "mobile/models/user.h"
 #include "mobile/models/wallet.h"
@@ -24,12 +26,10 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-
 #include <qcoro/qcorotask.h>
 
 class DevicePush;
@@ -148,8 +148,7 @@ public:
     QCoro::Task<std::optional<QString>> login(const QString &account, const QString &password);
     // `register` is a C++ keyword.
     QCoro::Task<std::optional<QString>> registerAccount(const QString &inviteCode, const QString &name,
-                                                        const QString &password, const QString &phone,
-                                                        const QString &username);
+        const QString &password, const QString &phone, const QString &username);
     // An empty notice leaves the kept one as it is.
     Q_INVOKABLE void logout(const QString &notice = QString());
     std::optional<QString> takeSessionNotice();
@@ -219,20 +218,104 @@ public:
     QCoro::Task<void> refreshCallFeatures();
 
     // ---- users, friends and presence ----
+    Q_PROPERTY(QString contactQuery READ qmlContactQuery NOTIFY changed)
+
+    QCoro::Task<std::optional<QString>> pullRefreshFriends();
+    // Runs pullRefreshFriends and drops its result.
     QCoro::Task<void> refreshFriends();
+    // Fails silently: a failed answer leaves presence exactly as it was.
     QCoro::Task<void> refreshPresence();
+    // The signed-in user, then the directory, then the demo users.
+    std::optional<User> userById(const QString &id) const;
+    // Remark (never for oneself), else nickname; "" for nobody known.
+    Q_INVOKABLE QString displayNameOf(const QString &userId) const;
+    Q_INVOKABLE QString friendRemark(const QString &userId) const;
+    // The member's nickname inside the conversation's group, else displayNameOf.
+    Q_INVOKABLE QString chatMemberName(const QString &chatId, const QString &userId) const;
+    // The current user's friends, sorted by display name.
+    QList<User> contacts() const;
+    // contacts() narrowed by contactQuery.
+    QList<User> filteredContacts() const;
+    Q_INVOKABLE void setContactSearchQuery(const QString &text);
+    Q_INVOKABLE bool isFriend(const QString &userId) const;
+    Q_INVOKABLE bool blockedByMe(const QString &userId) const;
+    QCoro::Task<std::optional<QString>> addFriend(const QString &imNumber);
+    QCoro::Task<UserSearchResult> searchUser(const QString &imNumber);
+    QCoro::Task<std::optional<QString>> deleteFriend(const QString &userId);
+    QCoro::Task<std::optional<QString>> blockFriend(const QString &userId);
+    QCoro::Task<std::optional<QString>> unblockFriend(const QString &userId);
+    QCoro::Task<BlockedUsersResult> loadBlockedUsers();
+    QCoro::Task<std::optional<QString>> setFriendRemark(const QString &userId, const QString &remark);
+
+    // Readers of the server's users and conversations with the session's context.
+    records::ReadContext _readContext() const;
+    User _userFromProfile(const QJsonObject &o) const;
+    // Also records a non-empty remark for the signed-in user.
+    User _userFromFriend(const QJsonObject &o);
+    // Adds a profile to the directory unless that id is already there.
+    void _rememberUser(const QJsonObject &o);
+    Chat _chatFromJson(const QJsonObject &o) const;
+    QString qmlContactQuery() const { return contactQuery; }
 
     // ---- conversations ----
+    Q_PROPERTY(QString chatQuery READ qmlChatQuery NOTIFY changed)
+    Q_PROPERTY(QVariantList incomingNotices READ qmlIncomingNotices NOTIFY changed)
+
+    // How long an incoming-message notice stays; tests shorten it.
+    static inline std::chrono::milliseconds noticeLifetime{8000};
+    static constexpr int kMaxNotices = 3;
+    static constexpr int kMaxNoticedIds = 200;
+
     // Sum over unmuted conversations; 0 while notifications are off.
     int totalUnread() const;
     QCoro::Task<void> loadDrafts();
+    // Runs pullRefreshConversations and drops its result.
     QCoro::Task<void> refreshConversations();
-    void setViewingChat(std::optional<QString> chatId);
-    void dismissIncomingNotice(const QString &messageId);
+    QCoro::Task<std::optional<QString>> pullRefreshConversations();
+    // Merges a fetched conversation list into the local state (typing flags, placeholders, group
+    // profiles, notices, hidden previews). Throws JsonKindError on a malformed entry, before anything
+    // has changed.
+    void _applyConversationList(const QJsonArray &entries);
+    QList<Chat> chats() const { return _chats; }
+    // The conversations matching chatQuery: pinned first, then the newest last message first.
+    QList<Chat> activeChats() const;
+    std::optional<Chat> chatById(const QString &id) const;
+    QString chatDisplayTitle(const Chat &chat) const;
+    std::optional<GroupProfile> groupProfileFor(const QString &chatId) const;
+    QString typingLabel(const Chat &chat) const;
+    std::optional<ChatPresence> chatPresence(const Chat &chat) const;
+    static QString _formatLastSeen(const QDateTime &time);
+    Q_INVOKABLE QString draftFor(const QString &chatId) const;
+    QCoro::Task<void> saveDraft(const QString &chatId, const QString &text);
+    Q_INVOKABLE void setChatSearchQuery(const QString &text);
+    QCoro::Task<void> openChat(const QString &chatId);
+    void setViewingChat(const std::optional<QString> &chatId);
+    QList<IncomingChatNotice> incomingNotices() const { return incomingNoticeList; }
+    Q_INVOKABLE void dismissIncomingNotice(const QString &messageId);
+    QCoro::Task<std::optional<QString>> toggleMute(const QString &chatId);
+    // The server write runs in the background.
+    Q_INVOKABLE void togglePin(const QString &chatId);
+    // Takes the conversation out of the archive.
+    QCoro::Task<std::optional<QString>> setArchived(const QString &chatId);
+    Q_INVOKABLE void deleteChat(const QString &chatId);
+    Q_INVOKABLE void clearChatHistory(const QString &chatId);
+    QCoro::Task<ChatOpenResult> openPrivateChat(const QString &userId);
+    QCoro::Task<MessageSearchResult> searchMessages(const QString &query);
+
+    // Ids of the server's own conversations and messages: 24 hexadecimal characters.
     static bool _isServerChat(const QString &id);
+    // Recomputes the conversation's last message from its visible messages; does not notify.
     void _syncChatPreview(const QString &chatId);
+    // Raises an incoming-message notice when the rules allow; does not notify.
     void _offerIncoming(const Chat &chat, const Message &message);
+    // Puts a notice at the front (at most kMaxNotices) with its own expiry timer; does not notify.
+    void _pushNotice(const IncomingChatNotice &notice);
+    // A background write for a server conversation, counted in pendingWrites while it runs; a
+    // failure fetches the list again so it shows the server's state.
+    void _writeMember(const QString &chatId, std::function<QCoro::Task<QJsonValue>()> write);
     QCoro::Task<void> _unarchiveIfNeeded(const QString &chatId);
+    QString qmlChatQuery() const { return chatQuery; }
+    QVariantList qmlIncomingNotices() const;
 
     // The push registration, made on first use.
     DevicePush &_devicePush();
@@ -262,7 +345,7 @@ private:
         quint64 _epoch = 0;
     };
     // Thrown inside a continuation whose session ended; caught at the operation's boundary.
-    struct SessionEnded {};
+    struct SessionEnded { };
 
     SessionGuard _guard() const;
     static void _ensureLive(const SessionGuard &guard);

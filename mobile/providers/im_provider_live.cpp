@@ -1,11 +1,10 @@
 #include "mobile/models/clock.h"
 #include "mobile/providers/im_provider.h"
-#include "mobile/providers/provider_async.h"
+#include "mobile/core/api/async.h"
 
 #include <QTimer>
 #include <algorithm>
 
-using provider_detail::fireAndForget;
 
 namespace {
 

@@ -3,14 +3,13 @@
 #include "mobile/models/record_readers.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/message_merge.h"
-#include "mobile/providers/provider_async.h"
+#include "mobile/core/api/async.h"
 
 #include <QJsonArray>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
 
-using provider_detail::fireAndForget;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "mobile/models/json_reader.h"
 #include "mobile/providers/im_provider.h"
-#include "mobile/providers/provider_async.h"
+#include "mobile/core/api/async.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,7 +8,6 @@
 #include <QUrl>
 #include <QWebSocket>
 
-using provider_detail::fireAndForget;
 
 namespace {
 

@@ -1,17 +1,14 @@
+#include "mobile/core/api/async.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/core/push/device_push.h"
 #include "mobile/models/current_user.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/record_readers.h"
 #include "mobile/providers/im_provider.h"
-#include "mobile/providers/provider_async.h"
 
 #include <QJsonValue>
 #include <QTimer>
-
 #include <qcoro/qcorosignal.h>
-
-using provider_detail::fireAndForget;
 
 namespace {
 // The own profile as the server describes it; the signed-in user is online by definition.
@@ -27,7 +24,8 @@ User readOwnProfile(const QJsonValue &answer)
 
 QJsonObject ImProvider::_loginClient() const
 {
-    return {{QStringLiteral("device"), QStringLiteral("pc")}, {QStringLiteral("platform"), QStringLiteral("Windows")}};
+    return {{QStringLiteral("device"), QStringLiteral("pc")},
+        {QStringLiteral("platform"), QStringLiteral("Windows")}};
 }
 
 QCoro::Task<void> ImProvider::boot()
@@ -78,9 +76,8 @@ QCoro::Task<std::optional<QString>> ImProvider::login(const QString &account, co
     co_return co_await _runAuth(QStringLiteral("/api/v1/auth/login"), body);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::registerAccount(const QString &inviteCode, const QString &name,
-                                                                const QString &password, const QString &phone,
-                                                                const QString &username)
+QCoro::Task<std::optional<QString>> ImProvider::registerAccount(const QString &inviteCode,
+    const QString &name, const QString &password, const QString &phone, const QString &username)
 {
     QJsonObject body = _loginClient();
     body.insert(QStringLiteral("name"), name.trimmed());
@@ -150,15 +147,20 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
     signedInUser = readOwnProfile(me);
     setCurrentUserId(signedInUser->id);
 
-    // Friends and presence are refreshed here once their family is wired in.
-
+    // The list loads keep their previous state when they fail; only the local reads fail the entry.
+    co_await refreshFriends();
+    _ensureLive(guard);
+    co_await refreshPresence();
+    _ensureLive(guard);
     co_await loadDrafts();
     _ensureLive(guard);
     co_await loadHiddenMessages();
     _ensureLive(guard);
 
-    // The conversation list, the moments feed, the wallet and the call history are refreshed here
-    // once their families are wired in; each swallows its own failure.
+    co_await refreshConversations();
+    _ensureLive(guard);
+    // The moments feed, the wallet and the call history are refreshed here once their families are
+    // wired in; each swallows its own failure.
 
     co_await refreshCallFeatures();
     _ensureLive(guard);
@@ -231,13 +233,13 @@ void ImProvider::_syncTick()
     if (!signedIn || pendingWrites > 0)
         return;
     fireAndForget(_probeSession());
-    const bool channelUp = realtimeProvider == kLocalBackend     ? socketUp
-                           : realtimeProvider == kTencentBackend ? tencentUp
-                           : realtimeProvider == kAmazonBackend  ? amazonUp
-                                                                 : false;
+    const bool channelUp = realtimeProvider == kLocalBackend ? socketUp
+        : realtimeProvider == kTencentBackend                ? tencentUp
+        : realtimeProvider == kAmazonBackend                 ? amazonUp
+                                                             : false;
     if (channelUp)
         return;
-    // The conversation list is refreshed here, without waiting, once its family is wired in.
+    fireAndForget(refreshConversations());
 }
 
 void ImProvider::logout(const QString &notice)

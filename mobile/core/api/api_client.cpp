@@ -221,6 +221,7 @@ QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::o
 {
     QNetworkRequest request(QUrl(baseUrl() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const std::optional<QString> sentToken = token;
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
@@ -248,7 +249,9 @@ QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::o
         co_return envelope.value(QLatin1String("data"));
 
     const QString message = envelopeMessage(envelope, kRequestFailed);
-    if (message == kSignedInElsewhere && !alive.expired() && onSignedInElsewhere)
+    // Only the session that sent the request may be signed out by its answer: a slow answer to the
+    // previous user's request must not end the next user's session.
+    if (message == kSignedInElsewhere && !alive.expired() && onSignedInElsewhere && token == sentToken)
         onSignedInElsewhere();
     throw ApiException(message);
 }

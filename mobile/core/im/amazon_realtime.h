@@ -2,10 +2,8 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 #include <optional>
-
 #include <qcoro/qcorotask.h>
 
 // The "amazon" outside channel. This platform cannot reach it, so signing in always refuses; the

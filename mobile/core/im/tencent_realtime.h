@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
-
 #include <qcoro/qcorotask.h>
 
 // The "tencent" outside channel. This platform has no client library for it: signing in succeeds

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QUuid>
-
 #include <memory>
 
 QCoro::Task<void> DevicePush::registerDevice()
@@ -43,8 +42,8 @@ QCoro::Task<void> DevicePush::unregisterDevice()
         // never sign out whoever is signed in by then.
         auto client = std::make_unique<ApiClient>();
         client->token = session;
-        co_await client->del(QStringLiteral("/api/v1/devices?token=")
-                             + QString::fromLatin1(QUrl::toPercentEncoding(*device)));
+        co_await client->del(
+            QStringLiteral("/api/v1/devices?token=") + QString::fromLatin1(QUrl::toPercentEncoding(*device)));
     } catch (...) {
         // The server drops stale devices on its own; the token stays stored for the next sign-in.
     }
@@ -58,7 +57,8 @@ QCoro::Task<QString> DevicePush::_ensureToken()
         deviceToken = stored;
         co_return *stored;
     }
-    const QString made = QStringLiteral("local-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString made
+        = QStringLiteral("local-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     KeyValueStore::instance().setText(kStoreKey, made);
     deviceToken = made;
     co_return made;

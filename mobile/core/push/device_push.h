@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
-
 #include <qcoro/qcorotask.h>
 
 class ApiClient;
@@ -14,7 +12,10 @@ class DevicePush {
 public:
     inline static const QString kStoreKey = QStringLiteral("push_device_token");
 
-    explicit DevicePush(ApiClient &api) : _api(api) {}
+    explicit DevicePush(ApiClient &api)
+        : _api(api)
+    {
+    }
 
     // Neither ever fails: a device that cannot be registered simply gets no pushes.
     QCoro::Task<void> registerDevice();

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-
 #include <qcoro/qcorotask.h>
 
 // Asking the platform whether in-app notifications may be shown. The desktop grants them without a

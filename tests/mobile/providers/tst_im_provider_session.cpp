@@ -11,9 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
-
 #include <memory>
-
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -61,14 +59,13 @@ class TstImProviderSession : public QObject {
     void scriptSession(const QString &userId, const QJsonValue &credentials = QJsonObject{})
     {
         answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
-               QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-") + userId},
-                           {QStringLiteral("user"), profile(userId)}});
+            QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-") + userId},
+                {QStringLiteral("user"), profile(userId)}});
         answer(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), profile(userId));
         answer(QStringLiteral("GET"), QStringLiteral("/api/v1/call-features"), QJsonObject{});
         answer(QStringLiteral("GET"), QStringLiteral("/api/v1/me/settings"), QJsonObject{});
         answer(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials"), credentials);
         answer(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"), QJsonValue());
-        answer(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices"), QJsonValue());
     }
 
     std::optional<QString> signIn(const QString &userId)
@@ -145,7 +142,8 @@ private slots:
         QVERIFY(!me.isEmpty());
         QCOMPARE(me.first().header("authorization"), QByteArray("Bearer stored"));
         // The notice is left for the sign-in page exactly once.
-        QCOMPARE(_im->takeSessionNotice(), notice.isValid() ? std::optional(notice.toString()) : std::nullopt);
+        QCOMPARE(
+            _im->takeSessionNotice(), notice.isValid() ? std::optional(notice.toString()) : std::nullopt);
         QCOMPARE(_im->takeSessionNotice(), std::nullopt);
     }
 
@@ -170,10 +168,10 @@ private slots:
         const auto login = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"));
         QCOMPARE(login.size(), 1);
         QCOMPARE(login.first().jsonObject(),
-                 QJsonObject({{QStringLiteral("account"), QStringLiteral("alice")},
-                              {QStringLiteral("password"), QStringLiteral(" pw ")},
-                              {QStringLiteral("device"), QStringLiteral("pc")},
-                              {QStringLiteral("platform"), QStringLiteral("Windows")}}));
+            QJsonObject({{QStringLiteral("account"), QStringLiteral("alice")},
+                {QStringLiteral("password"), QStringLiteral(" pw ")},
+                {QStringLiteral("device"), QStringLiteral("pc")},
+                {QStringLiteral("platform"), QStringLiteral("Windows")}}));
         // A failed entry after the answer keeps the token for the next start-up.
         QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::optional(QStringLiteral("tok-7")));
         QCOMPARE(currentUserId(), QStringLiteral("7"));
@@ -184,13 +182,16 @@ private slots:
         QTest::addColumn<QJsonValue>("answer");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no token") << QJsonValue(QJsonObject{{QStringLiteral("user"), profile(QStringLiteral("7"))}})
+        QTest::newRow("no token") << QJsonValue(
+            QJsonObject{{QStringLiteral("user"), profile(QStringLiteral("7"))}})
                                   << QString() << QStringLiteral("登录失败");
-        QTest::newRow("not an object") << QJsonValue(QJsonArray{}) << QString() << QStringLiteral("无法连接服务器");
-        QTest::newRow("user not an object")
-            << QJsonValue(QJsonObject{{QStringLiteral("token"), QStringLiteral("t")}, {QStringLiteral("user"), 3}})
-            << QString() << QStringLiteral("无法连接服务器");
-        QTest::newRow("server text") << QJsonValue() << QStringLiteral("密码错误") << QStringLiteral("密码错误");
+        QTest::newRow("not an object")
+            << QJsonValue(QJsonArray{}) << QString() << QStringLiteral("无法连接服务器");
+        QTest::newRow("user not an object") << QJsonValue(
+            QJsonObject{{QStringLiteral("token"), QStringLiteral("t")}, {QStringLiteral("user"), 3}})
+                                            << QString() << QStringLiteral("无法连接服务器");
+        QTest::newRow("server text") << QJsonValue() << QStringLiteral("密码错误")
+                                     << QStringLiteral("密码错误");
         QTest::newRow("kick while signing in") << QJsonValue() << kKick << kKick;
     }
     void signInAnswers()
@@ -203,7 +204,8 @@ private slots:
             this->answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), answer);
         else
             refuse(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), error);
-        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::optional(expected));
+        QCOMPARE(
+            QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::optional(expected));
         settle();
         QVERIFY(!_im->signedIn);
         QCOMPARE(_im->sessionNotice, std::nullopt);
@@ -213,31 +215,32 @@ private slots:
     {
         scriptSession(QStringLiteral("9"));
         answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register"),
-               QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-9")},
-                           {QStringLiteral("user"), profile(QStringLiteral("9"))}});
-        const auto result = QCoro::waitFor(_im->registerAccount(QStringLiteral(" INV "), QStringLiteral(" 名 "),
-                                                                QStringLiteral(" pw "), QStringLiteral(" 138 "),
-                                                                QStringLiteral(" user ")));
+            QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-9")},
+                {QStringLiteral("user"), profile(QStringLiteral("9"))}});
+        const auto result
+            = QCoro::waitFor(_im->registerAccount(QStringLiteral(" INV "), QStringLiteral(" 名 "),
+                QStringLiteral(" pw "), QStringLiteral(" 138 "), QStringLiteral(" user ")));
         QCOMPARE(result, std::nullopt);
         QVERIFY(_im->signedIn);
         const auto sent = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register"));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().jsonObject(), QJsonObject({{QStringLiteral("name"), QStringLiteral("名")},
-                                                 {QStringLiteral("username"), QStringLiteral("user")},
-                                                 {QStringLiteral("phone"), QStringLiteral("138")},
-                                                 {QStringLiteral("password"), QStringLiteral(" pw ")},
-                                                 {QStringLiteral("invite_code"), QStringLiteral("INV")},
-                                                 {QStringLiteral("device"), QStringLiteral("pc")},
-                                                 {QStringLiteral("platform"), QStringLiteral("Windows")}}));
+        QCOMPARE(sent.first().jsonObject(),
+            QJsonObject({{QStringLiteral("name"), QStringLiteral("名")},
+                {QStringLiteral("username"), QStringLiteral("user")},
+                {QStringLiteral("phone"), QStringLiteral("138")},
+                {QStringLiteral("password"), QStringLiteral(" pw ")},
+                {QStringLiteral("invite_code"), QStringLiteral("INV")},
+                {QStringLiteral("device"), QStringLiteral("pc")},
+                {QStringLiteral("platform"), QStringLiteral("Windows")}}));
     }
 
     void aSecondSignInWhileOneRunsJoinsIt()
     {
         scriptSession(QStringLiteral("7"));
         answerLate(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
-                   QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-7")},
-                               {QStringLiteral("user"), profile(QStringLiteral("7"))}},
-                   200);
+            QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-7")},
+                {QStringLiteral("user"), profile(QStringLiteral("7"))}},
+            200);
         auto first = _im->login(QStringLiteral("a"), QStringLiteral("b"));
         auto second = _im->login(QStringLiteral("a"), QStringLiteral("b"));
         QCOMPARE(QCoro::waitFor(std::move(second)), std::nullopt);
@@ -262,7 +265,8 @@ private slots:
         QTest::newRow("amazon") << QJsonObject{{QStringLiteral("provider"), QStringLiteral("amazon")}}
                                 << QStringLiteral("amazon")
                                 << QVariant(QStringLiteral("当前平台不支持亚马逊 IM 实时通道"));
-        QTest::newRow("empty") << QJsonObject{{QStringLiteral("provider"), QString()}} << QString() << QVariant();
+        QTest::newRow("empty") << QJsonObject{{QStringLiteral("provider"), QString()}} << QString()
+                               << QVariant();
     }
     void backendChoice()
     {
@@ -288,7 +292,8 @@ private slots:
         scriptSession(QStringLiteral("7"));
         const QString token = QStringLiteral("a+b/c=d&e f");
         answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
-               QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), profile(QStringLiteral("7"))}});
+            QJsonObject{
+                {QStringLiteral("token"), token}, {QStringLiteral("user"), profile(QStringLiteral("7"))}});
         QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
         QTRY_VERIFY(_im->socketUp);
         QCOMPARE(_server->socketToken(_server->sockets().first()), token);
@@ -346,15 +351,16 @@ private slots:
     {
         QTest::addColumn<QString>("frame");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("with message") << QStringLiteral(R"({"type":"kicked","message":"换设备了"})")
-                                      << QStringLiteral("换设备了");
+        QTest::newRow("with message")
+            << QStringLiteral(R"({"type":"kicked","message":"换设备了"})") << QStringLiteral("换设备了");
         QTest::newRow("without message") << QStringLiteral(R"({"type":"kicked"})") << kKick;
     }
     void kickedFrameNotice()
     {
         QFETCH(QString, frame);
         QFETCH(QString, notice);
-        scriptSession(QStringLiteral("7"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("tencent")}});
+        scriptSession(
+            QStringLiteral("7"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("tencent")}});
         QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
         QTRY_VERIFY(_im->socketUp);
         _server->pushAll(frame);
@@ -373,7 +379,7 @@ private slots:
         QFETCH(bool, nextUserSignsIn);
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
         answerLate(QStringLiteral("GET"), QStringLiteral("/api/v1/call-features"),
-                   QJsonObject{{QStringLiteral("group_voice_enabled"), false}}, 300);
+            QJsonObject{{QStringLiteral("group_voice_enabled"), false}}, 300);
         auto late = _im->refreshCallFeatures();
         QTest::qWait(20);
         _im->logout();
@@ -403,13 +409,17 @@ private slots:
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
         _im->drafts.insert(QStringLiteral("c1"), QStringLiteral("草稿"));
         _im->hiddenMessageIds.insert(QStringLiteral("c1"), {QStringLiteral("m1")});
-        _im->knownUsers.insert(QStringLiteral("u1"), User{QStringLiteral("u1")});
+        User known;
+        known.id = QStringLiteral("u1");
+        _im->knownUsers.insert(known.id, known);
         _im->onlineIds.insert(QStringLiteral("u1"));
-        _im->_chats.append(Chat{QStringLiteral("c1")});
+        Chat chat;
+        chat.id = QStringLiteral("c1");
+        _im->_chats.append(chat);
         _im->_groupProfiles.insert(QStringLiteral("c1"), GroupProfile{});
         _im->payoutAccountList.append(PayoutAccount{});
-        _im->incomingNoticeList.append(IncomingChatNotice{QStringLiteral("m1"), QStringLiteral("c1"),
-                                                          QStringLiteral("标题"), QStringLiteral("预览")});
+        _im->incomingNoticeList.append(IncomingChatNotice{
+            QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("标题"), QStringLiteral("预览")});
         auto *noticeTimer = new QTimer(_im.get());
         QPointer<QTimer> watched(noticeTimer);
         _im->_noticeTimers.insert(QStringLiteral("m1"), noticeTimer);
@@ -459,15 +469,16 @@ private slots:
     {
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
-        const QJsonObject first = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")).first().jsonObject();
+        const QJsonObject first
+            = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")).first().jsonObject();
         const QString device = first.value(QStringLiteral("token")).toString();
-        QVERIFY(QRegularExpression(QStringLiteral(
-                    "^local-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+        QVERIFY(QRegularExpression(
+            QStringLiteral("^local-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                     .match(device)
                     .hasMatch());
-        QCOMPARE(first, QJsonObject({{QStringLiteral("platform"), QStringLiteral("local")},
-                                     {QStringLiteral("token"), device},
-                                     {QStringLiteral("bundle_id"), QString()}}));
+        QCOMPARE(first,
+            QJsonObject({{QStringLiteral("platform"), QStringLiteral("local")},
+                {QStringLiteral("token"), device}, {QStringLiteral("bundle_id"), QString()}}));
         QCOMPARE(_kv->store().text(DevicePush::kStoreKey), std::optional(device));
 
         _im->logout();
@@ -483,9 +494,10 @@ private slots:
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 2);
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
                      .last()
-                     .jsonObject().value(QStringLiteral("token"))
+                     .jsonObject()
+                     .value(QStringLiteral("token"))
                      .toString(),
-                 device);
+            device);
     }
 
     void aRemovedDeviceTokenIsMadeAnew()
@@ -495,8 +507,9 @@ private slots:
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
         QCOMPARE(requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
                      .first()
-                     .jsonObject().value(QStringLiteral("token")),
-                 QJsonValue(QStringLiteral("local-old")));
+                     .jsonObject()
+                     .value(QStringLiteral("token")),
+            QJsonValue(QStringLiteral("local-old")));
 
         _kv->store().remove(DevicePush::kStoreKey);
         _im = std::make_unique<ImProvider>();
@@ -504,7 +517,8 @@ private slots:
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 2);
         const QString fresh = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
                                   .last()
-                                  .jsonObject().value(QStringLiteral("token"))
+                                  .jsonObject()
+                                  .value(QStringLiteral("token"))
                                   .toString();
         QVERIFY(fresh.startsWith(QStringLiteral("local-")));
         QVERIFY(fresh != QStringLiteral("local-old"));
@@ -514,12 +528,13 @@ private slots:
     {
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
         QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
-        refuseLate(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices"), kKick, 400);
+        refuseLate(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices"), kKick, 600);
         _im->logout();
         // The next user signs in before the removal is refused.
         QCOMPARE(signIn(QStringLiteral("8")), std::nullopt);
+        QVERIFY(_im->signedIn);
         QTRY_COMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 1);
-        QTest::qWait(500);
+        QTest::qWait(800);
         QVERIFY(_im->signedIn);
         QCOMPARE(_im->sessionNotice, std::nullopt);
     }

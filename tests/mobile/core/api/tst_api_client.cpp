@@ -292,6 +292,19 @@ private slots:
         QCOMPARE(calls, callbacks);
     }
 
+    void signedInElsewhereAfterTokenChanged()
+    {
+        server->on("GET", "/api/v1/me", FakeReply::fail(1, QString("账号已在其他设备登录")).after(std::chrono::milliseconds(50)));
+        int calls = 0;
+        client->onSignedInElsewhere = [&calls] { ++calls; };
+        client->token = QString("first-user");
+        auto task = client->get("/api/v1/me");
+        client->token = QString("second-user");
+        const auto out = awaitTask(std::move(task));
+        QCOMPARE(apiFailure(out), QString("账号已在其他设备登录"));
+        QCOMPARE(calls, 0);
+    }
+
     void signedInElsewhereWithoutCallback()
     {
         server->on("GET", "/api/v1/me", FakeReply::fail(401, QString("账号已在其他设备登录")));

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavro.Mobile
+
+// Installs Dialogs for its window: put one in the window's content. Toasts float above every panel
+// and dialog; panels and dialogs stack in the order they open.
+Item {
+    id: host
+    anchors.fill: parent
+
+    readonly property alias toastText: toastQueue.current
+
+    function toast(text) {
+        toastQueue.show(text, 4000)
+    }
+
+    function confirm(options, callback) {
+        const o = options || {}
+        const dialog = confirmComponent.createObject(host, {
+            title: o.title || "",
+            message: o.message || "",
+            confirmText: o.confirmText || "",
+            danger: o.danger === true
+        })
+        dialog.answered.connect(function (yes) {
+            dialog.destroy()
+            if (callback)
+                callback(yes)
+        })
+        dialog.open()
+        return dialog
+    }
+
+    function openMobilePage(page, properties, callback) {
+        const panel = panelComponent.createObject(host, { page: page, pageProperties: properties || {} })
+        panel.finished.connect(function (result) {
+            panel.destroy()
+            if (callback)
+                callback(result)
+        })
+        panel.open()
+        return panel
+    }
+
+    Component.onCompleted: Dialogs.host = host
+    Component.onDestruction: {
+        if (Dialogs.host === host)
+            Dialogs.host = null
+    }
+
+    Component {
+        id: confirmComponent
+        ConfirmDialog { }
+    }
+    Component {
+        id: panelComponent
+        MobilePanel { }
+    }
+
+    SnackBarQueue {
+        id: toastQueue
+    }
+
+    // Only as large as the bar, so the window behind stays usable.
+    Popup {
+        id: toastPopup
+        z: 100
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: null
+        visible: toastBar.opacity > 0
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height - 24 : 0
+        contentItem: SnackBar {
+            id: toastBar
+            objectName: "toastBar"
+            property string shownText
+            text: shownText
+            maxWidth: host.width - 48
+            opacity: toastQueue.showing ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 150 } }
+            Connections {
+                target: toastQueue
+                function onCurrentChanged() {
+                    if (toastQueue.current.length > 0)
+                        toastBar.shownText = toastQueue.current
+                }
+            }
+        }
+    }
+}

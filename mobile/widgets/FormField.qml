@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Tavro.Mobile
+
+// A filled text field without outline: rounded at 12, the label floating above the text once there
+// is any (or while focused), an error line and a character counter below.
+FocusScope {
+    id: field
+    // Floats above the text; inside the field while it is empty and unfocused.
+    property string label
+    // Shown inside the empty field once the label has floated (or when there is no label).
+    property string hint
+    // Shown in the error colour below the field; empty for none.
+    property string errorText
+    // 0 for no limit. With a limit the counter "n/max" shows below on the right.
+    property int maxLength: 0
+    property bool counterVisible: maxLength > 0
+    // Characters counted by the counter; bind a grapheme count where it matters.
+    property int count: input.length
+    property alias text: input.text
+    property alias echoMode: input.echoMode
+    property alias readOnly: input.readOnly
+    property alias inputMethodHints: input.inputMethodHints
+    property alias validator: input.validator
+    property alias input: input
+
+    signal accepted()
+    signal textEdited()
+
+    readonly property bool _floating: input.activeFocus || input.text.length > 0 || input.preeditText.length > 0
+    readonly property bool _hasError: errorText.length > 0
+
+    implicitWidth: 280
+    implicitHeight: box.height + (helper.visible ? helper.height + 4 : 0)
+
+    Rectangle {
+        id: box
+        width: parent.width
+        height: field.label.length > 0 ? 56 : 48
+        radius: AppTheme.textFieldRadius
+        color: AppTheme.textFieldFill
+
+        Text {
+            id: labelText
+            x: AppTheme.textFieldPaddingH
+            text: field.label
+            textFormat: Text.PlainText
+            visible: field.label.length > 0
+            color: field._hasError ? AppTheme.error : (input.activeFocus ? AppTheme.primary : AppTheme.textFieldHint)
+            font.pixelSize: field._floating ? 12 : 16
+            y: field._floating ? 8 : (box.height - height) / 2
+            Behavior on y { NumberAnimation { duration: 120 } }
+            Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
+        }
+
+        TextField {
+            id: input
+            objectName: "formFieldInput"
+            focus: true
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: AppTheme.textFieldPaddingH
+            anchors.rightMargin: AppTheme.textFieldPaddingH
+            y: field.label.length > 0 ? 22 : (box.height - height) / 2
+            height: field.label.length > 0 ? 28 : 28
+            padding: 0
+            topPadding: 0
+            bottomPadding: 0
+            leftPadding: 0
+            rightPadding: 0
+            background: null
+            font.pixelSize: 16
+            color: AppTheme.surfaceForeground
+            selectionColor: AppTheme.primary
+            selectedTextColor: AppTheme.primaryForeground
+            maximumLength: field.maxLength > 0 ? field.maxLength : 32767
+            verticalAlignment: TextInput.AlignVCenter
+            onAccepted: field.accepted()
+            onTextEdited: field.textEdited()
+        }
+
+        Text {
+            anchors.fill: input
+            verticalAlignment: Text.AlignVCenter
+            text: field.hint
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: AppTheme.textFieldHint
+            font.pixelSize: 16
+            visible: input.text.length === 0 && input.preeditText.length === 0
+                && (field.label.length === 0 || field._floating)
+        }
+    }
+
+    Item {
+        id: helper
+        anchors.top: box.bottom
+        anchors.topMargin: 4
+        width: parent.width
+        height: Math.max(errorLine.implicitHeight, counter.implicitHeight)
+        visible: field._hasError || field.counterVisible
+
+        Text {
+            id: errorLine
+            objectName: "formFieldError"
+            anchors.left: parent.left
+            anchors.right: counter.left
+            anchors.leftMargin: AppTheme.textFieldPaddingH
+            anchors.rightMargin: 8
+            text: field.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppTheme.error
+            font.pixelSize: 12
+        }
+        Text {
+            id: counter
+            objectName: "formFieldCounter"
+            anchors.right: parent.right
+            anchors.rightMargin: AppTheme.textFieldPaddingH
+            visible: field.counterVisible
+            text: field.count + "/" + field.maxLength
+            textFormat: Text.PlainText
+            color: field._hasError ? AppTheme.error : AppTheme.textFieldHint
+            font.pixelSize: 12
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Material
+
+// A page stack that hands each page's result back to whoever pushed it:
+//   nav.pushPage(component, { id: "3" }, function (result) { ... })
+// A page leaves with `nav.closePage(page, result)` (ScreenPage.close does that) or by a back request
+// (`nav.back()`); the callback then runs with the result, undefined when there was none.
+// The first page normally stays; with `firstPageLeavable` leaving it emits `firstPageLeft(result)`
+// instead, which is how a hosted panel closes itself.
+StackView {
+    id: nav
+
+    // Marks this item for Nav.of(), which walks up the parents to the nearest navigator.
+    readonly property bool isTavroNavigator: true
+    // Leaving the first page emits firstPageLeft instead of doing nothing.
+    property bool firstPageLeavable: false
+
+    signal firstPageLeft(var result)
+
+    // The callbacks of pushed pages: { item, callback }. The initial item has none.
+    property var _entries: []
+
+    // Pushes `page` (a Component or a URL) with the given properties; `onResult` receives the page's
+    // result when it leaves. Returns the page item. Pass `immediate` to skip the transition.
+    function pushPage(page, properties, onResult, immediate) {
+        const item = push(page, properties || {}, immediate ? StackView.Immediate : StackView.PushTransition)
+        if (!item)
+            return null
+        _entries.push({ item: item, callback: onResult || null })
+        return item
+    }
+
+    // True when `item` is the bottom page of this navigator.
+    function isFirstPage(item) {
+        return depth > 0 && get(0) === item
+    }
+
+    // Leaves `item` (and every page above it) with `result` for its caller.
+    function closePage(item, result) {
+        const index = _indexOf(item)
+        if (index < 0)
+            return
+        if (index === 0) {
+            if (firstPageLeavable)
+                firstPageLeft(result)
+            return
+        }
+        _popTo(index - 1, item, result)
+    }
+
+    // Leaves the top page with `result`.
+    function popPage(result) {
+        if (depth > 0)
+            closePage(currentItem, result)
+    }
+
+    // A back request: the top page leaves without a result.
+    function back() {
+        popPage(undefined)
+    }
+
+    // Returns to the first page; from the first page itself this does nothing.
+    function popToFirst() {
+        if (depth > 1)
+            _popTo(0, null, undefined)
+    }
+
+    function _indexOf(item) {
+        for (let i = 0; i < depth; ++i) {
+            if (get(i, StackView.DontLoad) === item)
+                return i
+        }
+        return -1
+    }
+
+    // Pops down to the page at `keep`; `resultItem` receives `result`, every other leaving page none.
+    // Callbacks run top page first, after the stack has changed.
+    function _popTo(keep, resultItem, result) {
+        const leaving = []
+        for (let i = depth - 1; i > keep; --i)
+            leaving.push(get(i, StackView.DontLoad))
+        const calls = []
+        for (const item of leaving) {
+            const at = _entries.findIndex(e => e.item === item)
+            if (at >= 0) {
+                calls.push({ callback: _entries[at].callback, result: item === resultItem ? result : undefined })
+                _entries.splice(at, 1)
+            }
+        }
+        pop(get(keep, StackView.DontLoad))
+        for (const call of calls) {
+            if (call.callback)
+                call.callback(call.result)
+        }
+    }
+}

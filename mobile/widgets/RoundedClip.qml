@@ -1,0 +1,36 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// Clips its children to a rounded rectangle, or to a circle with `circle`; for avatars, pictures and
+// panels. The mask is a shader effect; the software scene graph cannot run it, so there the children
+// are clipped to the plain rectangle instead of disappearing.
+Item {
+    id: clipper
+    property real radius: 0
+    // Fully rounded ends: a circle for a square item.
+    property bool circle: false
+    default property alias content: inner.data
+
+    readonly property bool _masked: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+        && (circle || radius > 0)
+
+    clip: !_masked
+
+    Item {
+        id: inner
+        anchors.fill: parent
+        layer.enabled: clipper._masked
+        layer.smooth: true
+        layer.effect: OpacityMask {
+            maskSource: mask
+        }
+    }
+
+    Rectangle {
+        id: mask
+        anchors.fill: parent
+        radius: clipper.circle ? Math.min(width, height) / 2 : clipper.radius
+        visible: false
+        layer.enabled: clipper._masked
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+// Loading real QML of the two modules in a QtTest, offscreen. A test executable links
+//   tavro_desktop_ui tavro_desktop_uiplugin tavro_mobile_ui tavro_mobile_uiplugin
+// and writes TAVRO_IMPORT_QML_MODULES() once at file scope.
+
+#include "mobile/widgets/popup_teardown.h"
+
+#include <QGuiApplication>
+#include <QPointF>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+#include <memory>
+
+#define TAVRO_IMPORT_QML_MODULES()                                                                           \
+    Q_IMPORT_QML_PLUGIN(Tavro_MobilePlugin)                                                                  \
+    Q_IMPORT_QML_PLUGIN(Tavro_DesktopPlugin)
+
+// One QML window made from source text. The window closes its popups before it goes (see
+// popup_teardown.h) and is shown and exposed when load() returns true.
+class QmlWindow {
+public:
+    QmlWindow() { _engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
+    ~QmlWindow()
+    {
+        if (_root)
+            closePopupsNow(_root.get());
+        _root.reset();
+    }
+
+    QQmlEngine &engine() { return _engine; }
+
+    // `name` only labels the source in warnings ("Harness.qml:12: ...").
+    bool load(const QByteArray &qml, const QString &name = QStringLiteral("Harness.qml"))
+    {
+        QQmlComponent component(&_engine);
+        component.setData(qml, QUrl(QStringLiteral("file:///tavro-tests/") + name));
+        _root.reset(component.create());
+        if (!_root) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        _window = qobject_cast<QQuickWindow *>(_root.get());
+        if (!_window)
+            return false;
+        _window->show();
+        return QTest::qWaitForWindowExposed(_window);
+    }
+
+    QObject *root() const { return _root.get(); }
+    QQuickWindow *window() const { return _window; }
+
+    // The visible item with this object name anywhere in the window, popups included; null if none.
+    QQuickItem *item(const QString &objectName, bool visibleOnly = true) const
+    {
+        return _window ? find(_window->contentItem(), objectName, visibleOnly) : nullptr;
+    }
+
+    // Waits until no navigator in the window is running a page transition (a click during one lands on
+    // a moving page).
+    bool settle(int timeoutMs = 5000) const
+    {
+        return QTest::qWaitFor(
+            [this] { return !anyBusy(_window ? _window->contentItem() : nullptr); }, timeoutMs);
+    }
+
+    // Clicks the middle of an item, or a point of the window.
+    void click(QQuickItem *target) const
+    {
+        QVERIFY(target);
+        click(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+    }
+    void click(const QPointF &scenePoint) const
+    {
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, scenePoint.toPoint());
+    }
+    void key(Qt::Key key) const { QTest::keyClick(_window, key); }
+
+    // Calls a function of the root object.
+    QVariant call(const char *function, const QVariantList &args = {}) const
+    {
+        QVariant result;
+        switch (args.size()) {
+        case 0:
+            QMetaObject::invokeMethod(_root.get(), function, Q_RETURN_ARG(QVariant, result));
+            break;
+        case 1:
+            QMetaObject::invokeMethod(
+                _root.get(), function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, args[0]));
+            break;
+        default:
+            QMetaObject::invokeMethod(_root.get(), function, Q_RETURN_ARG(QVariant, result),
+                Q_ARG(QVariant, args[0]), Q_ARG(QVariant, args[1]));
+            break;
+        }
+        return result;
+    }
+
+    static bool anyBusy(QQuickItem *from)
+    {
+        if (!from)
+            return false;
+        if (from->property("isTavroNavigator").toBool() && from->property("busy").toBool())
+            return true;
+        for (QQuickItem *child : from->childItems()) {
+            if (anyBusy(child))
+                return true;
+        }
+        return false;
+    }
+
+    static QQuickItem *find(QQuickItem *from, const QString &objectName, bool visibleOnly)
+    {
+        if (!from || (visibleOnly && !from->isVisible()))
+            return nullptr;
+        if (from->objectName() == objectName)
+            return from;
+        for (QQuickItem *child : from->childItems()) {
+            if (QQuickItem *hit = find(child, objectName, visibleOnly))
+                return hit;
+        }
+        return nullptr;
+    }
+
+private:
+    QQmlEngine _engine;
+    std::unique_ptr<QObject> _root;
+    QQuickWindow *_window = nullptr;
+};
