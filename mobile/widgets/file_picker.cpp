@@ -1,0 +1,77 @@
+#include "file_picker.h"
+
+#include "mobile/core/io/local_file.h"
+
+#include <QJSEngine>
+#include <QTimer>
+#include <QUrl>
+#include <qcoro/qcorosignal.h>
+#include <stdexcept>
+
+namespace {
+std::shared_ptr<FilePicker> &installedPicker()
+{
+    static std::shared_ptr<FilePicker> picker;
+    return picker;
+}
+} // namespace
+
+FilePicker &FilePicker::current()
+{
+    if (const auto &picker = installedPicker())
+        return *picker;
+    return *FilePickerHost::instance();
+}
+
+void FilePicker::install(std::shared_ptr<FilePicker> picker)
+{
+    installedPicker() = std::move(picker);
+}
+
+FilePickerHost::FilePickerHost(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FilePickerHost *FilePickerHost::instance()
+{
+    static FilePickerHost *host = new FilePickerHost();
+    return host;
+}
+
+FilePickerHost *FilePickerHost::create(QQmlEngine *, QJSEngine *)
+{
+    FilePickerHost *host = instance();
+    QJSEngine::setObjectOwnership(host, QJSEngine::CppOwnership);
+    return host;
+}
+
+QCoro::Task<std::optional<QString>> FilePickerHost::pick(Source source)
+{
+    if (source == Source::camera)
+        throw std::runtime_error("no camera on this device");
+    if (receivers(SIGNAL(openRequested(int, bool))) == 0)
+        throw std::runtime_error("no file dialog is shown");
+    const int ticket = _nextTicket++;
+    // The dialog is modal and answers on a later turn of the event loop, after the wait has begun.
+    QTimer::singleShot(0, this, [this, ticket, source] { emit openRequested(ticket, source == Source::album); });
+    while (true) {
+        const auto [answered, path] = co_await qCoro(this, &FilePickerHost::_settled);
+        if (answered != ticket)
+            continue;
+        if (path.isEmpty())
+            co_return std::nullopt;
+        LocalFileRegistry::remember(path);
+        co_return path;
+    }
+}
+
+void FilePickerHost::accept(int ticket, const QUrl &file)
+{
+    emit _settled(ticket, file.isLocalFile() ? file.toLocalFile() : QString());
+}
+
+void FilePickerHost::reject(int ticket)
+{
+    emit _settled(ticket, QString());
+}

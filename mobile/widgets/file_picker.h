@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// Choosing a local file for sending. The desktop has no camera and no picture gallery, so pictures
+// come from an open-file dialog restricted to images. Tests install their own picker.
+class FilePicker {
+public:
+    enum class Source { album, camera, file };
+
+    virtual ~FilePicker() = default;
+    // The chosen file's local path, or none when the user cancelled. Throws std::runtime_error when
+    // the source cannot be opened at all.
+    virtual QCoro::Task<std::optional<QString>> pick(Source source) = 0;
+
+    // The picker in use: the one installed, else the dialog of the window (FilePickerHost).
+    static FilePicker &current();
+    // Null goes back to the dialog.
+    static void install(std::shared_ptr<FilePicker> picker);
+};
+
+// The dialog-backed picker. The QML side (a FileDialog next to the composer) listens to
+// `openRequested` and answers with `accept` or `reject`; a chosen file is remembered as one the
+// user picked, so it may later be opened with the system's application.
+class FilePickerHost : public QObject, public FilePicker {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(FilePickerHost)
+    QML_SINGLETON
+
+public:
+    explicit FilePickerHost(QObject *parent = nullptr);
+    static FilePickerHost *instance();
+    static FilePickerHost *create(QQmlEngine *, QJSEngine *);
+
+    QCoro::Task<std::optional<QString>> pick(Source source) override;
+
+    Q_INVOKABLE void accept(int ticket, const QUrl &file);
+    Q_INVOKABLE void reject(int ticket);
+
+signals:
+    // `imagesOnly` narrows the dialog to pictures.
+    void openRequested(int ticket, bool imagesOnly);
+    void _settled(int ticket, const QString &path);
+
+private:
+    int _nextTicket = 1;
+};
