@@ -751,3 +751,23 @@ void ConversationViewModel::startCall(bool)
     // The call permission step of this platform refuses every voice and video call.
     emit notice(u"桌面端暂不支持通话"_s);
 }
+
+QVariantMap ConversationViewModel::insertEmoji(const QString &text, int start, int end, const QString &emoji)
+{
+    const int n = int(text.size());
+    if (start < 0 || start > n)
+        start = n;
+    if (end < start || end > n)
+        end = n;
+    QString out = text;
+    out.replace(start, end - start, emoji);
+    return {{u"text"_s, out}, {u"caret"_s, start + int(emoji.size())}};
+}
+
+bool ConversationViewModel::pageExists(const QString &qrcUrl)
+{
+    QString path = qrcUrl;
+    if (path.startsWith("qrc:"_L1))
+        path = path.mid(3);
+    return QFile::exists(path);
+}

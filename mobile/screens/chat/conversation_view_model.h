@@ -191,6 +191,12 @@ public:
     QCoro::Task<void> sendFileNow();
     Q_INVOKABLE void startCall(bool video);
 
+    // The composer text after an emoji goes in at the remembered selection: {text, caret}. A start
+    // outside the text goes to its end; an end outside start..length goes to the end (UTF-16 units).
+    Q_INVOKABLE static QVariantMap insertEmoji(const QString &text, int start, int end, const QString &emoji);
+    // A page of the application exists at this qrc address (hosted pages that later parts add).
+    Q_INVOKABLE static bool pageExists(const QString &qrcUrl);
+
     // The messages shown (reduced while searching).
     QList<Message> shownMessages() const;
 
