@@ -429,7 +429,8 @@ QCoro::Task<void> ConversationViewModel::loadOlderNow()
     _loadingOlder = true;
     emit viewChanged();
     QPointer<ConversationViewModel> self(this);
-    const PageResult result = co_await _provider->loadOlderMessages(_chatId);
+    const QString chatId = _chatId;
+    const PageResult result = co_await _provider->loadOlderMessages(chatId);
     if (!self)
         co_return;
     _loadingOlder = false;
@@ -451,12 +452,13 @@ QCoro::Task<void> ConversationViewModel::jumpToEntryUnreadNow()
         co_return;
     QPointer<ConversationViewModel> self(this);
     QPointer<ImProvider> provider = _provider;
+    const QString chatId = _chatId;
     for (int pass = 0; pass < kLoadBackPasses; ++pass) {
         if (!self || !provider)
             co_return;
         if (provider->messagesForChat(_chatId).size() >= _entryUnread)
             break;
-        const PageResult page = co_await provider->loadOlderMessages(_chatId);
+        const PageResult page = co_await provider->loadOlderMessages(chatId);
         if (!self || !provider)
             co_return;
         if (page.added <= 0)
@@ -506,8 +508,9 @@ QCoro::Task<void> ConversationViewModel::sendNow(QString text)
     _sending.insert(text);
     const std::optional<Message> quoted = _quoted;
     QPointer<ConversationViewModel> self(this);
-    const std::optional<QString> error
-        = co_await _provider->sendMessage(_chatId, text, quoted ? std::optional<QString>(quoted->id) : std::nullopt);
+    const QString chatId = _chatId;
+    const std::optional<QString> replyTo = quoted ? std::optional<QString>(quoted->id) : std::nullopt;
+    const std::optional<QString> error = co_await _provider->sendMessage(chatId, text, replyTo);
     if (!self)
         co_return;
     _sending.remove(text);
@@ -616,21 +619,22 @@ QCoro::Task<void> ConversationViewModel::runMenuEntryNow(QString value, QString 
     const QList<QString> ids{messageId};
     const QString self_ = u"self"_s;
     const QString everyone = u"everyone"_s;
+    const QString chatId = _chatId;
     if (value == "quote"_L1) {
         quote(messageId);
     } else if (value == "copy"_L1) {
         QGuiApplication::clipboard()->setText(m->content);
         emit notice(u"已复制"_s);
     } else if (value == "recall"_L1) {
-        const auto error = co_await _provider->recallMessage(_chatId, messageId);
+        const auto error = co_await _provider->recallMessage(chatId, messageId);
         if (self && error)
             emit notice(*error);
     } else if (value == "delete"_L1) {
-        const auto error = co_await _provider->deleteMessages(_chatId, ids, self_);
+        const auto error = co_await _provider->deleteMessages(chatId, ids, self_);
         if (self && error)
             emit notice(*error);
     } else if (value == "deleteEveryone"_L1) {
-        const auto error = co_await _provider->deleteMessages(_chatId, ids, everyone);
+        const auto error = co_await _provider->deleteMessages(chatId, ids, everyone);
         if (!self)
             co_return;
         if (error)
@@ -666,7 +670,8 @@ QCoro::Task<void> ConversationViewModel::forwardNow(QString messageId, QString t
     if (!m || !_provider)
         co_return;
     QPointer<ConversationViewModel> self(this);
-    const auto error = co_await _provider->forwardMessage(targetChatId, *m);
+    const Message forwarded = *m;
+    const auto error = co_await _provider->forwardMessage(targetChatId, forwarded);
     if (self)
         emit notice(error.value_or(u"已转发"_s));
 }
@@ -694,7 +699,8 @@ QCoro::Task<void> ConversationViewModel::sendImageNow(bool camera)
     std::optional<QString> path;
     QByteArray bytes;
     try {
-        path = co_await FilePicker::current().pick(camera ? FilePicker::Source::camera : FilePicker::Source::album);
+        const FilePicker::Source source = camera ? FilePicker::Source::camera : FilePicker::Source::album;
+        path = co_await FilePicker::current().pick(source);
         if (!self || !path)
             co_return;
         QFile file(*path);
@@ -708,7 +714,10 @@ QCoro::Task<void> ConversationViewModel::sendImageNow(bool camera)
     }
     if (!_provider)
         co_return;
-    const auto error = co_await _provider->sendImage(_chatId, *path, bytes, QFileInfo(*path).fileName());
+    const QString chatId = _chatId;
+    const QString localPath = *path;
+    const QString name = QFileInfo(localPath).fileName();
+    const auto error = co_await _provider->sendImage(chatId, localPath, bytes, name);
     if (self && error)
         emit notice(*error);
 }
@@ -735,8 +744,11 @@ QCoro::Task<void> ConversationViewModel::sendFileNow()
     }
     if (!_provider)
         co_return;
-    const auto error = co_await _provider->sendFile(
-        _chatId, *path, bytes, QFileInfo(*path).fileName(), qint64(bytes.size()));
+    const QString chatId = _chatId;
+    const QString localPath = *path;
+    const QString name = QFileInfo(localPath).fileName();
+    const std::optional<qint64> size = qint64(bytes.size());
+    const auto error = co_await _provider->sendFile(chatId, localPath, bytes, name, size);
     if (self && error)
         emit notice(*error);
 }

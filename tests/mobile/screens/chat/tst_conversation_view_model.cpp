@@ -1,1 +1,581 @@
-int main(){}
+#include "mobile/models/clock.h"
+#include "mobile/screens/chat/conversation_view_model.h"
+#include "support/conversation_fixture.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 9), QTime(12, 0), Qt::LocalTime);
+
+Message message(const QString &id, const QString &sender, MessageType type = MessageType::text, int ageSecs = 3600)
+{
+    Message m;
+    m.id = id;
+    m.conversationId = u"c1"_s;
+    m.senderId = sender;
+    m.content = type == MessageType::image ? u"/uploads/a.png"_s : u"你好"_s;
+    m.type = type;
+    m.createdAt = kNow.addSecs(-ageSecs);
+    return m;
+}
+
+// A provider with one conversation put straight into its state, nobody signed in but "1".
+struct LocalState {
+    LocalState(ChatType type = ChatType::privateChat, int unread = 0)
+    {
+        setCurrentUserId(u"1"_s);
+        Chat c;
+        c.id = u"c1"_s;
+        c.title = u"会话"_s;
+        c.type = type;
+        c.unreadCount = unread;
+        if (type == ChatType::privateChat)
+            c.memberIds = {u"2"_s};
+        im._chats = {c};
+    }
+    ~LocalState() { resetCurrentUserId(); }
+    ImProvider im;
+};
+
+QStringList values(const QVariantList &entries)
+{
+    QStringList out;
+    for (const QVariant &e : entries)
+        out.append(e.toMap().value(u"value"_s).toString());
+    return out;
+}
+
+QStringList typingFrames(const FakeServer &server)
+{
+    QStringList out;
+    for (int socket : server.sockets()) {
+        for (const QString &f : server.framesFrom(socket)) {
+            const QJsonObject o = QJsonDocument::fromJson(f.toUtf8()).object();
+            if (o.value(u"type"_s) == u"typing"_s)
+                out.append(o.value(u"typing"_s).toBool() ? u"on"_s : u"off"_s);
+        }
+    }
+    return out;
+}
+} // namespace
+
+class TstConversationViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ConversationViewModel::pollInterval = 60ms;
+        ConversationViewModel::typingOffDelay = 150ms;
+        ConversationViewModel::loadBackPause = 1ms;
+    }
+
+    // ---- entry unread and the hint ----
+    void entryUnread_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("consumed");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("none") << 0 << true << true << false;
+        QTest::newRow("seven") << 7 << true << false << true;
+        QTest::newRow("conversation gone") << 7 << false << true << false;
+    }
+    void entryUnread()
+    {
+        QFETCH(int, unread);
+        QFETCH(bool, known);
+        QFETCH(bool, consumed);
+        QFETCH(bool, hint);
+        LocalState s(ChatType::privateChat, unread);
+        ConversationViewModel vm(&s.im, known ? u"c1"_s : u"c9"_s);
+        QCOMPARE(vm.entryUnread(), known ? unread : 0);
+        QCOMPARE(vm.entryUnreadConsumed(), consumed);
+        QCOMPARE(vm.hintShown(), hint);
+        if (hint) {
+            QVERIFY(vm.hintUp());
+            QCOMPARE(vm.hintCount(), unread);
+        }
+    }
+
+    // New messages below count only while scrolled up, only from others, and not at all once the
+    // last seen message is gone.
+    void pendingNew_data()
+    {
+        QTest::addColumn<bool>("scrolledUp");
+        QTest::addColumn<bool>("recallSeen");
+        QTest::addColumn<int>("pending");
+        QTest::newRow("scrolled up") << true << false << 2;
+        QTest::newRow("at the end") << false << false << 0;
+        QTest::newRow("last seen recalled") << true << true << 0;
+    }
+    void pendingNew()
+    {
+        QFETCH(bool, scrolledUp);
+        QFETCH(bool, recallSeen);
+        QFETCH(int, pending);
+        LocalState s;
+        s.im._messages[u"c1"_s] = {message(u"a"_s, u"2"_s)};
+        ConversationViewModel vm(&s.im, u"c1"_s);
+        s.im._notify();
+        QTest::qWait(5);
+        QCOMPARE(vm.lastSeenMessageId(), std::optional<QString>(u"a"_s));
+        if (scrolledUp)
+            vm.scrolled(500, 900);
+        QList<Message> list = recallSeen ? QList<Message>() : s.im._messages[u"c1"_s];
+        list << message(u"b"_s, u"2"_s) << message(u"c"_s, u"1"_s) << message(u"d"_s, u"3"_s);
+        s.im._messages[u"c1"_s] = list;
+        s.im._notify();
+        QTest::qWait(5);
+        QCOMPARE(vm.pendingNew(), pending);
+        if (pending > 0) {
+            QVERIFY(vm.hintShown());
+            QVERIFY(!vm.hintUp());
+            QCOMPARE(vm.hintCount(), pending);
+            vm.scrolled(10, 900);
+            QCOMPARE(vm.pendingNew(), 0);
+        }
+    }
+
+    // ---- the end of the list ----
+    void ownScrollIsIgnoredThenMeasuredAgain()
+    {
+        LocalState s;
+        s.im._messages[u"c1"_s] = {message(u"a"_s, u"2"_s)};
+        ConversationViewModel vm(&s.im, u"c1"_s);
+        s.im._notify();
+        QTest::qWait(5);
+        QSignalSpy follow(&vm, &ConversationViewModel::followEndRequested);
+        vm.setAdjustingScroll(true);
+        vm.scrolled(600, 600);
+        QVERIFY(vm.atEnd());
+        // The reveal animation has left the list far from its end; that is what counts from now on,
+        // so the next message does not pull the list back down.
+        vm.finishAdjusting(600);
+        QVERIFY(!vm.atEnd());
+        s.im._messages[u"c1"_s].append(message(u"b"_s, u"2"_s));
+        s.im._notify();
+        QTest::qWait(5);
+        QCOMPARE(follow.size(), 0);
+        QCOMPARE(vm.pendingNew(), 1);
+    }
+
+    void followsNewMessagesOnlyAtTheEnd()
+    {
+        LocalState s;
+        s.im._messages[u"c1"_s] = {message(u"a"_s, u"2"_s)};
+        ConversationViewModel vm(&s.im, u"c1"_s);
+        QSignalSpy follow(&vm, &ConversationViewModel::followEndRequested);
+        s.im._messages[u"c1"_s].append(message(u"b"_s, u"2"_s));
+        s.im._notify();
+        QTRY_COMPARE(follow.size(), 1);
+        vm.scrolled(300, 300);
+        s.im._messages[u"c1"_s].append(message(u"c"_s, u"2"_s));
+        s.im._notify();
+        QTest::qWait(5);
+        QCOMPARE(follow.size(), 1);
+    }
+
+    // ---- the message menu ----
+    void menu_data()
+    {
+        QTest::addColumn<int>("chatType");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("ageSecs");
+        QTest::addColumn<QString>("role"); // the signed-in user's group role: "", "owner", "admin"
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("everyoneText");
+
+        const int text = int(MessageType::text);
+        const int privateChat = int(ChatType::privateChat);
+        const int group = int(ChatType::group);
+        QTest::newRow("own text, just sent") << privateChat << u"1"_s << text << 120 << QString()
+                                             << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"recall"_s, u"delete"_s, u"deleteEveryone"_s}
+                                             << u"对双方删除"_s;
+        QTest::newRow("own text, 121 s old") << privateChat << u"1"_s << text << 121 << QString()
+                                             << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
+                                             << u"对双方删除"_s;
+        QTest::newRow("own, dated ahead") << privateChat << u"1"_s << text << -30 << QString()
+                                          << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"recall"_s, u"delete"_s, u"deleteEveryone"_s}
+                                          << u"对双方删除"_s;
+        QTest::newRow("peer's text") << privateChat << u"2"_s << text << 10 << QString()
+                                     << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
+        QTest::newRow("picture") << privateChat << u"2"_s << int(MessageType::image) << 10 << QString()
+                                 << QStringList{u"quote"_s, u"forward"_s, u"delete"_s} << QString();
+        QTest::newRow("sticker") << privateChat << u"2"_s << int(MessageType::sticker) << 10 << QString()
+                                 << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
+        QTest::newRow("red packet") << privateChat << u"2"_s << int(MessageType::redPacket) << 10 << QString()
+                                    << QStringList{u"quote"_s, u"delete"_s} << QString();
+        QTest::newRow("group, member, other's") << group << u"2"_s << text << 10 << u"member"_s
+                                                << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
+        QTest::newRow("group, member, own") << group << u"1"_s << text << 500 << u"member"_s
+                                            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
+                                            << u"删除对所有人"_s;
+        QTest::newRow("group, admin, other's") << group << u"2"_s << text << 10 << u"admin"_s
+                                               << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
+                                               << u"删除对所有人"_s;
+        QTest::newRow("group, owner, other's") << group << u"2"_s << text << 10 << u"owner"_s
+                                               << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
+                                               << u"删除对所有人"_s;
+        QTest::newRow("group without profile, other's") << group << u"2"_s << text << 10 << QString()
+                                                        << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
+    }
+    void menu()
+    {
+        QFETCH(int, chatType);
+        QFETCH(QString, sender);
+        QFETCH(int, type);
+        QFETCH(int, ageSecs);
+        QFETCH(QString, role);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, everyoneText);
+        ScopedClock clock(kNow);
+        LocalState s{ChatType(chatType)};
+        User me;
+        me.id = u"1"_s;
+        s.im.signedInUser = me;
+        if (!role.isEmpty()) {
+            GroupProfile profile;
+            profile.ownerId = role == u"owner"_s ? u"1"_s : u"7"_s;
+            GroupMember self;
+            self.userId = u"1"_s;
+            self.role = role == u"admin"_s ? GroupMemberRole::admin
+                                           : (role == u"owner"_s ? GroupMemberRole::owner : GroupMemberRole::member);
+            profile.members = {self};
+            s.im._groupProfiles.insert(u"c1"_s, profile);
+        }
+        s.im._messages[u"c1"_s] = {message(u"m"_s, sender, MessageType(type), ageSecs)};
+        ConversationViewModel vm(&s.im, u"c1"_s);
+        const QVariantList menu = vm.menuEntries(u"m"_s);
+        QCOMPARE(values(menu), entries);
+        QString shown;
+        for (const QVariant &e : menu) {
+            if (e.toMap().value(u"value"_s) == u"deleteEveryone"_s)
+                shown = e.toMap().value(u"text"_s).toString();
+        }
+        QCOMPARE(shown, everyoneText);
+    }
+
+    void confirmations_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("chatType");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("danger");
+        QTest::newRow("recall") << u"recall"_s << 0 << u"撤回后双方都不再显示这条消息。"_s << false;
+        QTest::newRow("delete") << u"delete"_s << 0 << u"删除后只从自己这边消失，对方仍能看到。"_s << true;
+        QTest::newRow("everyone, private") << u"deleteEveryone"_s << 0 << u"这条消息会从双方会话里消失。"_s << true;
+        QTest::newRow("everyone, group") << u"deleteEveryone"_s << 1 << u"这条消息会从所有成员的会话里消失。"_s << true;
+    }
+    void confirmations()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, chatType);
+        QFETCH(QString, message);
+        QFETCH(bool, danger);
+        LocalState s{ChatType(chatType)};
+        ConversationViewModel vm(&s.im, u"c1"_s);
+        const QVariantMap q = vm.confirmationFor(value, u"m"_s);
+        QCOMPARE(q.value(u"message"_s).toString(), message);
+        QCOMPARE(q.value(u"danger"_s).toBool(), danger);
+        QVERIFY(vm.confirmationFor(u"quote"_s, u"m"_s).isEmpty());
+    }
+
+    void emojiInsertion_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("emoji");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("caret in the middle") << u"ab"_s << 1 << 1 << u"😀"_s << u"a😀b"_s << 3;
+        QTest::newRow("over a selection") << u"abcd"_s << 1 << 3 << u"❤️"_s << u"a❤️d"_s << 3;
+        QTest::newRow("beyond a shortened text") << u"ab"_s << 7 << 7 << u"🎉"_s << u"ab🎉"_s << 4;
+        QTest::newRow("end before start") << u"abc"_s << 2 << 1 << u"✨"_s << u"ab✨"_s << 3;
+    }
+    void emojiInsertion()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, emoji);
+        QFETCH(QString, result);
+        QFETCH(int, caret);
+        const QVariantMap out = ConversationViewModel::insertEmoji(text, start, end, emoji);
+        QCOMPARE(out.value(u"text"_s).toString(), result);
+        QCOMPARE(out.value(u"caret"_s).toInt(), caret);
+    }
+
+    // ---- against the fake backend ----
+    void pollsOnlyWhileTheChannelIsDown_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("polling");
+        QTest::newRow("own socket up") << u"local"_s << false;
+        QTest::newRow("amazon, never up here") << u"amazon"_s << true;
+        QTest::newRow("tencent, never up here") << u"tencent"_s << true;
+    }
+    void pollsOnlyWhileTheChannelIsDown()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, polling);
+        ConversationFixture f;
+        f.backend.setCredentials({{u"provider"_s, backend}});
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        QCOMPARE(vm.polling(), polling);
+        f.server.clearLog();
+        QTest::qWait(400);
+        const int fetches = f.requestsOf(u"GET"_s, f.messagesPath());
+        if (polling)
+            QVERIFY2(fetches >= 3, qPrintable(QString::number(fetches)));
+        else
+            QCOMPARE(fetches, 0);
+    }
+
+    void socketDropStartsThePollAndReconnectRefetches()
+    {
+        ImProvider::reconnectDelay = 300ms;
+        // No poll tick falls inside this test, so every fetch seen is the re-fetch after reconnecting.
+        ConversationViewModel::pollInterval = 10s;
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        QVERIFY(!vm.polling());
+        f.backend.dropAllSockets();
+        QTRY_VERIFY(vm.polling());
+        f.server.clearLog();
+        QTRY_VERIFY(!vm.polling());
+        QTRY_COMPARE(f.requestsOf(u"GET"_s, f.messagesPath()), 1);
+        ImProvider::reconnectDelay = 2000ms;
+        ConversationViewModel::pollInterval = 60ms;
+    }
+
+    void typingReports()
+    {
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        auto vm = std::make_unique<ConversationViewModel>(f.im.get(), f.chat);
+        vm->draftEdited(u"a"_s);
+        vm->draftEdited(u"ab"_s);
+        vm->draftEdited(u"abc"_s);
+        QTRY_COMPARE(typingFrames(f.server), QStringList{u"on"_s});
+        QTRY_COMPARE(typingFrames(f.server), (QStringList{u"on"_s, u"off"_s}));
+        QTest::qWait(250);
+        QCOMPARE(typingFrames(f.server).size(), 2);
+        vm->draftEdited(u"x"_s);
+        vm->draftEdited(QString());
+        QTRY_COMPARE(typingFrames(f.server), (QStringList{u"on"_s, u"off"_s, u"on"_s, u"off"_s}));
+        // Closing with a half-written text keeps it as the draft and reports typing off.
+        vm->draftEdited(u"明天见"_s);
+        vm.reset();
+        QTRY_COMPARE(f.im->draftFor(f.chat), u"明天见"_s);
+        ConversationViewModel again(f.im.get(), f.chat);
+        QCOMPARE(again.initialDraft(), u"明天见"_s);
+        QTRY_COMPARE(typingFrames(f.server).last(), u"off"_s);
+    }
+
+    void pagingBack()
+    {
+        ConversationFixture f;
+        f.seed(120);
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QTRY_COMPARE(vm.messages()->messageCount(), 50);
+        f.server.clearLog();
+        QSignalSpy added(&vm, &ConversationViewModel::olderPageAdded);
+        // Two reports near the top while the first page is still on its way fetch one page.
+        vm.scrolled(900, 10);
+        vm.scrolled(900, 5);
+        QVERIFY(vm.loadingOlder());
+        QTRY_COMPARE(added.size(), 1);
+        QCOMPARE(added.first().first().toInt(), 50);
+        QCOMPARE(f.requestsOf(u"GET"_s, f.messagesPath()), 1);
+        QCOMPARE(vm.messages()->messageCount(), 100);
+        QVERIFY(!vm.loadingOlder());
+        // Far from the top nothing is fetched.
+        vm.scrolled(900, 500);
+        QTest::qWait(50);
+        QCOMPARE(f.requestsOf(u"GET"_s, f.messagesPath()), 1);
+    }
+
+    void pagingFailureIsShown()
+    {
+        ConversationFixture f;
+        f.seed(60);
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QTRY_COMPARE(vm.messages()->messageCount(), 50);
+        f.server.on(u"GET"_s, f.messagesPath(), FakeReply::fail(1, u"服务器忙"_s));
+        QSignalSpy notices(&vm, &ConversationViewModel::notice);
+        vm.loadOlder();
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), u"服务器忙"_s);
+        QVERIFY(!vm.loadingOlder());
+    }
+
+    // Unread at entry, messages on the server, and the row revealed (from the end).
+    void jumpToFirstUnread_data()
+    {
+        QTest::addColumn<int>("onServer");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<int>("fromEnd");
+        QTest::newRow("seven of the first page") << 30 << 7 << 30 << 7;
+        QTest::newRow("two pages back") << 130 << 120 << 130 << 120;
+        QTest::newRow("more unread than exist") << 2 << 3 << 2 << 2;
+    }
+    void jumpToFirstUnread()
+    {
+        QFETCH(int, onServer);
+        QFETCH(int, unread);
+        QFETCH(int, loaded);
+        QFETCH(int, fromEnd);
+        ConversationFixture f;
+        f.seed(onServer);
+        QVERIFY(f.signIn());
+        for (Chat &c : f.im->_chats) {
+            if (c.id == f.chat)
+                c = c.copyWith({.unreadCount = unread});
+        }
+        ConversationViewModel vm(f.im.get(), f.chat);
+        QCOMPARE(vm.entryUnread(), unread);
+        vm.start();
+        QTRY_VERIFY(vm.messages()->messageCount() > 0);
+        QSignalSpy reveal(&vm, &ConversationViewModel::revealRequested);
+        vm.hintTapped();
+        QTRY_COMPARE(reveal.size(), 1);
+        QCOMPARE(vm.messages()->messageCount(), loaded);
+        QCOMPARE(reveal.first().at(0).toInt(), loaded - fromEnd);
+        QVERIFY(vm.entryUnreadConsumed());
+        QVERIFY(!vm.hintShown());
+    }
+
+    // ---- sending ----
+    void sendClearsComposerQuoteAndDraft()
+    {
+        ConversationFixture f;
+        const QString quoted = f.seed(1).first();
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QTRY_COMPARE(vm.messages()->messageCount(), 1);
+        vm.quote(quoted);
+        QCOMPARE(vm.quoteText(), u"消息 1"_s);
+        QSignalSpy reset(&vm, &ConversationViewModel::composerResetRequested);
+        QSignalSpy toEnd(&vm, &ConversationViewModel::scrollToEndRequested);
+        vm.draftEdited(u"  好的  "_s);
+        vm.send(u"  好的  "_s);
+        QTRY_COMPARE(reset.size(), 1);
+        QCOMPARE(toEnd.size(), 1);
+        QVERIFY(vm.quotedMessageId().isEmpty());
+        const auto posted = f.server.last(u"POST"_s, f.messagesPath());
+        QVERIFY(posted);
+        QCOMPARE(posted->jsonObject().value(u"content"_s).toString(), u"好的"_s);
+        QCOMPARE(posted->jsonObject().value(u"reply_to_id"_s).toString(), quoted);
+        QTRY_COMPARE(vm.messages()->messageCount(), 2);
+    }
+
+    void sendFailureKeepsTextAndQuote()
+    {
+        ConversationFixture f;
+        const QString quoted = f.seed(1).first();
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QTRY_COMPARE(vm.messages()->messageCount(), 1);
+        f.server.on(u"POST"_s, f.messagesPath(), FakeReply::fail(1, u"你已被禁言"_s));
+        vm.quote(quoted);
+        QSignalSpy notices(&vm, &ConversationViewModel::notice);
+        QSignalSpy reset(&vm, &ConversationViewModel::composerResetRequested);
+        vm.draftEdited(u"hi"_s);
+        vm.send(u"hi"_s);
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), u"你已被禁言"_s);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(vm.quotedMessageId(), quoted);
+    }
+
+    // While the server has not answered yet: Enter again sends nothing more, and what is typed
+    // meanwhile survives the answer.
+    void sendWhileSending()
+    {
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        int n = 0;
+        f.server.on(u"POST"_s, f.messagesPath(), [&](const FakeRequest &r) {
+            const QString id = u"%1"_s.arg(++n, 24, 10, QLatin1Char('a'));
+            return FakeReply::ok(QJsonObject{{u"id"_s, id}, {u"conversation_id"_s, f.chat}, {u"sender_id"_s, f.me},
+                                     {u"content"_s, r.jsonObject().value(u"content"_s)},
+                                     {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}})
+                .after(200ms);
+        });
+        QSignalSpy reset(&vm, &ConversationViewModel::composerResetRequested);
+        vm.draftEdited(u"第一条"_s);
+        vm.send(u"第一条"_s);
+        vm.send(u"第一条"_s);
+        vm.draftEdited(u"第二条还没写完"_s);
+        QTRY_COMPARE(vm.messages()->messageCount(), 1);
+        QTest::qWait(300);
+        QCOMPARE(f.server.count(u"POST"_s, f.messagesPath()), 1);
+        QCOMPARE(reset.size(), 0);
+        // The unfinished text stays the draft.
+        QCOMPARE(f.im->draftFor(f.chat), QString());
+    }
+
+    void deleteForEveryoneClearsItsQuote_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("quoteKept");
+        QTest::newRow("for everyone") << u"deleteEveryone"_s << false;
+        QTest::newRow("for me") << u"delete"_s << true;
+    }
+    void deleteForEveryoneClearsItsQuote()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, quoteKept);
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QVERIFY(testing::awaitTask(f.im->sendMessage(f.chat, u"要删的"_s)).succeeded());
+        QTRY_COMPARE(vm.messages()->messageCount(), 1);
+        const QString id = vm.messages()->idAt(0);
+        vm.quote(id);
+        vm.runMenuEntry(value, id);
+        QTRY_COMPARE(vm.messages()->messageCount(), 0);
+        QTRY_COMPARE(vm.quotedMessageId().isEmpty(), !quoteKept);
+        QTest::qWait(50);
+        QCOMPARE(vm.quotedMessageId().isEmpty(), !quoteKept);
+    }
+
+    void forwardTargetsSkipThisAndArchived()
+    {
+        LocalState s;
+        Chat other;
+        other.id = u"c2"_s;
+        other.title = u"设计组"_s;
+        other.type = ChatType::group;
+        Chat archived = other;
+        archived.id = u"c3"_s;
+        archived.isArchived = true;
+        s.im._chats << other << archived;
+        ConversationViewModel vm(&s.im, u"c1"_s);
+        const QVariantList targets = vm.forwardTargets();
+        QCOMPARE(targets.size(), 1);
+        QCOMPARE(targets.first().toMap().value(u"chatId"_s).toString(), u"c2"_s);
+    }
+};
+
+QTEST_MAIN(TstConversationViewModel)
+#include "tst_conversation_view_model.moc"
