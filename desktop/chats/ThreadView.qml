@@ -339,11 +339,19 @@ Item {
                 property string anchorId: ""
                 property real anchorOffset: 0
 
-                onContentYChanged: report()
+                onContentYChanged: {
+                    if (!moving && vm.atEnd && contentY + height >= lastBottom - 2)
+                        lastBottom = originY + contentHeight
+                    report()
+                }
+                // Where the content ended at the last look, to tell whether the view sat at the end.
+                property real lastBottom: 0
                 onContentHeightChanged: {
                     // Rows that grow once laid out (pictures, wrapped text) must not push the end of
-                    // the list out of view while the user is reading it.
-                    if (vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running && count > 0)
+                    // the list out of view while the user is reading it there.
+                    const wasAtEnd = contentY + height >= lastBottom - 2
+                    lastBottom = originY + contentHeight
+                    if (wasAtEnd && vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running && count > 0)
                         positionViewAtEnd()
                     else
                         report()
@@ -354,35 +362,47 @@ Item {
                     vm.scrolled(view.distanceToEnd(), view.distanceToTop())
                 }
 
+                property bool anchorWasAdjusting: false
+                function restoreAnchor() {
+                    const id = anchorId
+                    anchorId = ""
+                    const row = vm.messages.indexOfId(id)
+                    if (row >= 0) {
+                        forceLayout()
+                        positionViewAtIndex(row, ListView.Beginning)
+                        let item = itemAtIndex(row)
+                        if (item) {
+                            // The row may just have lost its time line; lay it out before measuring.
+                            item.settle()
+                            forceLayout()
+                            positionViewAtIndex(row, ListView.Beginning)
+                            item = itemAtIndex(row)
+                        }
+                        if (item)
+                            contentY = item.y + item.height - anchorOffset
+                    }
+                    vm.adjustingScroll = anchorWasAdjusting
+                }
+
                 Connections {
                     target: vm.messages
                     function onRowsAboutToBeInserted(parent, first, last) {
-                        if (first !== 0 || messageList.count === 0)
+                        if (first !== 0 || messageList.count === 0 || messageList.anchorId !== "")
                             return
                         const row = messageList.indexAt(20, messageList.contentY + 1)
                         const item = row >= 0 ? messageList.itemAtIndex(row) : null
                         if (!item)
                             return
                         messageList.anchorId = vm.messages.idAt(row)
-                        messageList.anchorOffset = item.y - messageList.contentY
+                        // The row's bottom: its own time line may go once older rows stand above it.
+                        messageList.anchorOffset = item.y + item.height - messageList.contentY
+                        // Until the rows above are laid out the position is in flux: not the user's.
+                        messageList.anchorWasAdjusting = vm.adjustingScroll
+                        vm.adjustingScroll = true
                     }
                     function onRowsInserted(parent, first, last) {
-                        if (first !== 0 || messageList.anchorId === "")
-                            return
-                        const id = messageList.anchorId
-                        const offset = messageList.anchorOffset
-                        messageList.anchorId = ""
-                        const row = vm.messages.indexOfId(id)
-                        if (row < 0)
-                            return
-                        const wasAdjusting = vm.adjustingScroll
-                        vm.adjustingScroll = true
-                        messageList.forceLayout()
-                        messageList.positionViewAtIndex(row, ListView.Beginning)
-                        const item = messageList.itemAtIndex(row)
-                        if (item)
-                            messageList.contentY = item.y - offset
-                        vm.adjustingScroll = wasAdjusting
+                        if (first === 0 && messageList.anchorId !== "")
+                            Qt.callLater(messageList.restoreAnchor)
                     }
                 }
 
@@ -411,6 +431,7 @@ Item {
                     required property bool dateSeparator
 
                     objectName: isTypingRow ? "typingRow" : "messageRow_" + messageId
+                    function settle() { rowColumn.forceLayout() }
                     width: messageList.width
                     height: isTypingRow ? typing.height + 8 : rowColumn.height
 
@@ -546,10 +567,11 @@ Item {
 
         // ---- composer ----
         Rectangle {
+            id: composerArea
             Layout.fillWidth: true
             Layout.preferredHeight: vm.canSend ? composerRow.implicitHeight + 16 : 56
             color: view.panelColor
-            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: view.lineColor; visible: !quoteBarVisible }
+            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: view.lineColor; visible: !composerArea.quoteBarVisible }
             readonly property bool quoteBarVisible: vm.quotedMessageId.length > 0
 
             Text {
@@ -763,11 +785,15 @@ Item {
         property string messageId
         property var targets: []
         parent: Overlay.overlay
-        anchors.centerIn: parent
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round((parent.height - height) / 2)
+        width: 392
         modal: true
         title: "转发到"
-        padding: 0
+        leftPadding: 16
+        rightPadding: 16
         topPadding: 8
+        bottomPadding: 0
         contentItem: Item {
             implicitWidth: 360
             implicitHeight: 360
