@@ -104,7 +104,11 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case AvatarRole:
         return row.sender.avatar;
     case DateSeparatorRole:
-        return row.dateSeparator;
+        // Worked out only for the rows a view asks for, so opening a long history costs no time
+        // conversions for rows that are never shown.
+        return chatformat::needsDateSeparator(
+            row.prevId.isEmpty() && !row.prevTime.isValid() ? std::nullopt : std::optional<QDateTime>(row.prevTime),
+            m.createdAt);
     case IsTypingRowRole:
         return false;
     default:
@@ -163,8 +167,6 @@ MessageListModel::Row MessageListModel::_makeRow(const Message &m, const Message
     row.prevId = previous ? previous->id : QString();
     row.prevTime = previous ? previous->createdAt : QDateTime();
     row.sender = _senderFor(m.senderId, lookup);
-    row.dateSeparator = chatformat::needsDateSeparator(
-        previous ? std::optional<QDateTime>(previous->createdAt) : std::nullopt, m.createdAt);
     return row;
 }
 
@@ -180,14 +182,10 @@ bool MessageListModel::_redecorate(Row &row, const Message &m, const Message *pr
         changed = true;
     }
     if (timeLineInputs) {
+        // The time line of this row depends on the message above it.
         row.prevId = prevId;
         row.prevTime = prevTime;
-        const bool separator = chatformat::needsDateSeparator(
-            previous ? std::optional<QDateTime>(previous->createdAt) : std::nullopt, m.createdAt);
-        if (separator != row.dateSeparator) {
-            row.dateSeparator = separator;
-            changed = true;
-        }
+        changed = true;
     }
     if (changed || (!_changedSenders.isEmpty() && _changedSenders.contains(m.senderId))) {
         const MessageSender sender = _senderFor(m.senderId, lookup);

@@ -91,7 +91,6 @@ private:
         QString prevId;
         QDateTime prevTime;
         MessageSender sender;
-        bool dateSeparator = false;
     };
 
     Row _makeRow(const Message &m, const Message *previous, const SenderLookup &lookup);

@@ -95,8 +95,8 @@ private slots:
         QTest::newRow("older page above") << run(-5, 10) << u"0-4"_s << QString() << 0 << u"5-5"_s;
         QList<Message> gap = run(0, 10);
         gap.removeAt(4);
-        // The row below the gap now follows a message two minutes older: still no time line.
-        QTest::newRow("one removed") << gap << QString() << u"4-4"_s << 0 << QString();
+        // The row below the gap now follows another message, so its time line is asked again.
+        QTest::newRow("one removed") << gap << QString() << u"4-4"_s << 0 << u"4-4"_s;
         QList<Message> swapped = run(0, 10);
         swapped.swapItemsAt(2, 6);
         QTest::newRow("two reordered") << swapped << QString() << QString() << 4 << u"*"_s;
