@@ -79,8 +79,9 @@ void run(int size)
         emit im.changed();
         applies.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("%6d messages: open %7.2f ms | one new message %6.3f ms (of it the provider's list copy %6.3f ms)"
-                " | per insert: %lld rowsInserted, %lld dataChanged, %lld resets\n",
+    std::printf(
+        "%6d messages: open %7.2f ms | one new message %6.3f ms (of it the provider's list copy %6.3f ms)"
+        " | per insert: %lld rowsInserted, %lld dataChanged, %lld resets\n",
         size, median(opens), median(applies), median(provider), qlonglong(inserts.size() / 21),
         qlonglong(changes.size() / 21), qlonglong(resets.size()));
 }

@@ -54,7 +54,8 @@ QCoro::Task<std::optional<QString>> FilePickerHost::pick(Source source)
         throw std::runtime_error("no file dialog is shown");
     const int ticket = _nextTicket++;
     // The dialog is modal and answers on a later turn of the event loop, after the wait has begun.
-    QTimer::singleShot(0, this, [this, ticket, source] { emit openRequested(ticket, source == Source::album); });
+    QTimer::singleShot(
+        0, this, [this, ticket, source] { emit openRequested(ticket, source == Source::album); });
     while (true) {
         const auto [answered, path] = co_await qCoro(this, &FilePickerHost::_settled);
         if (answered != ticket)

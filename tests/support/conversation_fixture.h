@@ -20,9 +20,11 @@ struct ConversationFixture {
     {
         SessionStore::setSecretStore(vault);
         ApiClient::useBaseUrl(server.baseUrl());
-        me = backend.addUser({.nickname = QStringLiteral("我"), .username = QStringLiteral("me"),
+        me = backend.addUser({.nickname = QStringLiteral("我"),
+            .username = QStringLiteral("me"),
             .avatarColor = QStringLiteral("#4DB6AC")});
-        peer = backend.addUser({.nickname = QStringLiteral("李华"), .username = QStringLiteral("lihua"),
+        peer = backend.addUser({.nickname = QStringLiteral("李华"),
+            .username = QStringLiteral("lihua"),
             .avatarColor = QStringLiteral("#E57373")});
         backend.makeFriends(me, peer);
         chat = backend.createPrivateChat(me, peer);
@@ -41,7 +43,8 @@ struct ConversationFixture {
         const auto result = testing::awaitTask(im->login(QStringLiteral("me"), QStringLiteral("123456")));
         if (!result.succeeded() || *result.value != std::nullopt)
             return false;
-        if (im->realtimeProvider == ImProvider::kLocalBackend && !QTest::qWaitFor([this] { return im->socketUp; }))
+        if (im->realtimeProvider == ImProvider::kLocalBackend
+            && !QTest::qWaitFor([this] { return im->socketUp; }))
             return false;
         QTest::qWait(50);
         return true;
@@ -53,14 +56,17 @@ struct ConversationFixture {
         QStringList ids;
         const QDateTime end = QDateTime::currentDateTime().addSecs(-endAgoSecs);
         for (int i = 0; i < count; ++i) {
-            ids.append(backend.postMessageAs(from.isEmpty() ? peer : from, chat, QStringLiteral("消息 %1").arg(i + 1),
-                {.createdAt = end.addSecs(60 * (i - count + 1))}));
+            ids.append(backend.postMessageAs(from.isEmpty() ? peer : from, chat,
+                QStringLiteral("消息 %1").arg(i + 1), {.createdAt = end.addSecs(60 * (i - count + 1))}));
         }
         return ids;
     }
 
     int requestsOf(const QString &method, const QString &path) const { return server.count(method, path); }
-    QString messagesPath() const { return QStringLiteral("/api/v1/conversations/") + chat + QStringLiteral("/messages"); }
+    QString messagesPath() const
+    {
+        return QStringLiteral("/api/v1/conversations/") + chat + QStringLiteral("/messages");
+    }
 
     TempKeyValueStore kv;
     std::shared_ptr<FakeSecretStore> vault = std::make_shared<FakeSecretStore>();

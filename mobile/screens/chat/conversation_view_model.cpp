@@ -27,7 +27,8 @@ QVariantMap entry(const QString &value, const QString &text, const QString &icon
 
 QVariantMap question(const QString &title, const QString &message, const QString &confirmText, bool danger)
 {
-    return {{u"title"_s, title}, {u"message"_s, message}, {u"confirmText"_s, confirmText}, {u"danger"_s, danger}};
+    return {
+        {u"title"_s, title}, {u"message"_s, message}, {u"confirmText"_s, confirmText}, {u"danger"_s, danger}};
 }
 } // namespace
 
@@ -590,7 +591,8 @@ QVariantList ConversationViewModel::menuEntries(const QString &messageId) const
         everyone = profile && profile->isAdmin(_provider->currentUser().id);
     }
     if (everyone)
-        out.append(entry(u"deleteEveryone"_s, isGroup() ? u"删除对所有人"_s : u"对双方删除"_s, u"deleteSweep"_s, true));
+        out.append(entry(
+            u"deleteEveryone"_s, isGroup() ? u"删除对所有人"_s : u"对双方删除"_s, u"deleteSweep"_s, true));
     return out;
 }
 
@@ -601,7 +603,8 @@ QVariantMap ConversationViewModel::confirmationFor(const QString &value, const Q
     if (value == "delete"_L1)
         return question(u"删除消息"_s, u"删除后只从自己这边消失，对方仍能看到。"_s, u"删除"_s, true);
     if (value == "deleteEveryone"_L1)
-        return question(u"删除消息"_s, isGroup() ? _deleteEveryoneGroupText : _deleteEveryonePrivateText, u"删除"_s, true);
+        return question(u"删除消息"_s, isGroup() ? _deleteEveryoneGroupText : _deleteEveryonePrivateText,
+            u"删除"_s, true);
     return {};
 }
 

@@ -106,8 +106,9 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case DateSeparatorRole:
         // Worked out only for the rows a view asks for, so opening a long history costs no time
         // conversions for rows that are never shown.
-        return chatformat::needsDateSeparator(
-            row.prevId.isEmpty() && !row.prevTime.isValid() ? std::nullopt : std::optional<QDateTime>(row.prevTime),
+        return chatformat::needsDateSeparator(row.prevId.isEmpty() && !row.prevTime.isValid()
+                ? std::nullopt
+                : std::optional<QDateTime>(row.prevTime),
             m.createdAt);
     case IsTypingRowRole:
         return false;
@@ -160,7 +161,8 @@ MessageSender MessageListModel::_senderFor(const QString &senderId, const Sender
     return sender;
 }
 
-MessageListModel::Row MessageListModel::_makeRow(const Message &m, const Message *previous, const SenderLookup &lookup)
+MessageListModel::Row MessageListModel::_makeRow(
+    const Message &m, const Message *previous, const SenderLookup &lookup)
 {
     Row row;
     row.message = m;
@@ -170,7 +172,8 @@ MessageListModel::Row MessageListModel::_makeRow(const Message &m, const Message
     return row;
 }
 
-bool MessageListModel::_redecorate(Row &row, const Message &m, const Message *previous, const SenderLookup &lookup)
+bool MessageListModel::_redecorate(
+    Row &row, const Message &m, const Message *previous, const SenderLookup &lookup)
 {
     bool changed = false;
     const QString prevId = previous ? previous->id : QString();

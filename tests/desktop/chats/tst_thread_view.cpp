@@ -3,7 +3,10 @@
 #include "support/conversation_fixture.h"
 #include "support/qml_test_support.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QInputMethodEvent>
+#include <QPainter>
 #include <QTest>
 
 TAVRO_IMPORT_QML_MODULES()
@@ -23,10 +26,18 @@ ApplicationWindow {
     width: 900
     height: 700
     visible: true
+    color: AppTheme.pageBackground
+    Material.theme: AppTheme.current.materialTheme
+    Material.primary: AppTheme.primary
+    Material.accent: AppTheme.primary
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.surfaceForeground
+    function setDark(on) { AppTheme.isDark = on }
     ThreadView {
         objectName: "thread"
         anchors.fill: parent
-        chatId: ")QML") + chatId.toUtf8() + R"QML("
+        chatId: ")QML")
+        + chatId.toUtf8() + R"QML("
     }
     DialogHost { objectName: "dialogs" }
 }
@@ -91,7 +102,10 @@ struct ThreadWindow {
         w.click(w.item(u"confirmAccept"_s));
         return true;
     }
-    QList<FakeMessage> serverMessages(const QString &chatId) const { return f.backend.conversation(chatId)->messages; }
+    QList<FakeMessage> serverMessages(const QString &chatId) const
+    {
+        return f.backend.conversation(chatId)->messages;
+    }
 };
 } // namespace
 
@@ -234,6 +248,78 @@ private slots:
         QTRY_COMPARE(t.serverMessages(target).size(), 2);
         QCOMPARE(t.serverMessages(target).last().content, u"消息 1"_s);
         QTRY_COMPARE(t.w.item(u"dialogs"_s, false)->property("toastText").toString(), u"已转发"_s);
+    }
+
+    // Not a check: with TAVRO_SHOT_DIR set (under a real display) it writes light and dark pictures of
+    // a lived-in group conversation for a person to look at.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TAVRO_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TAVRO_SHOT_DIR not set");
+        for (const bool dark : {false, true}) {
+            ThreadWindow t;
+            FakeBackend &b = t.f.backend;
+            const QString wang
+                = b.addUser({.nickname = u"王芳"_s, .username = u"wangfang"_s, .avatarColor = u"#64B5F6"_s});
+            b.makeFriends(t.f.me, wang);
+            const QString group = b.createGroup(t.f.me, u"产品讨论群"_s, {t.f.peer, wang});
+            const QDateTime now = QDateTime::currentDateTime();
+            auto at = [&](int daysAgo, int h, int m) {
+                return QDateTime(now.date().addDays(-daysAgo), QTime(h, m));
+            };
+            QImage picture(440, 330, QImage::Format_RGB32);
+            QPainter paint(&picture);
+            QLinearGradient sky(0, 0, 0, 330);
+            sky.setColorAt(0, QColor(u"#7EC8E3"_s));
+            sky.setColorAt(1, QColor(u"#F7D794"_s));
+            paint.fillRect(picture.rect(), sky);
+            paint.setBrush(QColor(u"#3B7D4F"_s));
+            paint.setPen(Qt::NoPen);
+            paint.drawEllipse(QPoint(120, 380), 260, 150);
+            paint.setBrush(QColor(u"#2E6B40"_s));
+            paint.drawEllipse(QPoint(380, 400), 240, 160);
+            paint.setBrush(QColor(u"#FFF3B0"_s));
+            paint.drawEllipse(QPoint(340, 80), 38, 38);
+            paint.end();
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            const QString pictureUrl = b.storeUpload(u"outing.png"_s, png, true);
+
+            b.postMessageAs(t.f.peer, group, u"周五的评审会改到下午三点了，大家看一下日程"_s,
+                {.createdAt = at(1, 18, 2)});
+            const QString plan = b.postMessageAs(
+                wang, group, u"好的，我把原型图更新一下，晚上发群里"_s, {.createdAt = at(1, 18, 4)});
+            b.postMessageAs(t.f.me, group, u"收到 👍"_s, {.createdAt = at(1, 18, 5)});
+            b.postMessageAs(
+                wang, group, pictureUrl, {.type = 2, .fileName = u"outing.png"_s, .createdAt = at(0, 9, 12)});
+            b.postMessageAs(wang, group, u"上周团建的照片，风景太好了"_s, {.createdAt = at(0, 9, 13)});
+            b.postMessageAs(t.f.peer, group, u"/uploads/docs/评审材料-v3.pdf"_s,
+                {.type = 4,
+                    .fileName = u"评审材料-v3.pdf"_s,
+                    .fileSize = 2'621'440,
+                    .createdAt = at(0, 10, 31)});
+            b.postMessageAs(t.f.me, group,
+                u"原型图今天能好吗？我想先过一遍交互细节，\n特别是消息列表的分页和引用那块。"_s,
+                {.replyToId = plan, .createdAt = at(0, 10, 40)});
+            b.postMessageAs(wang, group, u"午饭前发你"_s, {.createdAt = at(0, 10, 41)});
+            b.postMessageAs(t.f.peer, group, u"🎉"_s, {.type = 5, .createdAt = at(0, 10, 42)});
+            b.postMessageAs(t.f.me, group, u"辛苦了，下午见"_s, {.createdAt = at(0, 11, 2)});
+            b.markRead(t.f.peer, group);
+            QVERIFY(t.f.signIn());
+            testing::awaitTask(t.f.im->refreshConversations());
+            QVERIFY(t.open(group));
+            t.w.root()->setProperty("width", 980);
+            t.w.root()->setProperty("height", 760);
+            QMetaObject::invokeMethod(t.w.root(), "setDark", Q_ARG(QVariant, dark));
+            QTest::qWait(1500);
+            t.type(u"明天上午十点"_s);
+            QTest::qWait(600);
+            const QImage image = t.w.window()->grabWindow();
+            QVERIFY(image.save(dir + (dark ? u"/thread_dark.png"_s : u"/thread_light.png"_s)));
+        }
     }
 
     void mutedGroupHidesTheComposer()

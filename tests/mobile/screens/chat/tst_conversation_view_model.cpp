@@ -12,7 +12,8 @@ using namespace std::chrono_literals;
 namespace {
 const QDateTime kNow(QDate(2026, 3, 9), QTime(12, 0), Qt::LocalTime);
 
-Message message(const QString &id, const QString &sender, MessageType type = MessageType::text, int ageSecs = 3600)
+Message message(
+    const QString &id, const QString &sender, MessageType type = MessageType::text, int ageSecs = 3600)
 {
     Message m;
     m.id = id;
@@ -195,36 +196,46 @@ private slots:
         const int text = int(MessageType::text);
         const int privateChat = int(ChatType::privateChat);
         const int group = int(ChatType::group);
-        QTest::newRow("own text, just sent") << privateChat << u"1"_s << text << 120 << QString()
-                                             << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"recall"_s, u"delete"_s, u"deleteEveryone"_s}
-                                             << u"对双方删除"_s;
-        QTest::newRow("own text, 121 s old") << privateChat << u"1"_s << text << 121 << QString()
-                                             << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
-                                             << u"对双方删除"_s;
-        QTest::newRow("own, dated ahead") << privateChat << u"1"_s << text << -30 << QString()
-                                          << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"recall"_s, u"delete"_s, u"deleteEveryone"_s}
-                                          << u"对双方删除"_s;
+        QTest::newRow("own text, just sent")
+            << privateChat << u"1"_s << text << 120 << QString()
+            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"recall"_s, u"delete"_s, u"deleteEveryone"_s}
+            << u"对双方删除"_s;
+        QTest::newRow("own text, 121 s old")
+            << privateChat << u"1"_s << text << 121 << QString()
+            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
+            << u"对双方删除"_s;
+        QTest::newRow("own, dated ahead")
+            << privateChat << u"1"_s << text << -30 << QString()
+            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"recall"_s, u"delete"_s, u"deleteEveryone"_s}
+            << u"对双方删除"_s;
         QTest::newRow("peer's text") << privateChat << u"2"_s << text << 10 << QString()
-                                     << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
+                                     << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s}
+                                     << QString();
         QTest::newRow("picture") << privateChat << u"2"_s << int(MessageType::image) << 10 << QString()
                                  << QStringList{u"quote"_s, u"forward"_s, u"delete"_s} << QString();
         QTest::newRow("sticker") << privateChat << u"2"_s << int(MessageType::sticker) << 10 << QString()
-                                 << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
+                                 << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s}
+                                 << QString();
         QTest::newRow("red packet") << privateChat << u"2"_s << int(MessageType::redPacket) << 10 << QString()
                                     << QStringList{u"quote"_s, u"delete"_s} << QString();
-        QTest::newRow("group, member, other's") << group << u"2"_s << text << 10 << u"member"_s
-                                                << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
-        QTest::newRow("group, member, own") << group << u"1"_s << text << 500 << u"member"_s
-                                            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
-                                            << u"删除对所有人"_s;
-        QTest::newRow("group, admin, other's") << group << u"2"_s << text << 10 << u"admin"_s
-                                               << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
-                                               << u"删除对所有人"_s;
-        QTest::newRow("group, owner, other's") << group << u"2"_s << text << 10 << u"owner"_s
-                                               << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
-                                               << u"删除对所有人"_s;
-        QTest::newRow("group without profile, other's") << group << u"2"_s << text << 10 << QString()
-                                                        << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
+        QTest::newRow("group, member, other's")
+            << group << u"2"_s << text << 10 << u"member"_s
+            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
+        QTest::newRow("group, member, own")
+            << group << u"1"_s << text << 500 << u"member"_s
+            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
+            << u"删除对所有人"_s;
+        QTest::newRow("group, admin, other's")
+            << group << u"2"_s << text << 10 << u"admin"_s
+            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
+            << u"删除对所有人"_s;
+        QTest::newRow("group, owner, other's")
+            << group << u"2"_s << text << 10 << u"owner"_s
+            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s, u"deleteEveryone"_s}
+            << u"删除对所有人"_s;
+        QTest::newRow("group without profile, other's")
+            << group << u"2"_s << text << 10 << QString()
+            << QStringList{u"quote"_s, u"copy"_s, u"forward"_s, u"delete"_s} << QString();
     }
     void menu()
     {
@@ -245,8 +256,9 @@ private slots:
             profile.ownerId = role == u"owner"_s ? u"1"_s : u"7"_s;
             GroupMember self;
             self.userId = u"1"_s;
-            self.role = role == u"admin"_s ? GroupMemberRole::admin
-                                           : (role == u"owner"_s ? GroupMemberRole::owner : GroupMemberRole::member);
+            self.role = role == u"admin"_s
+                ? GroupMemberRole::admin
+                : (role == u"owner"_s ? GroupMemberRole::owner : GroupMemberRole::member);
             profile.members = {self};
             s.im._groupProfiles.insert(u"c1"_s, profile);
         }
@@ -270,8 +282,10 @@ private slots:
         QTest::addColumn<bool>("danger");
         QTest::newRow("recall") << u"recall"_s << 0 << u"撤回后双方都不再显示这条消息。"_s << false;
         QTest::newRow("delete") << u"delete"_s << 0 << u"删除后只从自己这边消失，对方仍能看到。"_s << true;
-        QTest::newRow("everyone, private") << u"deleteEveryone"_s << 0 << u"这条消息会从双方会话里消失。"_s << true;
-        QTest::newRow("everyone, group") << u"deleteEveryone"_s << 1 << u"这条消息会从所有成员的会话里消失。"_s << true;
+        QTest::newRow("everyone, private")
+            << u"deleteEveryone"_s << 0 << u"这条消息会从双方会话里消失。"_s << true;
+        QTest::newRow("everyone, group")
+            << u"deleteEveryone"_s << 1 << u"这条消息会从所有成员的会话里消失。"_s << true;
     }
     void confirmations()
     {
@@ -515,9 +529,10 @@ private slots:
         int n = 0;
         f.server.on(u"POST"_s, f.messagesPath(), [&](const FakeRequest &r) {
             const QString id = u"%1"_s.arg(++n, 24, 10, QLatin1Char('a'));
-            return FakeReply::ok(QJsonObject{{u"id"_s, id}, {u"conversation_id"_s, f.chat}, {u"sender_id"_s, f.me},
-                                     {u"content"_s, r.jsonObject().value(u"content"_s)},
-                                     {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}})
+            return FakeReply::ok(
+                QJsonObject{{u"id"_s, id}, {u"conversation_id"_s, f.chat}, {u"sender_id"_s, f.me},
+                    {u"content"_s, r.jsonObject().value(u"content"_s)},
+                    {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}})
                 .after(200ms);
         });
         QSignalSpy reset(&vm, &ConversationViewModel::composerResetRequested);

@@ -189,10 +189,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("showSender");
         QTest::newRow("own") << u"1"_s << false << int(MessageListModel::noSenderArea) << u"用户1"_s << false;
-        QTest::newRow("known peer") << u"2"_s << false << int(MessageListModel::avatarArea) << u"用户2"_s << false;
-        QTest::newRow("unknown sender") << u"9"_s << false << int(MessageListModel::emptyArea) << QString() << false;
-        QTest::newRow("group member") << u"2"_s << true << int(MessageListModel::avatarArea) << u"用户2"_s << true;
-        QTest::newRow("own in group") << u"1"_s << true << int(MessageListModel::noSenderArea) << u"用户1"_s << false;
+        QTest::newRow("known peer") << u"2"_s << false << int(MessageListModel::avatarArea) << u"用户2"_s
+                                    << false;
+        QTest::newRow("unknown sender")
+            << u"9"_s << false << int(MessageListModel::emptyArea) << QString() << false;
+        QTest::newRow("group member")
+            << u"2"_s << true << int(MessageListModel::avatarArea) << u"用户2"_s << true;
+        QTest::newRow("own in group")
+            << u"1"_s << true << int(MessageListModel::noSenderArea) << u"用户1"_s << false;
     }
     void senderAreas()
     {
