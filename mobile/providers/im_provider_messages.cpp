@@ -1,15 +1,14 @@
+#include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/record_readers.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/message_merge.h"
-#include "mobile/core/api/async.h"
 
 #include <QJsonArray>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
-
 
 namespace {
 
