@@ -1,11 +1,9 @@
+#include "mobile/core/api/async.h"
 #include "mobile/models/clock.h"
 #include "mobile/providers/im_provider.h"
-#include "mobile/core/api/async.h"
 
 #include <QTimer>
-
 #include <algorithm>
-
 
 namespace {
 
@@ -30,7 +28,8 @@ void ImProvider::_applyLiveMessage(const QJsonObject &json)
         return;
 
     QList<Message> list = _messages.value(chatId);
-    const bool isNew = std::none_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
+    const bool isNew
+        = std::none_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
     if (isNew) {
         list.append(message);
         _messages.insert(chatId, std::move(list));
@@ -175,7 +174,8 @@ void ImProvider::_applyRecall(const QString &chatId, const QString &messageId)
         _persistMessages(chatId);
 }
 
-void ImProvider::_applyMessageDeleted(const QString &chatId, const QList<QString> &messageIds, const QString &scope)
+void ImProvider::_applyMessageDeleted(
+    const QString &chatId, const QList<QString> &messageIds, const QString &scope)
 {
     if (chatId.isEmpty() || messageIds.isEmpty())
         return;

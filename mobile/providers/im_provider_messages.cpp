@@ -1,16 +1,14 @@
+#include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/record_readers.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/message_merge.h"
-#include "mobile/core/api/async.h"
 
 #include <QJsonArray>
 #include <QUrl>
 #include <QUuid>
-
 #include <algorithm>
-
 
 namespace {
 
@@ -104,13 +102,15 @@ QCoro::Task<void> ImProvider::refreshMessages(const QString &chatId)
                 throw JsonKindError(QStringLiteral("message"));
             fetched.append(_messageFromJson(entry.toObject()));
         }
-        const QList<Message> current = _messages.value(id);
-        QList<Message> merged = message_merge::mergeNewestPage(current, fetched, olderMessageIds.value(id),
-                                                               hiddenMessageIds.value(id));
-        // A change anywhere in the list counts, not only at its end: a message edited or removed in
+        // The list is taken out while it is merged, so that its rows move instead of being copied.
+        const bool hadList = _messages.contains(id);
+        message_merge::NewestPageMerge result = message_merge::mergeNewestPage(
+            _messages.take(id), fetched, olderMessageIds.value(id), hiddenMessageIds.value(id));
+        // A change anywhere in the list counts, not only at its end: a message edited or replaced in
         // the middle of the page must reach the screen.
-        if (message_merge::differs(current, merged)) {
-            _messages.insert(id, std::move(merged));
+        if (result.changed || hadList)
+            _messages.insert(id, std::move(result.merged));
+        if (result.changed) {
             _syncChatPreview(id);
             _notify();
         }
@@ -126,8 +126,8 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
     if (historyAtStart.contains(id))
         co_return PageResult{};
     const QList<Message> before = _messages.value(id);
-    const auto oldest = std::find_if(before.cbegin(), before.cend(),
-                                     [](const Message &m) { return message_merge::isServerId(m.id); });
+    const auto oldest = std::find_if(
+        before.cbegin(), before.cend(), [](const Message &m) { return message_merge::isServerId(m.id); });
     if (oldest == before.cend()) {
         historyAtStart.insert(id);
         _notify();
@@ -135,8 +135,7 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
     }
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await api.get(
-            messagesPath(id) + QStringLiteral("?before=")
+        const QJsonValue answer = co_await api.get(messagesPath(id) + QStringLiteral("?before=")
             + QString::fromLatin1(QUrl::toPercentEncoding(oldest->id)));
         _ensureLive(guard);
         const QJsonArray entries = pageEntries(answer);
@@ -151,8 +150,8 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
         // count, or a page holding one of them would end the history early.
         if (entries.size() < kMessagePageSize)
             historyAtStart.insert(id);
-        const QList<Message> current = _messages.value(id);
-        QList<Message> added = message_merge::newOlderMessages(current, page, hiddenMessageIds.value(id));
+        QList<Message> added
+            = message_merge::newOlderMessages(_messages.value(id), page, hiddenMessageIds.value(id));
         if (added.isEmpty()) {
             historyAtStart.insert(id);
             _notify();
@@ -162,7 +161,7 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
         for (const Message &m : added)
             older.insert(m.id);
         const int count = static_cast<int>(added.size());
-        _messages.insert(id, message_merge::joinByTime(std::move(added), current));
+        _messages.insert(id, message_merge::joinByTime(std::move(added), _messages.take(id)));
         _notify();
         _persistMessages(id);
         co_return PageResult{count, std::nullopt};
@@ -177,7 +176,8 @@ void ImProvider::_mergeSentMessage(const QString &chatId, const Message &message
 {
     QList<Message> list = _messages.value(chatId);
     // The live echo of the same message may have come first.
-    const bool present = std::any_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
+    const bool present
+        = std::any_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
     if (!present)
         list.append(message);
     _messages.insert(chatId, std::move(list));
@@ -186,7 +186,8 @@ void ImProvider::_mergeSentMessage(const QString &chatId, const Message &message
     _persistMessages(chatId);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::_postMessage(QString chatId, QJsonObject body, QString failure)
+QCoro::Task<std::optional<QString>> ImProvider::_postMessage(
+    QString chatId, QJsonObject body, QString failure)
 {
     const SessionGuard guard = _guard();
     try {
@@ -203,31 +204,31 @@ QCoro::Task<std::optional<QString>> ImProvider::_postMessage(QString chatId, QJs
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::sendMessage(const QString &chatId, const QString &text,
-                                                            const std::optional<QString> &replyToId)
+QCoro::Task<std::optional<QString>> ImProvider::sendMessage(
+    const QString &chatId, const QString &text, const std::optional<QString> &replyToId)
 {
     const QString content = text.trimmed();
     if (content.isEmpty())
         co_return std::nullopt;
-    QJsonObject body{{QStringLiteral("content"), content}, {QStringLiteral("client_msg_id"), freshClientId()}};
+    QJsonObject body{
+        {QStringLiteral("content"), content}, {QStringLiteral("client_msg_id"), freshClientId()}};
     if (replyToId && !replyToId->isEmpty())
         body.insert(QStringLiteral("reply_to_id"), *replyToId);
     co_return co_await _postMessage(chatId, body, kSendFailed);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::sendImage(const QString &chatId, const QString &localPath,
-                                                          const QByteArray &bytes, const QString &fileName)
+QCoro::Task<std::optional<QString>> ImProvider::sendImage(
+    const QString &chatId, const QString &localPath, const QByteArray &bytes, const QString &fileName)
 {
     co_return co_await _sendMedia(chatId, localPath, bytes, fileName, wire::code(MessageType::image),
-                                  QStringLiteral("/api/v1/upload/image"), std::nullopt);
+        QStringLiteral("/api/v1/upload/image"), std::nullopt);
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::sendFile(const QString &chatId, const QString &localPath,
-                                                         const QByteArray &bytes, const QString &fileName,
-                                                         std::optional<qint64> size)
+    const QByteArray &bytes, const QString &fileName, std::optional<qint64> size)
 {
     co_return co_await _sendMedia(chatId, localPath, bytes, fileName, wire::code(MessageType::file),
-                                  QStringLiteral("/api/v1/upload/file"), size);
+        QStringLiteral("/api/v1/upload/file"), size);
 }
 
 QString ImProvider::_displayFileName(const QString &fileName)
@@ -240,9 +241,8 @@ QString ImProvider::_displayFileName(const QString &fileName)
     return name.mid(slash + 1);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::_sendMedia(QString chatId, QString localPath, QByteArray bytes,
-                                                           QString fileName, int typeCode, QString uploadPath,
-                                                           std::optional<qint64> size)
+QCoro::Task<std::optional<QString>> ImProvider::_sendMedia(QString chatId, QString localPath,
+    QByteArray bytes, QString fileName, int typeCode, QString uploadPath, std::optional<qint64> size)
 {
     if (!canSendMessage(chatId))
         co_return kCannotSend;
@@ -260,7 +260,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_sendMedia(QString chatId, QStri
             name = json::textOrIgnored(stored, QLatin1String("file_name")).value_or(QString());
         const QJsonValue storedSize = stored.value(QLatin1String("file_size"));
         const qint64 messageSize = storedSize.isDouble() ? json::truncate(storedSize.toDouble())
-                                   : size                ? *size
+            : size                                       ? *size
                                                          : bytes.size();
         const QJsonObject body{
             {QStringLiteral("type"), typeCode},
@@ -292,7 +292,8 @@ QCoro::Task<std::optional<QString>> ImProvider::sendEmoji(const QString &chatId,
     co_return co_await _postMessage(chatId, body, kSendFailed);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::sendVoice(const QString &chatId, const QString &path, int seconds)
+QCoro::Task<std::optional<QString>> ImProvider::sendVoice(
+    const QString &chatId, const QString &path, int seconds)
 {
     if (!canSendMessage(chatId))
         co_return kCannotSend;
@@ -328,7 +329,8 @@ QCoro::Task<std::optional<QString>> ImProvider::sendVoice(const QString &chatId,
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::forwardMessage(const QString &targetChatId, const Message &message)
+QCoro::Task<std::optional<QString>> ImProvider::forwardMessage(
+    const QString &targetChatId, const Message &message)
 {
     if (message.type == MessageType::redPacket)
         co_return QStringLiteral("不能转发红包");
@@ -354,7 +356,8 @@ QCoro::Task<std::optional<QString>> ImProvider::recallMessage(const QString &cha
     const QString message = messageId;
     const SessionGuard guard = _guard();
     try {
-        co_await api.post(messagesPath(id) + QLatin1Char('/') + message + QStringLiteral("/recall"), QJsonObject());
+        co_await api.post(
+            messagesPath(id) + QLatin1Char('/') + message + QStringLiteral("/recall"), QJsonObject());
         _ensureLive(guard);
         _applyRecall(id, message);
         co_return std::nullopt;
@@ -365,8 +368,8 @@ QCoro::Task<std::optional<QString>> ImProvider::recallMessage(const QString &cha
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(const QString &chatId, const QList<QString> &messageIds,
-                                                               const QString &scope)
+QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
+    const QString &chatId, const QList<QString> &messageIds, const QString &scope)
 {
     const QString id = chatId;
     QList<QString> ids;
@@ -459,7 +462,8 @@ QCoro::Task<void> ImProvider::markRead(const QString &chatId)
 {
     const QString id = chatId;
     try {
-        co_await api.post(QStringLiteral("/api/v1/conversations/") + id + QStringLiteral("/read"), QJsonObject());
+        co_await api.post(
+            QStringLiteral("/api/v1/conversations/") + id + QStringLiteral("/read"), QJsonObject());
     } catch (...) {
         // The next fetch of the list shows the server's own count.
     }

@@ -1,13 +1,12 @@
+#include "mobile/core/api/async.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/providers/im_provider.h"
-#include "mobile/core/api/async.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
-
 
 namespace {
 
@@ -20,9 +19,14 @@ QString frameId(const QJsonObject &frame, QLatin1StringView key)
 bool isCallSignal(const QString &type)
 {
     static const QSet<QString> kCallTypes{
-        QStringLiteral("call.invite"), QStringLiteral("call.accept"), QStringLiteral("call.reject"),
-        QStringLiteral("call.cancel"), QStringLiteral("call.hangup"), QStringLiteral("call.timeout"),
-        QStringLiteral("call.leave"),  QStringLiteral("call.end"),
+        QStringLiteral("call.invite"),
+        QStringLiteral("call.accept"),
+        QStringLiteral("call.reject"),
+        QStringLiteral("call.cancel"),
+        QStringLiteral("call.hangup"),
+        QStringLiteral("call.timeout"),
+        QStringLiteral("call.leave"),
+        QStringLiteral("call.end"),
     };
     return kCallTypes.contains(type);
 }
@@ -46,7 +50,8 @@ QUrl ImProvider::_socketAddress(const QString &token)
     if (base.startsWith(QLatin1String("http")))
         base.replace(0, 4, QStringLiteral("ws"));
     QUrl url(base + QStringLiteral("/api/v1/ws"));
-    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
+    url.setQuery(
+        QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
     return url;
 }
 
@@ -79,7 +84,7 @@ void ImProvider::_connectSocket()
     });
     connect(socket, &QWebSocket::disconnected, this, [this, attempt] { _onSocketDrop(attempt); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, attempt](QAbstractSocket::SocketError) { _onSocketDrop(attempt); });
+        [this, attempt](QAbstractSocket::SocketError) { _onSocketDrop(attempt); });
     socket->open(_socketAddress(*api.token));
 }
 
@@ -117,7 +122,7 @@ void ImProvider::_onSocketDrop(int attempt)
         reconnectTimer = new QTimer(this);
         reconnectTimer->setSingleShot(true);
         connect(reconnectTimer, &QTimer::timeout, this,
-                [this] { fireAndForget(_reconnectAfterCheck(_reconnectAttempt)); });
+            [this] { fireAndForget(_reconnectAfterCheck(_reconnectAttempt)); });
     }
     _reconnectAttempt = attempt;
     reconnectTimer->start(reconnectDelay);
@@ -193,7 +198,7 @@ void ImProvider::_onSocketEvent(const QString &frame)
         } else if (type == QLatin1String("message_deleted")) {
             const QJsonValue scope = event.value(QLatin1String("scope"));
             _applyMessageDeleted(id("conversation_id"), _stringIds(event.value(QLatin1String("message_ids"))),
-                                 json::isAbsent(scope) ? QString() : json::anyText(scope));
+                json::isAbsent(scope) ? QString() : json::anyText(scope));
         } else if (type == QLatin1String("conversation_removed")) {
             _dropConversation(id("conversation_id"));
         } else if (type == QLatin1String("conversation")) {
