@@ -100,11 +100,7 @@ Item {
     // The contact picker; `callback` receives the chosen user id, or nothing when it was dismissed.
     function _pickContact(callback) {
         const dialog = contactDialogComponent.createObject(workspace, { contacts: flows.contacts() })
-        dialog.closed.connect(function () {
-            const chosen = dialog.chosen
-            dialog.destroy()
-            callback(chosen)
-        })
+        dialog.picked.connect(callback)
         dialog.open()
         return dialog
     }
@@ -112,14 +108,12 @@ Item {
     // The search dialog and, after a message search, the result dialog.
     function _searchMessages() {
         const dialog = searchDialogComponent.createObject(workspace)
-        dialog.closed.connect(function () { dialog.destroy() })
         dialog.open()
         return dialog
     }
 
     function _showResults(query, hits) {
         const dialog = resultDialogComponent.createObject(workspace, { query: query, hits: hits })
-        dialog.closed.connect(function () { dialog.destroy() })
         dialog.open()
         return dialog
     }
@@ -397,6 +391,14 @@ Item {
             property var contacts: []
             property string chosen: ""
 
+            // Once, when the dialog has closed: the chosen user id, "" for none.
+            signal picked(string userId)
+
+            onClosed: {
+                picked(chosen)
+                destroy()
+            }
+
             actions: [
                 TextButton {
                     objectName: "contactCancel"
@@ -483,6 +485,8 @@ Item {
             title: "搜索"
             contentWidth: 420
             contentHeight: 380
+
+            onClosed: destroy()
 
             MessageSearchModel {
                 id: search
@@ -602,6 +606,8 @@ Item {
             title: "“" + query + "”"
             contentWidth: 420
             contentHeight: 360
+
+            onClosed: destroy()
 
             actions: [
                 TextButton {

@@ -7,9 +7,7 @@ import Tavro.Mobile
 // actions at the bottom right. A click outside or Escape closes it; the opener destroys it on `closed`.
 Dialog {
     id: dialog
-    // Size of the content area.
-    property real contentWidth: 360
-    property real contentHeight: 420
+    // Set contentWidth and contentHeight to the size of the content area.
     // The area between the title and the actions.
     default property alias body: bodySlot.data
     // The action buttons, right-aligned in order.
@@ -57,8 +55,6 @@ Dialog {
 
     contentItem: Item {
         id: bodySlot
-        implicitWidth: dialog.contentWidth
-        implicitHeight: dialog.contentHeight
     }
 
     footer: Item {
