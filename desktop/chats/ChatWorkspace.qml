@@ -331,7 +331,11 @@ Item {
     }
 
     onOpenChatIdChanged: threadLoader.show(openChatId)
-    Component.onCompleted: threadLoader.show(openChatId)
+    Component.onCompleted: {
+        // The filter lives in ImProvider and outlasts this page; the field shows what it filters by.
+        searchField.text = ImProvider.chatQuery
+        threadLoader.show(openChatId)
+    }
 
     // ---- the row menu ----
     Component {

@@ -192,7 +192,7 @@ private slots:
             wangRow->findChild<QQuickItem *>("tileLine")->property("text").toString(), "晚上一起吃饭吗？");
         QCOMPARE(row(linChat)->findChild<QQuickItem *>("tileLine")->property("text").toString(),
             "你: 设计稿发你了");
-        QCOMPARE(textOf("threadPaneEmpty") == "<threadPaneEmpty not shown>", false);
+        QVERIFY(w->item("threadPaneEmpty"));
         QVERIFY(!w->item("realtimeError"));
 
         // A tap opens the conversation: the row is marked and the pane shows its view.
@@ -214,23 +214,26 @@ private slots:
     {
         QVERIFY(show());
         QTRY_VERIFY(row(wangChat));
+        auto listEmpty = [this](const char *part) -> QString {
+            QQuickItem *state = w->item("chatListEmpty");
+            QQuickItem *item = state ? state->findChild<QQuickItem *>(part) : nullptr;
+            return item && item->isVisible() ? item->property("text").toString() : QString("<hidden>");
+        };
         typeInto("chatSearchField", "没有这个");
-        QTRY_COMPARE(textOf("emptyStateTitle"), "没有找到");
-        QVERIFY(!w->item("emptyStateSubtitle")
-            || !w->item("chatListEmpty")->findChild<QQuickItem *>("emptyStateSubtitle")->isVisible());
+        QTRY_COMPARE(listEmpty("emptyStateTitle"), "没有找到");
+        QCOMPARE(listEmpty("emptyStateSubtitle"), "<hidden>");
         QCOMPARE(im->chatQuery, "没有这个");
 
         // Blanks only are no filter text for the empty state.
         im->_chats.clear();
         im->setChatSearchQuery("   ");
-        QTRY_COMPARE(
-            w->item("chatListEmpty")->findChild<QQuickItem *>("emptyStateTitle")->property("text").toString(),
-            "暂无聊天");
-        QCOMPARE(w->item("chatListEmpty")
-                     ->findChild<QQuickItem *>("emptyStateSubtitle")
-                     ->property("text")
-                     .toString(),
-            "点击右上角 + 开始新对话");
+        QTRY_COMPARE(listEmpty("emptyStateTitle"), "暂无聊天");
+        QCOMPARE(listEmpty("emptyStateSubtitle"), "点击右上角 + 开始新对话");
+
+        // A new workspace (the section entered again) shows the filter that is still in force.
+        im->setChatSearchQuery("林");
+        QVERIFY(show());
+        QCOMPARE(textOf("chatSearchField"), "林");
     }
 
     void realtimeErrorLine()
@@ -308,7 +311,7 @@ private slots:
         w->click(w->item("confirmAccept"));
         QTRY_VERIFY(!row(wangChat));
         QCOMPARE(openChatId(), QString());
-        QTRY_COMPARE(textOf("threadPaneEmpty") == "<threadPaneEmpty not shown>", false);
+        QTRY_VERIFY(w->item("threadPaneEmpty"));
         QVERIFY(!w->item("stubThread"));
 
         choose(linChat, "chatMenuClear");
