@@ -69,7 +69,9 @@ ApplicationWindow {
         }
     }
 
-    DialogHost { }
+    DialogHost {
+        objectName: "dialogHost"
+    }
 
     WindowLayer {
         id: callLayer
