@@ -11,11 +11,15 @@
 #include "mobile/models/message.h"
 #include "mobile/models/moment_post.h"
 #include "mobile/models/payout_account.h"
+#include "mobile/models/record_readers.h"
+#include "mobile/models/results.h"
+#include "mobile/models/results_search.h"
 #include "mobile/models/theme_mode.h"
 #include "mobile/models/user.h"
 #include "mobile/models/wallet.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -30,6 +34,7 @@
 
 class DevicePush;
 class QTimer;
+class QUrl;
 class QWebSocket;
 
 // The one application state object: all domain state and every server operation. Its implementation
@@ -62,6 +67,8 @@ public:
 
     // Intervals of the recurring work; tests shorten them before the timers start.
     static inline std::chrono::milliseconds syncInterval{4000};
+    static inline std::chrono::milliseconds reconnectDelay{2000};
+    static inline std::chrono::milliseconds typingExpiry{3000};
 
     explicit ImProvider(QObject *parent = nullptr);
     ~ImProvider() override;
@@ -151,17 +158,164 @@ public:
     void _disconnectSocket();
     void _onSocketDrop(int attempt);
     void _onSocketEvent(const QString &frame);
+    // Sent only on the own back-end while the socket is up.
+    Q_INVOKABLE void notifyTyping(const QString &chatId, bool typing);
+    // The socket address for a session token.
+    static QUrl _socketAddress(const QString &token);
+
+    // ---- messages ----
+    inline static const QString kSendFailed = QStringLiteral("发送失败");
+    inline static const QString kCannotSend = QStringLiteral("当前不能发送消息");
+    inline static const QString kUploadFailed = QStringLiteral("上传失败");
+    // The server's page of messages, newest and older alike.
+    static constexpr int kMessagePageSize = 50;
+
+    Message _messageFromJson(const QJsonObject &o) const;
+    QList<Message> messagesForChat(const QString &chatId) const;
+    QList<Message> _visibleMessages(const QString &chatId) const;
+    bool _isHiddenMessage(const QString &chatId, const QString &messageId) const;
+    QCoro::Task<void> refreshMessages(const QString &chatId);
+    QCoro::Task<PageResult> loadOlderMessages(const QString &chatId);
+    QCoro::Task<std::optional<QString>> sendMessage(const QString &chatId, const QString &text,
+                                                    const std::optional<QString> &replyToId = std::nullopt);
+    QCoro::Task<std::optional<QString>> sendImage(const QString &chatId, const QString &localPath,
+                                                  const QByteArray &bytes, const QString &fileName);
+    QCoro::Task<std::optional<QString>> sendFile(const QString &chatId, const QString &localPath,
+                                                 const QByteArray &bytes, const QString &fileName,
+                                                 std::optional<qint64> size);
+    QCoro::Task<std::optional<QString>> sendEmoji(const QString &chatId, const QString &emoji);
+    QCoro::Task<std::optional<QString>> sendVoice(const QString &chatId, const QString &path, int seconds);
+    QCoro::Task<std::optional<QString>> forwardMessage(const QString &targetChatId, const Message &message);
+    QCoro::Task<std::optional<QString>> recallMessage(const QString &chatId, const QString &messageId);
+    // The scope "everyone" deletes for everyone; any other scope for the signed-in user only.
+    QCoro::Task<std::optional<QString>> deleteMessages(const QString &chatId, const QList<QString> &messageIds,
+                                                       const QString &scope);
+    QCoro::Task<void> deleteMessagesLocally(const QString &chatId, const QList<QString> &messageIds);
+    QCoro::Task<void> loadHiddenMessages();
+    // Tells the server the conversation has been read; a failure is ignored.
+    QCoro::Task<void> markRead(const QString &chatId);
+    bool canSendMessage(const QString &chatId) const;
+    bool isMutedInGroup(const QString &chatId) const;
+    static QString _displayFileName(const QString &fileName);
+    void _updateChatLastMessage(const QString &chatId, const Message &message);
+    void _persistMessages(const QString &chatId);
+    void _persistUpsert(const Message &message);
+    void _forgetMessages(const QString &chatId);
+
+    // ---- live updates ----
+    void _applyLiveMessage(const QJsonObject &message);
+    void _applyLiveRead(const QString &chatId, const QString &readerId);
+    void _applyLiveTyping(const QString &chatId, const QString &userId, bool typing);
+    void _applyPresence(const QString &userId, bool online);
+    void _applyRecall(const QString &chatId, const QString &messageId);
+    void _applyMessageDeleted(const QString &chatId, const QList<QString> &messageIds, const QString &scope);
+    void _dropConversation(const QString &chatId);
+    static QList<QString> _stringIds(const QJsonValue &value);
 
     // ---- settings ----
     QCoro::Task<void> _loadSettings();
     void _applySettings(const QJsonObject &settings);
     QCoro::Task<void> refreshCallFeatures();
 
-    // ---- conversations and messages ----
+    // ---- users, friends and presence ----
+    Q_PROPERTY(QString contactQuery READ qmlContactQuery NOTIFY changed)
+
+    QCoro::Task<std::optional<QString>> pullRefreshFriends();
+    // Runs pullRefreshFriends and drops its result.
+    QCoro::Task<void> refreshFriends();
+    // Fails silently: a failed answer leaves presence exactly as it was.
+    QCoro::Task<void> refreshPresence();
+    // The signed-in user, then the directory, then the demo users.
+    std::optional<User> userById(const QString &id) const;
+    // Remark (never for oneself), else nickname; "" for nobody known.
+    Q_INVOKABLE QString displayNameOf(const QString &userId) const;
+    Q_INVOKABLE QString friendRemark(const QString &userId) const;
+    // The member's nickname inside the conversation's group, else displayNameOf.
+    Q_INVOKABLE QString chatMemberName(const QString &chatId, const QString &userId) const;
+    // The current user's friends, sorted by display name.
+    QList<User> contacts() const;
+    // contacts() narrowed by contactQuery.
+    QList<User> filteredContacts() const;
+    Q_INVOKABLE void setContactSearchQuery(const QString &text);
+    Q_INVOKABLE bool isFriend(const QString &userId) const;
+    Q_INVOKABLE bool blockedByMe(const QString &userId) const;
+    QCoro::Task<std::optional<QString>> addFriend(const QString &imNumber);
+    QCoro::Task<UserSearchResult> searchUser(const QString &imNumber);
+    QCoro::Task<std::optional<QString>> deleteFriend(const QString &userId);
+    QCoro::Task<std::optional<QString>> blockFriend(const QString &userId);
+    QCoro::Task<std::optional<QString>> unblockFriend(const QString &userId);
+    QCoro::Task<BlockedUsersResult> loadBlockedUsers();
+    QCoro::Task<std::optional<QString>> setFriendRemark(const QString &userId, const QString &remark);
+
+    // Readers of the server's users and conversations with the session's context.
+    records::ReadContext _readContext() const;
+    User _userFromProfile(const QJsonObject &o) const;
+    // Also records a non-empty remark for the signed-in user.
+    User _userFromFriend(const QJsonObject &o);
+    // Adds a profile to the directory unless that id is already there.
+    void _rememberUser(const QJsonObject &o);
+    Chat _chatFromJson(const QJsonObject &o) const;
+    QString qmlContactQuery() const { return contactQuery; }
+
+    // ---- conversations ----
+    Q_PROPERTY(QString chatQuery READ qmlChatQuery NOTIFY changed)
+    Q_PROPERTY(QVariantList incomingNotices READ qmlIncomingNotices NOTIFY changed)
+
+    // How long an incoming-message notice stays; tests shorten it.
+    static inline std::chrono::milliseconds noticeLifetime{8000};
+    static constexpr int kMaxNotices = 3;
+    static constexpr int kMaxNoticedIds = 200;
+
     // Sum over unmuted conversations; 0 while notifications are off.
     int totalUnread() const;
     QCoro::Task<void> loadDrafts();
-    QCoro::Task<void> loadHiddenMessages();
+    // Runs pullRefreshConversations and drops its result.
+    QCoro::Task<void> refreshConversations();
+    QCoro::Task<std::optional<QString>> pullRefreshConversations();
+    // Merges a fetched conversation list into the local state (typing flags, placeholders, group
+    // profiles, notices, hidden previews). Throws JsonKindError on a malformed entry, before anything
+    // has changed.
+    void _applyConversationList(const QJsonArray &entries);
+    QList<Chat> chats() const { return _chats; }
+    // The conversations matching chatQuery: pinned first, then the newest last message first.
+    QList<Chat> activeChats() const;
+    std::optional<Chat> chatById(const QString &id) const;
+    QString chatDisplayTitle(const Chat &chat) const;
+    std::optional<GroupProfile> groupProfileFor(const QString &chatId) const;
+    QString typingLabel(const Chat &chat) const;
+    std::optional<ChatPresence> chatPresence(const Chat &chat) const;
+    static QString _formatLastSeen(const QDateTime &time);
+    Q_INVOKABLE QString draftFor(const QString &chatId) const;
+    QCoro::Task<void> saveDraft(const QString &chatId, const QString &text);
+    Q_INVOKABLE void setChatSearchQuery(const QString &text);
+    QCoro::Task<void> openChat(const QString &chatId);
+    void setViewingChat(const std::optional<QString> &chatId);
+    QList<IncomingChatNotice> incomingNotices() const { return incomingNoticeList; }
+    Q_INVOKABLE void dismissIncomingNotice(const QString &messageId);
+    QCoro::Task<std::optional<QString>> toggleMute(const QString &chatId);
+    // The server write runs in the background.
+    Q_INVOKABLE void togglePin(const QString &chatId);
+    // Takes the conversation out of the archive.
+    QCoro::Task<std::optional<QString>> setArchived(const QString &chatId);
+    Q_INVOKABLE void deleteChat(const QString &chatId);
+    Q_INVOKABLE void clearChatHistory(const QString &chatId);
+    QCoro::Task<ChatOpenResult> openPrivateChat(const QString &userId);
+    QCoro::Task<MessageSearchResult> searchMessages(const QString &query);
+
+    // Ids of the server's own conversations and messages: 24 hexadecimal characters.
+    static bool _isServerChat(const QString &id);
+    // Recomputes the conversation's last message from its visible messages; does not notify.
+    void _syncChatPreview(const QString &chatId);
+    // Raises an incoming-message notice when the rules allow; does not notify.
+    void _offerIncoming(const Chat &chat, const Message &message);
+    // Puts a notice at the front (at most kMaxNotices) with its own expiry timer; does not notify.
+    void _pushNotice(const IncomingChatNotice &notice);
+    // A background write for a server conversation, counted in pendingWrites while it runs; a
+    // failure fetches the list again so it shows the server's state.
+    void _writeMember(const QString &chatId, std::function<QCoro::Task<QJsonValue>()> write);
+    QCoro::Task<void> _unarchiveIfNeeded(const QString &chatId);
+    QString qmlChatQuery() const { return chatQuery; }
+    QVariantList qmlIncomingNotices() const;
 
     // The push registration, made on first use.
     DevicePush &_devicePush();
@@ -220,6 +374,20 @@ private:
     bool qmlSocketUp() const { return socketUp; }
     int qmlSocketConnects() const { return socketConnects; }
     int qmlMomentsUnread() const { return momentsUnread; }
+
+    // ---- realtime channel ----
+    QCoro::Task<void> _reconnectAfterCheck(int attempt);
+    // The attempt whose drop has been handled: one drop can be reported twice (error, then end).
+    int _droppedAttempt = 0;
+    // The attempt whose drop the reconnect timer is answering.
+    int _reconnectAttempt = 0;
+
+    // ---- messages ----
+    QCoro::Task<std::optional<QString>> _sendMedia(QString chatId, QString localPath, QByteArray bytes,
+                                                   QString fileName, int typeCode, QString uploadPath,
+                                                   std::optional<qint64> size);
+    QCoro::Task<std::optional<QString>> _postMessage(QString chatId, QJsonObject body, QString failure);
+    void _mergeSentMessage(const QString &chatId, const Message &message);
 
     std::unique_ptr<DevicePush> _push;
     std::shared_ptr<quint64> _epoch = std::make_shared<quint64>(0);

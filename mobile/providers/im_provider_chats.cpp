@@ -1,5 +1,356 @@
+#include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
+#include "mobile/models/clock.h"
+#include "mobile/models/json_reader.h"
+#include "mobile/models/message_search_hit.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/provider_answers.h"
+#include "mobile/providers/provider_url.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+using provider_detail::listAnswer;
+using provider_detail::objectAnswer;
+using provider_detail::pathSegment;
+using provider_detail::queryComponent;
+
+namespace {
+
+const QString kRefreshFailed = u"刷新失败"_s;
+const QString kNoSuchChat = u"会话不存在"_s;
+const QString kNetworkError = u"网络异常"_s;
+const QString kCannotOpenChat = u"无法打开会话"_s;
+const QString kEnterKeyword = u"请输入搜索关键词"_s;
+const QString kSignInFirst = u"请先登录"_s;
+const QString kSearchFailed = u"搜索失败"_s;
+const QString kTyping = u"正在输入..."_s;
+const QString kSomeoneTyping = u"有人正在输入..."_s;
+const QString kNewMessage = u"新消息"_s;
+
+QString conversationPath(const QString &chatId, QLatin1StringView tail = {})
+{
+    return u"/api/v1/conversations/"_s + pathSegment(chatId) + tail;
+}
+
+qsizetype indexOfChat(const QList<Chat> &chats, const QString &id)
+{
+    for (qsizetype i = 0; i < chats.size(); ++i) {
+        if (chats[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+// Holds one unit of ImProvider::pendingWrites for as long as a background write runs, and gives it
+// back however the write ends (answer, failure, or the coroutine being torn down), so the sync can
+// never stay paused for good. Once the provider is gone there is nothing left to give back to.
+class PendingWrite {
+public:
+    PendingWrite(int &count, std::weak_ptr<quint64> alive)
+        : _count(&count)
+        , _alive(std::move(alive))
+    {
+        ++*_count;
+    }
+    ~PendingWrite()
+    {
+        if (!_alive.expired())
+            --*_count;
+    }
+    PendingWrite(const PendingWrite &) = delete;
+    PendingWrite &operator=(const PendingWrite &) = delete;
+
+private:
+    int *_count;
+    std::weak_ptr<quint64> _alive;
+};
+
+QCoro::Task<void> runPendingWrite(
+    std::unique_ptr<PendingWrite> hold, QCoro::Task<QJsonValue> write, std::function<void()> onFailure)
+{
+    bool failed = false;
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        failed = true;
+    }
+    hold.reset();
+    if (failed)
+        onFailure();
+}
+
+} // namespace
+
+bool ImProvider::_isServerChat(const QString &id)
+{
+    if (id.size() != 24)
+        return false;
+    return std::all_of(id.cbegin(), id.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
+// ---- the list ----
+
+QCoro::Task<void> ImProvider::refreshConversations()
+{
+    co_await pullRefreshConversations();
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::pullRefreshConversations()
+{
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonValue answer = co_await api.get(u"/api/v1/conversations"_s);
+        _ensureLive(guard);
+        _applyConversationList(listAnswer(answer, u"conversations"_s));
+        _notify();
+        co_await refreshPresence();
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kRefreshFailed;
+    }
+}
+
+void ImProvider::_applyConversationList(const QJsonArray &entries)
+{
+    // Every look-up into the old list goes through this index, so a merge stays linear in the
+    // length of the list.
+    QHash<QString, qsizetype> before;
+    before.reserve(_chats.size());
+    for (qsizetype i = 0; i < _chats.size(); ++i)
+        if (!before.contains(_chats[i].id))
+            before.insert(_chats[i].id, i);
+
+    const QString signedInId = signedInUser ? signedInUser->id : QString();
+    QList<Chat> fresh;
+    fresh.reserve(entries.size());
+    QHash<QString, GroupProfile> profiles;
+    // Directory additions wait until the whole answer has been read: a bad entry changes nothing.
+    QHash<QString, User> newUsers;
+    const auto rememberNew = [&](User user) {
+        if (!knownUsers.contains(user.id) && !newUsers.contains(user.id))
+            newUsers.insert(user.id, std::move(user));
+    };
+    for (const QJsonValue &entry : entries) {
+        if (!entry.isObject())
+            throw JsonKindError(u"conversations"_s);
+        const QJsonObject o = entry.toObject();
+        Chat chat = _chatFromJson(o);
+        // The server never knows who is typing; the indicator survives the fetch.
+        if (const auto old = before.constFind(chat.id); old != before.cend() && _chats[*old].isTyping)
+            chat.isTyping = true;
+        if (chat.type == ChatType::privateChat && !chat.memberIds.isEmpty())
+            rememberNew(User::chatPeerPlaceholder(chat.memberIds.first(), chat.title, chat.avatarColor));
+        if (const QJsonValue group = o.value("group"_L1); group.isObject()) {
+            profiles.insert(chat.id, groupFromJson(group.toObject(), [&](const QJsonObject &member) {
+                if (std::optional<User> user = memberDirectoryUser(member, signedInId))
+                    rememberNew(std::move(*user));
+            }));
+        }
+        fresh.append(std::move(chat));
+    }
+
+    const QList<Chat> old = std::exchange(_chats, std::move(fresh));
+    _groupProfiles = std::move(profiles);
+    for (auto it = newUsers.begin(); it != newUsers.end(); ++it)
+        knownUsers.insert(it.key(), std::move(it.value()));
+
+    for (const Chat &chat : std::as_const(_chats)) {
+        if (!chat.lastMessage)
+            continue;
+        const auto was = before.constFind(chat.id);
+        const bool offer = was != before.cend()
+            ? (!old[*was].lastMessage || old[*was].lastMessage->id != chat.lastMessage->id)
+            : chat.unreadCount > 0;
+        if (offer)
+            _offerIncoming(chat, *chat.lastMessage);
+    }
+
+    if (hiddenMessageIds.isEmpty())
+        return;
+    QList<QString> stale;
+    for (const Chat &chat : std::as_const(_chats)) {
+        if (!chat.lastMessage)
+            continue;
+        const auto hidden = hiddenMessageIds.constFind(chat.id);
+        if (hidden != hiddenMessageIds.cend() && hidden->contains(chat.lastMessage->id))
+            stale.append(chat.id);
+    }
+    for (const QString &id : std::as_const(stale))
+        _syncChatPreview(id);
+}
+
+void ImProvider::_syncChatPreview(const QString &chatId)
+{
+    const qsizetype i = indexOfChat(_chats, chatId);
+    if (i < 0)
+        return;
+    const QList<Message> visible = _visibleMessages(chatId);
+    if (!visible.isEmpty()) {
+        _chats[i] = _chats[i].copyWith({.lastMessage = visible.last()});
+    } else {
+        Chat rebuilt = _chats[i];
+        rebuilt.lastMessage.reset();
+        _chats[i] = std::move(rebuilt);
+    }
+}
+
+std::optional<Chat> ImProvider::chatById(const QString &id) const
+{
+    const qsizetype i = indexOfChat(_chats, id);
+    return i < 0 ? std::nullopt : std::optional<Chat>(_chats[i]);
+}
+
+QString ImProvider::chatDisplayTitle(const Chat &chat) const
+{
+    if (chat.type == ChatType::group || chat.memberIds.isEmpty())
+        return chat.title;
+    const QString name = displayNameOf(chat.memberIds.first());
+    return name.isEmpty() ? chat.title : name;
+}
+
+std::optional<GroupProfile> ImProvider::groupProfileFor(const QString &chatId) const
+{
+    const auto it = _groupProfiles.constFind(chatId);
+    return it == _groupProfiles.cend() ? std::nullopt : std::optional<GroupProfile>(*it);
+}
+
+QList<Chat> ImProvider::activeChats() const
+{
+    const QString q = chatQuery.toLower();
+    struct Row {
+        const Chat *chat;
+        qint64 time;
+    };
+    QList<Row> rows;
+    rows.reserve(_chats.size());
+    for (const Chat &chat : _chats) {
+        if (!q.isEmpty() && !chat.title.toLower().contains(q) && !chatDisplayTitle(chat).toLower().contains(q)
+            && !(chat.lastMessage && chat.lastMessage->content.toLower().contains(q)))
+            continue;
+        rows.append({&chat, chat.lastMessage ? chat.lastMessage->createdAt.toMSecsSinceEpoch() : 0});
+    }
+    // Stable, so conversations the order cannot tell apart keep the server's order.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        if (a.chat->isPinned != b.chat->isPinned)
+            return a.chat->isPinned;
+        return a.time > b.time;
+    });
+    QList<Chat> result;
+    result.reserve(rows.size());
+    for (const Row &row : std::as_const(rows))
+        result.append(*row.chat);
+    return result;
+}
+
+int ImProvider::totalUnread() const
+{
+    if (!notificationsOn)
+        return 0;
+    int total = 0;
+    for (const Chat &chat : _chats) {
+        if (!chat.isMuted)
+            total += chat.unreadCount;
+    }
+    return total;
+}
+
+QString ImProvider::typingLabel(const Chat &chat) const
+{
+    if (!chat.isTyping)
+        return QString();
+    if (chat.type == ChatType::privateChat)
+        return kTyping;
+    const QString who = typingUsers.value(chat.id);
+    if (!who.isEmpty()) {
+        const QString name = chatMemberName(chat.id, who);
+        if (!name.isEmpty())
+            return name + kTyping;
+    }
+    return kSomeoneTyping;
+}
+
+std::optional<ChatPresence> ImProvider::chatPresence(const Chat &chat) const
+{
+    if (chat.type == ChatType::privateChat) {
+        if (chat.memberIds.isEmpty())
+            return std::nullopt;
+        const std::optional<User> peer = userById(chat.memberIds.first());
+        if (!peer)
+            return std::nullopt;
+        if (peer->isOnline)
+            return ChatPresence{true, u"在线"_s};
+        if (!peer->lastSeen)
+            return ChatPresence{false, u"离线"_s};
+        return ChatPresence{false, _formatLastSeen(*peer->lastSeen) + u"在线"_s};
+    }
+    const auto profile = _groupProfiles.constFind(chat.id);
+    if (profile == _groupProfiles.cend())
+        return std::nullopt;
+    int online = 0;
+    for (const GroupMember &member : profile->members) {
+        if (signedInUser && member.userId == signedInUser->id) {
+            ++online;
+            continue;
+        }
+        const std::optional<User> user = userById(member.userId);
+        if (user && user->isOnline)
+            ++online;
+    }
+    if (online == 0)
+        return ChatPresence{false, QString::number(profile->members.size()) + u" 位成员"_s};
+    return ChatPresence{true, QString::number(online) + u" 人在线"_s};
+}
+
+QString ImProvider::_formatLastSeen(const QDateTime &time)
+{
+    const qint64 ms = time.msecsTo(Clock::now());
+    constexpr qint64 kMinute = 60 * 1000;
+    constexpr qint64 kHour = 60 * kMinute;
+    constexpr qint64 kDay = 24 * kHour;
+    if (ms < kMinute)
+        return u"刚刚"_s;
+    if (ms / kMinute < 60)
+        return QString::number(ms / kMinute) + u" 分钟前"_s;
+    if (ms / kHour > 23)
+        return QString::number(ms / kDay) + u" 天前"_s;
+    return QString::number(ms / kHour) + u" 小时前"_s;
+}
+
+// ---- drafts and the filter ----
+
+QString ImProvider::draftFor(const QString &chatId) const
+{
+    return drafts.value(chatId);
+}
+
+QCoro::Task<void> ImProvider::saveDraft(const QString &chatId, const QString &text)
+{
+    if (!signedInUser || chatId.isEmpty())
+        co_return;
+    const QString user = signedInUser->id;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        drafts.remove(chatId);
+    else
+        drafts.insert(chatId, trimmed);
+    _notify();
+    try {
+        co_await ChatHistoryStore::saveDraft(user, chatId, trimmed);
+    } catch (...) {
+        // The draft is kept in memory for this session; only the copy for the next run is lost.
+    }
+}
 
 // Drafts are read once per session entry; a failing read fails the entry, since typing over a draft
 // that was never loaded would silently replace it.
@@ -15,14 +366,349 @@ QCoro::Task<void> ImProvider::loadDrafts()
     _notify();
 }
 
-int ImProvider::totalUnread() const
+void ImProvider::setChatSearchQuery(const QString &text)
 {
-    if (!notificationsOn)
-        return 0;
-    int total = 0;
-    for (const Chat &chat : _chats) {
-        if (!chat.isMuted)
-            total += chat.unreadCount;
+    chatQuery = text;
+    _notify();
+}
+
+// ---- the conversation on screen and its notices ----
+
+QCoro::Task<void> ImProvider::openChat(const QString &chatId)
+{
+    qsizetype i = indexOfChat(_chats, chatId);
+    if (i < 0)
+        co_return;
+    if (_chats[i].unreadCount > 0) {
+        _chats[i] = _chats[i].copyWith({.unreadCount = 0, .isTyping = false});
+        _notify();
     }
-    return total;
+    const SessionGuard guard = _guard();
+    if (_messages.value(chatId).isEmpty() && signedInUser) {
+        try {
+            const QList<Message> stored = co_await ChatHistoryStore::read(signedInUser->id, chatId);
+            // A fetch may have filled the conversation while the store was being read; it wins.
+            if (guard.live() && !stored.isEmpty() && _messages.value(chatId).isEmpty()) {
+                const QSet<QString> hidden = hiddenMessageIds.value(chatId);
+                QList<Message> kept;
+                kept.reserve(stored.size());
+                for (const Message &m : stored) {
+                    if (!hidden.contains(m.id))
+                        kept.append(m);
+                }
+                _messages.insert(chatId, std::move(kept));
+                _notify();
+            }
+        } catch (...) {
+            // Without the cached copy the conversation simply waits for the server's page.
+        }
+    }
+    if (!guard.live())
+        co_return;
+    try {
+        co_await api.post(conversationPath(chatId, "/read"_L1), QJsonObject());
+    } catch (...) {
+        // A lost read report is repaired by the next one; the messages are fetched regardless.
+    }
+    if (!guard.live())
+        co_return;
+    co_await refreshMessages(chatId);
+}
+
+void ImProvider::setViewingChat(const std::optional<QString> &chatId)
+{
+    viewingChatId = chatId;
+    if (!viewingChatId)
+        return;
+    const QString id = *viewingChatId;
+    QList<QString> gone;
+    for (const IncomingChatNotice &notice : std::as_const(incomingNoticeList)) {
+        if (notice.conversationId == id)
+            gone.append(notice.messageId);
+    }
+    if (gone.isEmpty())
+        return;
+    incomingNoticeList.removeIf([&id](const IncomingChatNotice &n) { return n.conversationId == id; });
+    for (const QString &messageId : std::as_const(gone)) {
+        if (QTimer *timer = _noticeTimers.take(messageId))
+            timer->deleteLater();
+    }
+    _notify();
+}
+
+void ImProvider::_offerIncoming(const Chat &chat, const Message &message)
+{
+    if (message.senderId == currentUser().id || chat.isMuted)
+        return;
+    if (!viewingChatId || *viewingChatId == chat.id)
+        return;
+    if (noticedMessageIds.contains(message.id))
+        return;
+    // A message deleted on this computer stays out of sight, banners included.
+    if (const auto hidden = hiddenMessageIds.constFind(chat.id);
+        hidden != hiddenMessageIds.cend() && hidden->contains(message.id))
+        return;
+    noticedMessageIds.append(message.id);
+    while (noticedMessageIds.size() > kMaxNoticedIds)
+        noticedMessageIds.removeFirst();
+
+    QString title = chatDisplayTitle(chat);
+    if (chat.type == ChatType::group) {
+        const QString sender = chatMemberName(chat.id, message.senderId);
+        if (!sender.isEmpty() && sender != title)
+            title = title + u" · "_s + sender;
+    }
+    if (title.isEmpty())
+        title = kNewMessage;
+    _pushNotice({message.id, chat.id, title, messageQuoteText(message)});
+}
+
+void ImProvider::_pushNotice(const IncomingChatNotice &notice)
+{
+    incomingNoticeList.prepend(notice);
+    while (incomingNoticeList.size() > kMaxNotices) {
+        const QString dropped = incomingNoticeList.takeLast().messageId;
+        const bool stillShown = std::any_of(incomingNoticeList.cbegin(), incomingNoticeList.cend(),
+            [&dropped](const IncomingChatNotice &n) { return n.messageId == dropped; });
+        // Not the timer that is firing (that one dismisses, it never pushes), so it can go at once;
+        // a fetch that offers many notices must not pile up timers until the loop runs again.
+        if (!stillShown)
+            delete _noticeTimers.take(dropped);
+    }
+    if (!std::any_of(incomingNoticeList.cbegin(), incomingNoticeList.cend(),
+            [&notice](const IncomingChatNotice &n) { return n.messageId == notice.messageId; }))
+        return;
+    if (QTimer *old = _noticeTimers.take(notice.messageId))
+        old->deleteLater();
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(noticeLifetime);
+    const QString messageId = notice.messageId;
+    connect(timer, &QTimer::timeout, this, [this, messageId] { dismissIncomingNotice(messageId); });
+    _noticeTimers.insert(messageId, timer);
+    timer->start();
+}
+
+void ImProvider::dismissIncomingNotice(const QString &messageId)
+{
+    if (QTimer *timer = _noticeTimers.take(messageId))
+        timer->deleteLater();
+    if (incomingNoticeList.removeIf(
+            [&messageId](const IncomingChatNotice &n) { return n.messageId == messageId; })
+        > 0)
+        _notify();
+}
+
+QVariantList ImProvider::qmlIncomingNotices() const
+{
+    QVariantList list;
+    list.reserve(incomingNoticeList.size());
+    for (const IncomingChatNotice &n : incomingNoticeList) {
+        list.append(QVariantMap{
+            {u"messageId"_s, n.messageId},
+            {u"conversationId"_s, n.conversationId},
+            {u"title"_s, n.title},
+            {u"preview"_s, n.preview},
+        });
+    }
+    return list;
+}
+
+// ---- conversation settings ----
+
+QCoro::Task<std::optional<QString>> ImProvider::toggleMute(const QString &chatId)
+{
+    const qsizetype i = indexOfChat(_chats, chatId);
+    if (i < 0)
+        co_return kNoSuchChat;
+    const bool old = _chats[i].isMuted;
+    _chats[i] = _chats[i].copyWith({.isMuted = !old});
+    _notify();
+    if (!_isServerChat(chatId))
+        co_return std::nullopt;
+    const SessionGuard guard = _guard();
+    std::optional<QString> failure;
+    try {
+        const QJsonObject body{{u"is_muted"_s, !old}};
+        co_await api.put(conversationPath(chatId, "/settings"_L1), body);
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kNetworkError;
+    }
+    if (guard.live()) {
+        if (const qsizetype j = indexOfChat(_chats, chatId); j >= 0) {
+            _chats[j] = _chats[j].copyWith({.isMuted = old});
+            _notify();
+        }
+    }
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::setArchived(const QString &chatId)
+{
+    const qsizetype i = indexOfChat(_chats, chatId);
+    if (i < 0)
+        co_return kNoSuchChat;
+    if (!_chats[i].isArchived)
+        co_return std::nullopt;
+    _chats[i] = _chats[i].copyWith({.isArchived = false});
+    _notify();
+    if (!_isServerChat(chatId))
+        co_return std::nullopt;
+    const SessionGuard guard = _guard();
+    std::optional<QString> failure;
+    try {
+        const QJsonObject body{{u"is_archived"_s, false}};
+        co_await api.put(conversationPath(chatId, "/settings"_L1), body);
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = kNetworkError;
+    }
+    if (guard.live()) {
+        if (const qsizetype j = indexOfChat(_chats, chatId); j >= 0) {
+            _chats[j] = _chats[j].copyWith({.isArchived = true});
+            _notify();
+        }
+    }
+    co_return failure;
+}
+
+QCoro::Task<void> ImProvider::_unarchiveIfNeeded(const QString &chatId)
+{
+    const qsizetype i = indexOfChat(_chats, chatId);
+    if (i >= 0 && _chats[i].isArchived)
+        co_await setArchived(chatId);
+}
+
+void ImProvider::_writeMember(const QString &chatId, std::function<QCoro::Task<QJsonValue>()> write)
+{
+    if (!_isServerChat(chatId))
+        return;
+    auto hold = std::make_unique<PendingWrite>(pendingWrites, _epoch);
+    const SessionGuard guard = _guard();
+    QCoro::Task<QJsonValue> running = write();
+    fireAndForget(runPendingWrite(std::move(hold), std::move(running), [this, guard] {
+        if (guard.live())
+            fireAndForget(refreshConversations());
+    }));
+}
+
+void ImProvider::togglePin(const QString &chatId)
+{
+    const qsizetype i = indexOfChat(_chats, chatId);
+    if (i < 0)
+        return;
+    const bool pinned = !_chats[i].isPinned;
+    _chats[i] = _chats[i].copyWith({.isPinned = pinned});
+    _notify();
+    _writeMember(chatId, [this, chatId, pinned] {
+        return api.put(conversationPath(chatId, "/settings"_L1), {{u"is_pinned"_s, pinned}});
+    });
+}
+
+void ImProvider::deleteChat(const QString &chatId)
+{
+    _chats.removeIf([&chatId](const Chat &c) { return c.id == chatId; });
+    _messages.remove(chatId);
+    hiddenMessageIds.remove(chatId);
+    if (signedInUser)
+        fireAndForget(ChatHistoryStore::remove(signedInUser->id, chatId));
+    _groupProfiles.remove(chatId);
+    _notify();
+    _writeMember(
+        chatId, [this, chatId] { return api.post(conversationPath(chatId, "/hide"_L1), QJsonObject()); });
+}
+
+void ImProvider::clearChatHistory(const QString &chatId)
+{
+    const qsizetype i = indexOfChat(_chats, chatId);
+    if (i < 0)
+        return;
+    _messages.insert(chatId, {});
+    olderMessageIds.remove(chatId);
+    historyAtStart.remove(chatId);
+    hiddenMessageIds.remove(chatId);
+    if (signedInUser) {
+        fireAndForget(ChatHistoryStore::remove(signedInUser->id, chatId));
+        fireAndForget(ChatHistoryStore::clearHidden(signedInUser->id, chatId));
+    }
+    Chat rebuilt = _chats[i];
+    rebuilt.lastMessage.reset();
+    rebuilt.unreadCount = 0;
+    rebuilt.isTyping = false;
+    _chats[i] = std::move(rebuilt);
+    _notify();
+    _writeMember(
+        chatId, [this, chatId] { return api.post(conversationPath(chatId, "/clear"_L1), QJsonObject()); });
+}
+
+// ---- opening conversations and searching ----
+
+QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(const QString &userId)
+{
+    for (const Chat &chat : std::as_const(_chats)) {
+        if (chat.type == ChatType::privateChat && chat.memberIds.size() == 1
+            && chat.memberIds.first() == userId)
+            co_return ChatOpenResult{chat.id, std::nullopt};
+    }
+    static const QRegularExpression kDecimal(u"^[+-]?[0-9]+$"_s);
+    bool fits = false;
+    const qint64 peer = kDecimal.match(userId).hasMatch() ? userId.toLongLong(&fits) : 0;
+    if (!fits)
+        co_return ChatOpenResult{std::nullopt, kCannotOpenChat};
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonObject body{{u"peer_user_id"_s, peer}};
+        const QJsonValue answer = co_await api.post(u"/api/v1/conversations"_s, body);
+        _ensureLive(guard);
+        Chat chat = _chatFromJson(objectAnswer(answer));
+        const QString id = chat.id;
+        // The answer may name a conversation the list already holds (listed without its peer, or
+        // opened twice at once); it replaces that entry rather than showing a second copy.
+        if (const qsizetype i = indexOfChat(_chats, id); i >= 0) {
+            chat.isTyping = _chats[i].isTyping;
+            _chats[i] = std::move(chat);
+        } else {
+            _chats.prepend(std::move(chat));
+        }
+        _notify();
+        co_return ChatOpenResult{id, std::nullopt};
+    } catch (const ApiException &e) {
+        co_return ChatOpenResult{std::nullopt, e.message};
+    } catch (...) {
+        co_return ChatOpenResult{std::nullopt, kCannotOpenChat};
+    }
+}
+
+QCoro::Task<MessageSearchResult> ImProvider::searchMessages(const QString &query)
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        co_return MessageSearchResult{kEnterKeyword, false, {}, std::nullopt};
+    if (!signedInUser)
+        co_return MessageSearchResult{kSignInFirst, false, {}, std::nullopt};
+    try {
+        const QJsonValue answer = co_await api.get(u"/api/v1/search/messages?"_s + queryComponent(u"q"_s)
+            + u'=' + queryComponent(q) + u'&' + queryComponent(u"limit"_s) + u'=' + queryComponent(u"20"_s));
+        const QJsonObject o = objectAnswer(answer);
+        MessageSearchResult result;
+        if (const auto items = json::optArray(o, "items"_L1)) {
+            for (const QJsonValue &item : *items) {
+                if (!item.isObject())
+                    throw JsonKindError(u"items"_s);
+                result.items.append(MessageSearchHit::fromJson(item.toObject()));
+            }
+        }
+        result.nextCursor = json::optText(o, "next_cursor"_L1);
+        result.hasMore = json::isTrue(o, "has_more"_L1);
+        co_return result;
+    } catch (const ApiException &e) {
+        co_return MessageSearchResult{e.message, false, {}, std::nullopt};
+    } catch (...) {
+        co_return MessageSearchResult{kSearchFailed, false, {}, std::nullopt};
+    }
 }

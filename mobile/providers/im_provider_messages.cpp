@@ -1,5 +1,450 @@
+#include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
+#include "mobile/models/json_reader.h"
+#include "mobile/models/record_readers.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/message_merge.h"
+
+#include <QJsonArray>
+#include <QUrl>
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+
+const QString kOlderFailed = QStringLiteral("无法加载更早的消息");
+const QString kForwardFailed = QStringLiteral("转发失败");
+const QString kRecallFailed = QStringLiteral("撤回失败");
+const QString kDeleteFailed = QStringLiteral("删除失败");
+const QString kDeleteSyncFailed = QStringLiteral("同步删除失败");
+const QString kPickMessages = QStringLiteral("请选择消息");
+
+QString messagesPath(const QString &chatId)
+{
+    return QStringLiteral("/api/v1/conversations/") + chatId + QStringLiteral("/messages");
+}
+
+QString freshClientId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A page of messages: a list of message objects, where no answer at all counts as an empty page.
+QJsonArray pageEntries(const QJsonValue &answer)
+{
+    if (json::isAbsent(answer))
+        return {};
+    if (!answer.isArray())
+        throw JsonKindError(QStringLiteral("data"));
+    return answer.toArray();
+}
+
+qsizetype chatIndex(const QList<Chat> &chats, const QString &id)
+{
+    for (qsizetype i = 0; i < chats.size(); ++i) {
+        if (chats[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+Message ImProvider::_messageFromJson(const QJsonObject &o) const
+{
+    records::ReadContext ctx;
+    if (signedInUser)
+        ctx.signedInUserId = signedInUser->id;
+    ctx.readReceiptsOn = readReceiptsOn;
+    return records::messageFromJson(o, ctx);
+}
+
+QList<Message> ImProvider::_visibleMessages(const QString &chatId) const
+{
+    const auto list = _messages.constFind(chatId);
+    if (list == _messages.cend())
+        return {};
+    const auto hidden = hiddenMessageIds.constFind(chatId);
+    if (hidden == hiddenMessageIds.cend() || hidden->isEmpty())
+        return *list;
+    QList<Message> visible;
+    visible.reserve(list->size());
+    for (const Message &m : *list) {
+        if (!hidden->contains(m.id))
+            visible.append(m);
+    }
+    return visible;
+}
+
+QList<Message> ImProvider::messagesForChat(const QString &chatId) const
+{
+    return _visibleMessages(chatId);
+}
+
+bool ImProvider::_isHiddenMessage(const QString &chatId, const QString &messageId) const
+{
+    const auto hidden = hiddenMessageIds.constFind(chatId);
+    return hidden != hiddenMessageIds.cend() && hidden->contains(messageId);
+}
+
+QCoro::Task<void> ImProvider::refreshMessages(const QString &chatId)
+{
+    const SessionGuard guard = _guard();
+    const QString id = chatId;
+    try {
+        const QJsonValue answer = co_await api.get(messagesPath(id));
+        _ensureLive(guard);
+        const QJsonArray entries = pageEntries(answer);
+        QList<Message> fetched;
+        fetched.reserve(entries.size());
+        for (const QJsonValue &entry : entries) {
+            if (!entry.isObject())
+                throw JsonKindError(QStringLiteral("message"));
+            fetched.append(_messageFromJson(entry.toObject()));
+        }
+        // The list is taken out while it is merged, so that its rows move instead of being copied.
+        const bool hadList = _messages.contains(id);
+        message_merge::NewestPageMerge result = message_merge::mergeNewestPage(
+            _messages.take(id), fetched, olderMessageIds.value(id), hiddenMessageIds.value(id));
+        // A change anywhere in the list counts, not only at its end: a message edited or replaced in
+        // the middle of the page must reach the screen.
+        if (result.changed || hadList)
+            _messages.insert(id, std::move(result.merged));
+        if (result.changed) {
+            _syncChatPreview(id);
+            _notify();
+        }
+        _persistMessages(id);
+    } catch (...) {
+        // The list stays as it is; the next fetch or live frame brings it up to date.
+    }
+}
+
+QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
+{
+    const QString id = chatId;
+    if (historyAtStart.contains(id))
+        co_return PageResult{};
+    const QList<Message> before = _messages.value(id);
+    const auto oldest = std::find_if(
+        before.cbegin(), before.cend(), [](const Message &m) { return message_merge::isServerId(m.id); });
+    if (oldest == before.cend()) {
+        historyAtStart.insert(id);
+        _notify();
+        co_return PageResult{};
+    }
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonValue answer = co_await api.get(messagesPath(id) + QStringLiteral("?before=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(oldest->id)));
+        _ensureLive(guard);
+        const QJsonArray entries = pageEntries(answer);
+        QList<Message> page;
+        page.reserve(entries.size());
+        for (const QJsonValue &entry : entries) {
+            if (!entry.isObject())
+                throw JsonKindError(QStringLiteral("message"));
+            page.append(_messageFromJson(entry.toObject()));
+        }
+        // The server's page size decides whether more history exists; messages hidden here still
+        // count, or a page holding one of them would end the history early.
+        if (entries.size() < kMessagePageSize)
+            historyAtStart.insert(id);
+        QList<Message> added
+            = message_merge::newOlderMessages(_messages.value(id), page, hiddenMessageIds.value(id));
+        if (added.isEmpty()) {
+            historyAtStart.insert(id);
+            _notify();
+            co_return PageResult{};
+        }
+        QSet<QString> &older = olderMessageIds[id];
+        for (const Message &m : added)
+            older.insert(m.id);
+        const int count = static_cast<int>(added.size());
+        _messages.insert(id, message_merge::joinByTime(std::move(added), _messages.take(id)));
+        _notify();
+        _persistMessages(id);
+        co_return PageResult{count, std::nullopt};
+    } catch (const ApiException &e) {
+        co_return PageResult{0, e.message};
+    } catch (...) {
+        co_return PageResult{0, kOlderFailed};
+    }
+}
+
+void ImProvider::_mergeSentMessage(const QString &chatId, const Message &message)
+{
+    QList<Message> list = _messages.value(chatId);
+    // The live echo of the same message may have come first.
+    const bool present
+        = std::any_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
+    if (!present)
+        list.append(message);
+    _messages.insert(chatId, std::move(list));
+    _updateChatLastMessage(chatId, message);
+    _notify();
+    _persistMessages(chatId);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::_postMessage(
+    QString chatId, QJsonObject body, QString failure)
+{
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonValue answer = co_await api.post(messagesPath(chatId), body);
+        _ensureLive(guard);
+        if (!answer.isObject())
+            throw JsonKindError(QStringLiteral("data"));
+        _mergeSentMessage(chatId, _messageFromJson(answer.toObject()));
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return failure;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::sendMessage(
+    const QString &chatId, const QString &text, const std::optional<QString> &replyToId)
+{
+    const QString content = text.trimmed();
+    if (content.isEmpty())
+        co_return std::nullopt;
+    QJsonObject body{
+        {QStringLiteral("content"), content}, {QStringLiteral("client_msg_id"), freshClientId()}};
+    if (replyToId && !replyToId->isEmpty())
+        body.insert(QStringLiteral("reply_to_id"), *replyToId);
+    co_return co_await _postMessage(chatId, body, kSendFailed);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::sendImage(
+    const QString &chatId, const QString &localPath, const QByteArray &bytes, const QString &fileName)
+{
+    co_return co_await _sendMedia(chatId, localPath, bytes, fileName, wire::code(MessageType::image),
+        QStringLiteral("/api/v1/upload/image"), std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::sendFile(const QString &chatId, const QString &localPath,
+    const QByteArray &bytes, const QString &fileName, std::optional<qint64> size)
+{
+    co_return co_await _sendMedia(chatId, localPath, bytes, fileName, wire::code(MessageType::file),
+        QStringLiteral("/api/v1/upload/file"), size);
+}
+
+QString ImProvider::_displayFileName(const QString &fileName)
+{
+    QString name = fileName.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || slash == name.size() - 1)
+        return name;
+    return name.mid(slash + 1);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::_sendMedia(QString chatId, QString localPath,
+    QByteArray bytes, QString fileName, int typeCode, QString uploadPath, std::optional<qint64> size)
+{
+    if (!canSendMessage(chatId))
+        co_return kCannotSend;
+    if (localPath.isEmpty() && bytes.isEmpty())
+        co_return QStringLiteral("请选择文件");
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonObject stored = co_await api.upload(uploadPath, localPath, bytes, fileName);
+        _ensureLive(guard);
+        const QString url = json::textOrIgnored(stored, QLatin1String("url")).value_or(QString());
+        if (url.isEmpty())
+            co_return kUploadFailed;
+        QString name = _displayFileName(fileName);
+        if (name.isEmpty())
+            name = json::textOrIgnored(stored, QLatin1String("file_name")).value_or(QString());
+        const QJsonValue storedSize = stored.value(QLatin1String("file_size"));
+        const qint64 messageSize = storedSize.isDouble() ? json::truncate(storedSize.toDouble())
+            : size                                       ? *size
+                                                         : bytes.size();
+        const QJsonObject body{
+            {QStringLiteral("type"), typeCode},
+            {QStringLiteral("content"), url},
+            {QStringLiteral("file_name"), name},
+            {QStringLiteral("file_size"), messageSize},
+            {QStringLiteral("client_msg_id"), freshClientId()},
+        };
+        co_return co_await _postMessage(chatId, body, kSendFailed);
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kSendFailed;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::sendEmoji(const QString &chatId, const QString &emoji)
+{
+    const QString content = emoji.trimmed();
+    if (content.isEmpty())
+        co_return std::nullopt;
+    if (!canSendMessage(chatId))
+        co_return kCannotSend;
+    const QJsonObject body{
+        {QStringLiteral("type"), wire::code(MessageType::sticker)},
+        {QStringLiteral("content"), content},
+        {QStringLiteral("client_msg_id"), freshClientId()},
+    };
+    co_return co_await _postMessage(chatId, body, kSendFailed);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::sendVoice(
+    const QString &chatId, const QString &path, int seconds)
+{
+    if (!canSendMessage(chatId))
+        co_return kCannotSend;
+    if (seconds < 1)
+        co_return QStringLiteral("录音太短");
+    if (seconds > 60)
+        co_return QStringLiteral("语音不能超过 60 秒");
+    if (path.isEmpty())
+        co_return QStringLiteral("录音失败");
+    const QString id = chatId;
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonObject stored = co_await api.upload(QStringLiteral("/api/v1/upload/file"), path);
+        _ensureLive(guard);
+        const QJsonValue url = stored.value(QLatin1String("url"));
+        if (json::isAbsent(url))
+            co_return kUploadFailed;
+        if (!url.isString())
+            co_return kSendFailed;
+        if (url.toString().isEmpty())
+            co_return kUploadFailed;
+        const QJsonObject body{
+            {QStringLiteral("type"), wire::code(MessageType::voice)},
+            {QStringLiteral("content"), url.toString()},
+            {QStringLiteral("file_size"), seconds},
+            {QStringLiteral("client_msg_id"), freshClientId()},
+        };
+        co_return co_await _postMessage(id, body, kSendFailed);
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kSendFailed;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::forwardMessage(
+    const QString &targetChatId, const Message &message)
+{
+    if (message.type == MessageType::redPacket)
+        co_return QStringLiteral("不能转发红包");
+    if (targetChatId.isEmpty() || message.content.trimmed().isEmpty())
+        co_return QStringLiteral("无法转发");
+    if (!canSendMessage(targetChatId))
+        co_return kCannotSend;
+    QJsonObject body{
+        {QStringLiteral("type"), wire::code(message.type)},
+        {QStringLiteral("content"), message.content},
+        {QStringLiteral("client_msg_id"), freshClientId()},
+    };
+    if (message.fileName && !message.fileName->isEmpty())
+        body.insert(QStringLiteral("file_name"), *message.fileName);
+    if (message.fileSize)
+        body.insert(QStringLiteral("file_size"), *message.fileSize);
+    co_return co_await _postMessage(targetChatId, body, kForwardFailed);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::recallMessage(const QString &chatId, const QString &messageId)
+{
+    const QString id = chatId;
+    const QString message = messageId;
+    const SessionGuard guard = _guard();
+    try {
+        co_await api.post(
+            messagesPath(id) + QLatin1Char('/') + message + QStringLiteral("/recall"), QJsonObject());
+        _ensureLive(guard);
+        _applyRecall(id, message);
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kRecallFailed;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
+    const QString &chatId, const QList<QString> &messageIds, const QString &scope)
+{
+    const QString id = chatId;
+    QList<QString> ids;
+    for (const QString &m : messageIds) {
+        if (!m.isEmpty())
+            ids.append(m);
+    }
+    if (id.isEmpty() || ids.isEmpty())
+        co_return kPickMessages;
+    const bool everyone = scope == QLatin1String("everyone");
+    const QJsonObject body{
+        {QStringLiteral("message_ids"), QJsonArray::fromStringList(ids)},
+        {QStringLiteral("scope"), everyone ? QStringLiteral("everyone") : QStringLiteral("self")},
+    };
+    const QString path = messagesPath(id) + QStringLiteral("/delete");
+    const SessionGuard guard = _guard();
+    if (everyone) {
+        // Nothing disappears here until the server has removed it for everyone.
+        try {
+            co_await api.post(path, body);
+            _ensureLive(guard);
+            co_await deleteMessagesLocally(id, ids);
+            co_return std::nullopt;
+        } catch (const ApiException &e) {
+            co_return e.message;
+        } catch (...) {
+            co_return kDeleteFailed;
+        }
+    }
+    // Deleting for oneself takes effect on this computer at once, whatever the server answers.
+    co_await deleteMessagesLocally(id, ids);
+    try {
+        _ensureLive(guard);
+        co_await api.post(path, body);
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kDeleteSyncFailed;
+    }
+}
+
+QCoro::Task<void> ImProvider::deleteMessagesLocally(const QString &chatId, const QList<QString> &messageIds)
+{
+    const QString id = chatId;
+    QSet<QString> ids;
+    for (const QString &m : messageIds) {
+        if (!m.isEmpty())
+            ids.insert(m);
+    }
+    if (id.isEmpty() || ids.isEmpty())
+        co_return;
+    QSet<QString> &hidden = hiddenMessageIds[id];
+    hidden.unite(ids);
+    const auto list = _messages.find(id);
+    if (list != _messages.end())
+        list->removeIf([&](const Message &m) { return ids.contains(m.id); });
+    // A banner must not keep showing a message that is gone from this computer.
+    for (const QString &m : std::as_const(ids))
+        dismissIncomingNotice(m);
+    _syncChatPreview(id);
+    _notify();
+    if (!signedInUser || signedInUser->id.isEmpty())
+        co_return;
+    const SessionGuard guard = _guard();
+    const QString user = signedInUser->id;
+    const QSet<QString> all = hiddenMessageIds.value(id);
+    try {
+        co_await ChatHistoryStore::saveHidden(user, id, QList<QString>(all.cbegin(), all.cend()));
+    } catch (...) {
+        // Memory already hides them; the store catches up with the next deletion in this conversation.
+    }
+    if (guard.live())
+        _persistMessages(id);
+}
 
 QCoro::Task<void> ImProvider::loadHiddenMessages()
 {
@@ -11,4 +456,69 @@ QCoro::Task<void> ImProvider::loadHiddenMessages()
     _ensureLive(guard);
     hiddenMessageIds = std::move(stored);
     _notify();
+}
+
+QCoro::Task<void> ImProvider::markRead(const QString &chatId)
+{
+    const QString id = chatId;
+    try {
+        co_await api.post(
+            QStringLiteral("/api/v1/conversations/") + id + QStringLiteral("/read"), QJsonObject());
+    } catch (...) {
+        // The next fetch of the list shows the server's own count.
+    }
+}
+
+bool ImProvider::isMutedInGroup(const QString &chatId) const
+{
+    const auto profile = _groupProfiles.constFind(chatId);
+    if (profile == _groupProfiles.cend())
+        return false;
+    const QString me = currentUser().id;
+    if (profile->isOwner(me))
+        return false;
+    if (const auto member = profile->memberOf(me); member && member->isMuted)
+        return true;
+    return profile->muteAll && !profile->isAdmin(me);
+}
+
+bool ImProvider::canSendMessage(const QString &chatId) const
+{
+    const qsizetype index = chatIndex(_chats, chatId);
+    if (index < 0 || _chats[index].type != ChatType::group)
+        return true;
+    return !isMutedInGroup(chatId);
+}
+
+void ImProvider::_updateChatLastMessage(const QString &chatId, const Message &message)
+{
+    const qsizetype index = chatIndex(_chats, chatId);
+    if (index < 0)
+        return;
+    _chats[index] = _chats[index].copyWith({.lastMessage = message, .isTyping = false});
+    typingUsers.remove(chatId);
+}
+
+void ImProvider::_persistMessages(const QString &chatId)
+{
+    if (!signedInUser || signedInUser->id.isEmpty())
+        return;
+    const auto list = _messages.constFind(chatId);
+    if (list == _messages.cend())
+        return;
+    fireAndForget(ChatHistoryStore::save(signedInUser->id, chatId, *list));
+}
+
+void ImProvider::_persistUpsert(const Message &message)
+{
+    if (!signedInUser || signedInUser->id.isEmpty() || message.conversationId.isEmpty())
+        return;
+    fireAndForget(ChatHistoryStore::upsert(signedInUser->id, message.conversationId, message));
+}
+
+void ImProvider::_forgetMessages(const QString &chatId)
+{
+    if (!signedInUser || signedInUser->id.isEmpty())
+        return;
+    fireAndForget(ChatHistoryStore::remove(signedInUser->id, chatId));
 }

@@ -1,3 +1,4 @@
+#include "mobile/core/api/async.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/providers/im_provider.h"
 
@@ -8,9 +9,42 @@
 #include <QWebSocket>
 
 namespace {
+
+// Ids travel as whatever JSON value the server put there; absent means empty.
+QString frameId(const QJsonObject &frame, QLatin1StringView key)
+{
+    return json::anyText(frame, key, QString());
+}
+
+bool isCallSignal(const QString &type)
+{
+    static const QSet<QString> kCallTypes{
+        QStringLiteral("call.invite"),
+        QStringLiteral("call.accept"),
+        QStringLiteral("call.reject"),
+        QStringLiteral("call.cancel"),
+        QStringLiteral("call.hangup"),
+        QStringLiteral("call.timeout"),
+        QStringLiteral("call.leave"),
+        QStringLiteral("call.end"),
+    };
+    return kCallTypes.contains(type);
+}
+
+// Detaches an old connection before closing it: a closing QWebSocket may signal synchronously, and
+// nothing it reports may reach the state any more.
+void retire(QWebSocket *socket, QObject *owner)
+{
+    socket->disconnect(owner);
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
 // The base address with its scheme moved from http(s) to ws(s); the token is percent-encoded by hand
 // so that characters such as "+" reach the server as they were issued.
-QUrl socketAddress(const QString &token)
+QUrl ImProvider::_socketAddress(const QString &token)
 {
     QString base = ApiClient::baseUrl();
     if (base.startsWith(QLatin1String("http")))
@@ -20,20 +54,15 @@ QUrl socketAddress(const QString &token)
         QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
     return url;
 }
-} // namespace
 
 void ImProvider::_connectSocket()
 {
     if (!api.token || api.token->isEmpty())
         return;
-    if (reconnectTimer) {
-        delete reconnectTimer;
-        reconnectTimer = nullptr;
-    }
+    if (reconnectTimer)
+        reconnectTimer->stop();
     if (socketChannel) {
-        socketChannel->disconnect(this);
-        socketChannel->abort();
-        socketChannel->deleteLater();
+        retire(socketChannel, this);
         socketChannel = nullptr;
     }
     const int attempt = ++socketGeneration;
@@ -49,42 +78,87 @@ void ImProvider::_connectSocket()
         socketUp = true;
         ++socketConnects;
         _notify();
-        // The conversation list and the presence are refreshed here, without waiting, once their
-        // families are wired in.
+        // Whatever happened while the socket was away is fetched once it is back.
+        fireAndForget(refreshConversations());
+        fireAndForget(refreshPresence());
     });
     connect(socket, &QWebSocket::disconnected, this, [this, attempt] { _onSocketDrop(attempt); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
         [this, attempt](QAbstractSocket::SocketError) { _onSocketDrop(attempt); });
-    socket->open(socketAddress(*api.token));
+    socket->open(_socketAddress(*api.token));
 }
 
 void ImProvider::_disconnectSocket()
 {
     ++socketGeneration;
-    if (reconnectTimer) {
-        delete reconnectTimer;
-        reconnectTimer = nullptr;
-    }
+    if (reconnectTimer)
+        reconnectTimer->stop();
     if (socketChannel) {
-        socketChannel->disconnect(this);
-        socketChannel->close();
-        socketChannel->deleteLater();
+        retire(socketChannel, this);
         socketChannel = nullptr;
     }
     socketUp = false;
-    qDeleteAll(typingTimers);
+    for (QTimer *timer : std::as_const(typingTimers)) {
+        timer->stop();
+        timer->deleteLater();
+    }
     typingTimers.clear();
     typingUsers.clear();
 }
 
 void ImProvider::_onSocketDrop(int attempt)
 {
-    if (attempt != socketGeneration)
+    // A socket reports one failure as an error and then as its end; the second report changes nothing.
+    if (attempt != socketGeneration || attempt == _droppedAttempt)
         return;
+    _droppedAttempt = attempt;
     socketUp = false;
     _notify();
-    // The 2-second reconnect (with its session check) belongs here; it is wired in together with the
-    // live frame table.
+    if (reconnectTimer)
+        reconnectTimer->stop();
+    if (!api.token || api.token->isEmpty())
+        return;
+    if (!reconnectTimer) {
+        reconnectTimer = new QTimer(this);
+        reconnectTimer->setSingleShot(true);
+        connect(reconnectTimer, &QTimer::timeout, this,
+            [this] { fireAndForget(_reconnectAfterCheck(_reconnectAttempt)); });
+    }
+    _reconnectAttempt = attempt;
+    reconnectTimer->start(reconnectDelay);
+}
+
+QCoro::Task<void> ImProvider::_reconnectAfterCheck(int attempt)
+{
+    if (attempt != socketGeneration || !api.token || api.token->isEmpty())
+        co_return;
+    const SessionGuard guard = _guard();
+    try {
+        co_await api.get(QStringLiteral("/api/v1/me"));
+    } catch (const ApiException &e) {
+        // The REST client has already signed the user out.
+        if (e.message == kSignedInElsewhere)
+            co_return;
+    } catch (...) {
+    }
+    // The check took time: a sign-out, a new sign-in or another connection made meanwhile owns the
+    // socket now, and reconnecting would close theirs.
+    if (!guard.live() || attempt != socketGeneration || !api.token || api.token->isEmpty())
+        co_return;
+    _connectSocket();
+}
+
+QList<QString> ImProvider::_stringIds(const QJsonValue &value)
+{
+    QList<QString> ids;
+    if (!value.isArray())
+        return ids;
+    for (const QJsonValue &v : value.toArray()) {
+        const QString id = v.isNull() ? QString() : json::anyText(v);
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    return ids;
 }
 
 void ImProvider::_onSocketEvent(const QString &frame)
@@ -93,8 +167,7 @@ void ImProvider::_onSocketEvent(const QString &frame)
     if (!doc.isObject())
         return;
     const QJsonObject event = doc.object();
-    const QJsonValue typeValue = event.value(QLatin1String("type"));
-    const QString type = typeValue.isUndefined() || typeValue.isNull() ? QString() : json::anyText(typeValue);
+    const QString type = frameId(event, QLatin1String("type"));
 
     // Being signed out elsewhere is obeyed whatever the realtime back-end.
     if (type == QLatin1String("kicked")) {
@@ -106,6 +179,52 @@ void ImProvider::_onSocketEvent(const QString &frame)
     }
     if (realtimeProvider != kLocalBackend)
         return;
-    // The live frame table (messages, reads, typing, presence, recalls, deletions, conversation and
-    // contact changes, moments, call signals) is dispatched from here.
+
+    const auto id = [&event](const char *key) { return frameId(event, QLatin1String(key)); };
+    const auto flag = [&event](const char *key) { return json::isTrue(event, QLatin1String(key)); };
+    try {
+        if (type == QLatin1String("message")) {
+            const QJsonValue message = event.value(QLatin1String("message"));
+            if (message.isObject())
+                _applyLiveMessage(message.toObject());
+        } else if (type == QLatin1String("read")) {
+            _applyLiveRead(id("conversation_id"), id("reader_id"));
+        } else if (type == QLatin1String("typing")) {
+            _applyLiveTyping(id("conversation_id"), id("user_id"), flag("typing"));
+        } else if (type == QLatin1String("presence")) {
+            _applyPresence(id("user_id"), flag("online"));
+        } else if (type == QLatin1String("recall")) {
+            _applyRecall(id("conversation_id"), id("message_id"));
+        } else if (type == QLatin1String("message_deleted")) {
+            const QJsonValue scope = event.value(QLatin1String("scope"));
+            _applyMessageDeleted(id("conversation_id"), _stringIds(event.value(QLatin1String("message_ids"))),
+                json::isAbsent(scope) ? QString() : json::anyText(scope));
+        } else if (type == QLatin1String("conversation_removed")) {
+            _dropConversation(id("conversation_id"));
+        } else if (type == QLatin1String("conversation")) {
+            fireAndForget(refreshConversations());
+        } else if (type == QLatin1String("profile") || type == QLatin1String("friends")) {
+            fireAndForget(refreshFriends());
+            fireAndForget(refreshConversations());
+        } else if (type == QLatin1String("moments")) {
+            // Handed to the moments family (refresh, then mark read while on screen) once it joins.
+        } else if (isCallSignal(type)) {
+            // Call signalling dispatch point: the whole frame goes to `_onCallSignal(type, event)` once
+            // the call family joins.
+        }
+    } catch (const JsonKindError &) {
+        // A frame holding a value of the wrong kind changes nothing.
+    }
+}
+
+void ImProvider::notifyTyping(const QString &chatId, bool typing)
+{
+    if (realtimeProvider != kLocalBackend || !socketUp || !socketChannel)
+        return;
+    const QJsonObject frame{
+        {QStringLiteral("type"), QStringLiteral("typing")},
+        {QStringLiteral("conversation_id"), chatId},
+        {QStringLiteral("typing"), typing},
+    };
+    socketChannel->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }

@@ -147,15 +147,20 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
     signedInUser = readOwnProfile(me);
     setCurrentUserId(signedInUser->id);
 
-    // Friends and presence are refreshed here once their family is wired in.
-
+    // The list loads keep their previous state when they fail; only the local reads fail the entry.
+    co_await refreshFriends();
+    _ensureLive(guard);
+    co_await refreshPresence();
+    _ensureLive(guard);
     co_await loadDrafts();
     _ensureLive(guard);
     co_await loadHiddenMessages();
     _ensureLive(guard);
 
-    // The conversation list, the moments feed, the wallet and the call history are refreshed here
-    // once their families are wired in; each swallows its own failure.
+    co_await refreshConversations();
+    _ensureLive(guard);
+    // The moments feed, the wallet and the call history are refreshed here once their families are
+    // wired in; each swallows its own failure.
 
     co_await refreshCallFeatures();
     _ensureLive(guard);
@@ -234,7 +239,7 @@ void ImProvider::_syncTick()
                                                              : false;
     if (channelUp)
         return;
-    // The conversation list is refreshed here, without waiting, once its family is wired in.
+    fireAndForget(refreshConversations());
 }
 
 void ImProvider::logout(const QString &notice)

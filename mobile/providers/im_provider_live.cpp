@@ -1,0 +1,199 @@
+#include "mobile/core/api/async.h"
+#include "mobile/models/clock.h"
+#include "mobile/providers/im_provider.h"
+
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+qsizetype chatIndex(const QList<Chat> &chats, const QString &id)
+{
+    for (qsizetype i = 0; i < chats.size(); ++i) {
+        if (chats[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void ImProvider::_applyLiveMessage(const QJsonObject &json)
+{
+    const Message message = _messageFromJson(json);
+    const QString chatId = message.conversationId;
+    if (chatId.isEmpty())
+        return;
+    if (_isHiddenMessage(chatId, message.id))
+        return;
+
+    QList<Message> list = _messages.value(chatId);
+    const bool isNew
+        = std::none_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
+    if (isNew) {
+        list.append(message);
+        _messages.insert(chatId, std::move(list));
+    }
+
+    const QString me = currentUser().id;
+    const bool fromOther = message.senderId != me;
+    const bool onScreen = viewingChatId && *viewingChatId == chatId;
+    const qsizetype index = chatIndex(_chats, chatId);
+    if (index < 0) {
+        fireAndForget(refreshConversations());
+    } else {
+        Chat chat = _chats[index].copyWith({.lastMessage = message, .isTyping = false});
+        // Counted for every frame, also a repeated one: the next list fetch brings the server's count.
+        if (fromOther && !onScreen)
+            chat = chat.copyWith({.unreadCount = chat.unreadCount + 1});
+        _chats[index] = chat;
+        if (isNew)
+            _offerIncoming(chat, message);
+        typingUsers.remove(chatId);
+        if (fromOther && chat.isArchived)
+            fireAndForget(_unarchiveIfNeeded(chatId));
+    }
+    if (fromOther && onScreen)
+        fireAndForget(markRead(chatId));
+    _notify();
+    _persistUpsert(message);
+}
+
+void ImProvider::_applyLiveRead(const QString &chatId, const QString &readerId)
+{
+    if (!readReceiptsOn || chatId.isEmpty() || readerId.isEmpty() || readerId == currentUser().id)
+        return;
+    const qsizetype index = chatIndex(_chats, chatId);
+    if (index >= 0 && _chats[index].type == ChatType::group) {
+        // Group read counts are the server's to count; the newest page carries them.
+        fireAndForget(refreshMessages(chatId));
+        return;
+    }
+    const auto list = _messages.find(chatId);
+    if (list == _messages.end())
+        return;
+    const QString me = currentUser().id;
+    QList<Message> updated = *list;
+    for (Message &m : updated) {
+        if (m.senderId == me)
+            m = m.copyWith({.status = MessageStatus::read});
+    }
+    *list = std::move(updated);
+    _notify();
+    _persistMessages(chatId);
+}
+
+void ImProvider::_applyLiveTyping(const QString &chatId, const QString &userId, bool typing)
+{
+    if (chatId.isEmpty() || userId.isEmpty() || userId == currentUser().id)
+        return;
+    const qsizetype index = chatIndex(_chats, chatId);
+    if (index < 0)
+        return;
+    _chats[index] = _chats[index].copyWith({.isTyping = typing});
+    if (typing)
+        typingUsers.insert(chatId, userId);
+    else
+        typingUsers.remove(chatId);
+
+    if (QTimer *running = typingTimers.take(chatId)) {
+        running->stop();
+        running->deleteLater();
+    }
+    if (typing) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, chatId, timer] {
+            if (typingTimers.value(chatId) == timer)
+                typingTimers.remove(chatId);
+            timer->deleteLater();
+            const qsizetype at = chatIndex(_chats, chatId);
+            if (at < 0)
+                return;
+            _chats[at] = _chats[at].copyWith({.isTyping = false});
+            typingUsers.remove(chatId);
+            _notify();
+        });
+        typingTimers.insert(chatId, timer);
+        timer->start(typingExpiry);
+    }
+    _notify();
+}
+
+void ImProvider::_applyPresence(const QString &userId, bool online)
+{
+    if (userId.isEmpty() || (signedInUser && signedInUser->id == userId))
+        return;
+    if (online)
+        onlineIds.insert(userId);
+    else
+        onlineIds.remove(userId);
+    const auto known = knownUsers.find(userId);
+    if (known != knownUsers.end())
+        *known = online ? known->copyWith(true) : known->copyWith(false, Clock::now());
+    _notify();
+}
+
+void ImProvider::_applyRecall(const QString &chatId, const QString &messageId)
+{
+    if (chatId.isEmpty() || messageId.isEmpty())
+        return;
+    const auto list = _messages.find(chatId);
+    const bool inMemory = list != _messages.end();
+    if (inMemory) {
+        QList<Message> kept;
+        kept.reserve(list->size());
+        for (const Message &m : std::as_const(*list)) {
+            if (m.id == messageId)
+                continue;
+            if (m.reply && m.reply->id == messageId) {
+                Message quoting = m;
+                quoting.reply = ReplyPreview{messageId, std::nullopt, QString(), true};
+                kept.append(quoting);
+            } else {
+                kept.append(m);
+            }
+        }
+        *list = std::move(kept);
+    }
+    const qsizetype index = chatIndex(_chats, chatId);
+    if (index >= 0 && _chats[index].lastMessage && _chats[index].lastMessage->id == messageId) {
+        const Message &last = *_chats[index].lastMessage;
+        Message notice;
+        notice.id = last.id;
+        notice.conversationId = last.conversationId;
+        notice.senderId = last.senderId;
+        notice.createdAt = last.createdAt;
+        notice.type = MessageType::text;
+        notice.status = MessageStatus::sent;
+        notice.content = QStringLiteral("消息已撤回");
+        _chats[index] = _chats[index].copyWith({.lastMessage = notice});
+    }
+    _notify();
+    if (inMemory)
+        _persistMessages(chatId);
+}
+
+void ImProvider::_applyMessageDeleted(
+    const QString &chatId, const QList<QString> &messageIds, const QString &scope)
+{
+    if (chatId.isEmpty() || messageIds.isEmpty())
+        return;
+    fireAndForget(deleteMessagesLocally(chatId, messageIds));
+    if (scope == QLatin1String("everyone"))
+        fireAndForget(refreshConversations());
+}
+
+void ImProvider::_dropConversation(const QString &chatId)
+{
+    if (chatId.isEmpty())
+        return;
+    _chats.removeIf([&](const Chat &c) { return c.id == chatId; });
+    _messages.remove(chatId);
+    olderMessageIds.remove(chatId);
+    historyAtStart.remove(chatId);
+    _groupProfiles.remove(chatId);
+    hiddenMessageIds.remove(chatId);
+    _forgetMessages(chatId);
+    _notify();
+}

@@ -1,0 +1,463 @@
+#include "mobile/core/api/async.h"
+#include "mobile/data/mock_data.h"
+#include "mobile/models/json_reader.h"
+#include "mobile/providers/im_provider.h"
+#include "mobile/providers/provider_answers.h"
+#include "mobile/providers/provider_url.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+using provider_detail::listAnswer;
+using provider_detail::objectAnswer;
+using provider_detail::pathSegment;
+using provider_detail::queryComponent;
+
+namespace {
+
+const QString kRefreshFailed = u"刷新失败"_s;
+const QString kCannotBlock = u"无法拉黑"_s;
+const QString kCannotUnblock = u"无法取消拉黑"_s;
+const QString kRemarkForSelf = u"不能给自己设置备注"_s;
+const QString kNotAFriend = u"对方还不是好友"_s;
+const QString kRemarkTooLong = u"备注不能超过 32 个字"_s;
+constexpr qsizetype kMaxRemarkLength = 32;
+
+// Ids inside a list: their text form, a null counting as no id at all.
+QString idText(const QJsonValue &v)
+{
+    return json::isAbsent(v) ? QString() : json::anyText(v);
+}
+
+} // namespace
+
+// ---- record readers ----
+
+records::ReadContext ImProvider::_readContext() const
+{
+    records::ReadContext ctx;
+    if (signedInUser)
+        ctx.signedInUserId = signedInUser->id;
+    ctx.readReceiptsOn = readReceiptsOn;
+    return ctx;
+}
+
+User ImProvider::_userFromProfile(const QJsonObject &o) const
+{
+    return records::userFromProfile(o);
+}
+
+User ImProvider::_userFromFriend(const QJsonObject &o)
+{
+    records::FriendEntry entry = records::userFromFriend(o);
+    // A remark the server leaves out is no instruction to forget the one kept here.
+    if (!entry.remark.isEmpty() && signedInUser)
+        remarks[signedInUser->id].insert(entry.user.id, entry.remark);
+    return entry.user;
+}
+
+void ImProvider::_rememberUser(const QJsonObject &o)
+{
+    User user = _userFromProfile(o);
+    if (!knownUsers.contains(user.id))
+        knownUsers.insert(user.id, std::move(user));
+}
+
+Chat ImProvider::_chatFromJson(const QJsonObject &o) const
+{
+    return records::chatFromJson(o, _readContext());
+}
+
+// ---- friends and presence ----
+
+QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
+{
+    const SessionGuard guard = _guard();
+    bool touched = false;
+    try {
+        const QJsonValue answer = co_await api.get(u"/api/v1/friends"_s);
+        _ensureLive(guard);
+        const QJsonArray entries = listAnswer(answer, u"friends"_s);
+        QSet<QString> ids;
+        ids.reserve(entries.size());
+        for (const QJsonValue &entry : entries) {
+            if (!entry.isObject())
+                throw JsonKindError(u"friends"_s);
+            User user = _userFromFriend(entry.toObject());
+            user.isOnline = onlineIds.contains(user.id);
+            if (!user.lastSeen) {
+                if (const auto old = knownUsers.constFind(user.id); old != knownUsers.cend())
+                    user.lastSeen = old->lastSeen;
+            }
+            ids.insert(user.id);
+            knownUsers.insert(user.id, std::move(user));
+            touched = true;
+        }
+        if (signedInUser)
+            friendIds.insert(signedInUser->id, std::move(ids));
+        _notify();
+        co_await refreshPresence();
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (const SessionEnded &) {
+        co_return kRefreshFailed;
+    } catch (...) {
+        // The entries read before the bad one are kept, and the views must see them.
+        if (touched && guard.live())
+            _notify();
+        co_return kRefreshFailed;
+    }
+}
+
+QCoro::Task<void> ImProvider::refreshFriends()
+{
+    co_await pullRefreshFriends();
+}
+
+QCoro::Task<void> ImProvider::refreshPresence()
+{
+    const SessionGuard guard = _guard();
+    QSet<QString> online;
+    QHash<QString, QDateTime> seen;
+    try {
+        const QJsonValue answer = co_await api.get(u"/api/v1/presence"_s);
+        if (!guard.live())
+            co_return;
+        QJsonArray ids;
+        if (answer.isObject()) {
+            const QJsonObject o = answer.toObject();
+            ids = o.value("online_ids"_L1).toArray();
+            const QJsonObject times = o.value("last_seen"_L1).toObject();
+            for (auto it = times.begin(); it != times.end(); ++it) {
+                if (it.key().isEmpty() || !it.value().isString())
+                    continue;
+                if (const auto time = records::parseDateTime(it.value().toString()))
+                    seen.insert(it.key(), *time);
+            }
+        } else if (answer.isArray()) {
+            ids = answer.toArray();
+        }
+        for (const QJsonValue &v : std::as_const(ids)) {
+            const QString id = idText(v);
+            if (!id.isEmpty())
+                online.insert(id);
+        }
+    } catch (...) {
+        co_return;
+    }
+    for (auto it = knownUsers.begin(); it != knownUsers.end(); ++it) {
+        const auto time = seen.constFind(it.key());
+        *it = it->copyWith(
+            online.contains(it.key()), time == seen.cend() ? std::nullopt : std::optional<QDateTime>(*time));
+    }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (!knownUsers.contains(it.key()))
+            knownUsers.insert(it.key(), User::presencePlaceholder(it.key(), it.value()));
+    }
+    onlineIds = std::move(online);
+    _notify();
+}
+
+// ---- look-ups ----
+
+std::optional<User> ImProvider::userById(const QString &id) const
+{
+    if (signedInUser && signedInUser->id == id)
+        return signedInUser;
+    if (const auto it = knownUsers.constFind(id); it != knownUsers.cend())
+        return *it;
+    for (const User &u : extraUsers) {
+        if (u.id == id)
+            return u;
+    }
+    return MockData::userById(id);
+}
+
+QString ImProvider::displayNameOf(const QString &userId) const
+{
+    const std::optional<User> user = userById(userId);
+    if (!user)
+        return QString();
+    if (userId != currentUser().id) {
+        const QString remark = friendRemark(userId).trimmed();
+        if (!remark.isEmpty())
+            return remark;
+    }
+    return user->nickname;
+}
+
+QString ImProvider::friendRemark(const QString &userId) const
+{
+    const auto table = remarks.constFind(currentUser().id);
+    return table == remarks.cend() ? QString() : table->value(userId);
+}
+
+QString ImProvider::chatMemberName(const QString &chatId, const QString &userId) const
+{
+    if (const auto profile = _groupProfiles.constFind(chatId); profile != _groupProfiles.cend()) {
+        if (const auto member = profile->memberOf(userId)) {
+            const QString name = member->nickname.trimmed();
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    return displayNameOf(userId);
+}
+
+QList<User> ImProvider::contacts() const
+{
+    const auto set = friendIds.constFind(currentUser().id);
+    if (set == friendIds.cend())
+        return {};
+    QList<std::pair<QString, User>> named;
+    named.reserve(set->size());
+    for (const QString &id : *set) {
+        if (std::optional<User> user = userById(id))
+            named.append({displayNameOf(id), std::move(*user)});
+    }
+    // The set has no order of its own; ties are broken by id so the list never shuffles.
+    std::sort(named.begin(), named.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second.id < b.second.id;
+    });
+    QList<User> result;
+    result.reserve(named.size());
+    for (auto &entry : named)
+        result.append(std::move(entry.second));
+    return result;
+}
+
+QList<User> ImProvider::filteredContacts() const
+{
+    QList<User> all = contacts();
+    if (contactQuery.isEmpty())
+        return all;
+    const QString q = contactQuery.toLower();
+    QList<User> result;
+    for (User &u : all) {
+        if (u.nickname.toLower().contains(q) || displayNameOf(u.id).toLower().contains(q)
+            || u.username.toLower().contains(q) || u.imNumber.contains(q))
+            result.append(std::move(u));
+    }
+    return result;
+}
+
+void ImProvider::setContactSearchQuery(const QString &text)
+{
+    contactQuery = text;
+    _notify();
+}
+
+bool ImProvider::isFriend(const QString &userId) const
+{
+    const QString me = currentUser().id;
+    if (userId == me)
+        return false;
+    const auto set = friendIds.constFind(me);
+    return set != friendIds.cend() && set->contains(userId);
+}
+
+bool ImProvider::blockedByMe(const QString &userId) const
+{
+    const QString me = currentUser().id;
+    if (userId == me)
+        return false;
+    const auto set = blockedIds.constFind(me);
+    return set != blockedIds.cend() && set->contains(userId);
+}
+
+// ---- friend operations ----
+
+QCoro::Task<std::optional<QString>> ImProvider::addFriend(const QString &imNumber)
+{
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonObject body{{u"im_number"_s, imNumber.trimmed()}};
+        const QJsonValue answer = co_await api.post(u"/api/v1/friends"_s, body);
+        _ensureLive(guard);
+        const QJsonObject o = objectAnswer(answer);
+        User user = _userFromFriend(o);
+        user.isOnline = onlineIds.contains(user.id);
+        friendIds[currentUser().id].insert(user.id);
+        knownUsers.insert(user.id, std::move(user));
+        _notify();
+        co_await refreshFriends();
+        _ensureLive(guard);
+        // The server may have opened a conversation with the new friend.
+        co_await refreshConversations();
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kCannotConnect;
+    }
+}
+
+QCoro::Task<UserSearchResult> ImProvider::searchUser(const QString &imNumber)
+{
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonValue answer
+            = co_await api.get(u"/api/v1/users/search?im_number="_s + queryComponent(imNumber.trimmed()));
+        _ensureLive(guard);
+        const QJsonObject o = objectAnswer(answer);
+        // The answer carries the user as read; the directory entry also knows the presence.
+        const User user = _userFromFriend(o);
+        knownUsers.insert(user.id, user.copyWith(onlineIds.contains(user.id)));
+
+        const QString me = currentUser().id;
+        const bool isSelf = json::isTrue(o, "is_self"_L1);
+        const bool oneself = isSelf || user.id == me;
+        QSet<QString> &blocked = blockedIds[me];
+        if (json::isTrue(o, "blocked_by_me"_L1) && !oneself)
+            blocked.insert(user.id);
+        else
+            blocked.remove(user.id);
+        if (json::isTrue(o, "is_friend"_L1) && !oneself) {
+            friendIds[me].insert(user.id);
+        } else if (!oneself) {
+            if (const auto set = friendIds.find(me); set != friendIds.end())
+                set->remove(user.id);
+        }
+        _notify();
+        co_return UserSearchResult{std::nullopt, isSelf, user};
+    } catch (const ApiException &e) {
+        co_return UserSearchResult{e.message, false, std::nullopt};
+    } catch (...) {
+        co_return UserSearchResult{kCannotConnect, false, std::nullopt};
+    }
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(const QString &userId)
+{
+    const SessionGuard guard = _guard();
+    try {
+        co_await api.del(u"/api/v1/friends/"_s + pathSegment(userId));
+        _ensureLive(guard);
+        const QString me = currentUser().id;
+        if (const auto set = friendIds.find(me); set != friendIds.end())
+            set->remove(userId);
+        if (const auto table = remarks.find(me); table != remarks.end())
+            table->remove(userId);
+        _chats.removeIf([&userId](const Chat &chat) {
+            return chat.type == ChatType::privateChat && chat.memberIds.contains(userId);
+        });
+        _notify();
+        fireAndForget(refreshConversations());
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kCannotConnect;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::blockFriend(const QString &userId)
+{
+    const SessionGuard guard = _guard();
+    try {
+        co_await api.post(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s, QJsonObject());
+        _ensureLive(guard);
+        const QString me = currentUser().id;
+        if (const auto set = friendIds.find(me); set != friendIds.end())
+            set->remove(userId);
+        blockedIds[me].insert(userId);
+        _notify();
+        co_await refreshFriends();
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kCannotBlock;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::unblockFriend(const QString &userId)
+{
+    const SessionGuard guard = _guard();
+    try {
+        co_await api.del(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s);
+        _ensureLive(guard);
+        const QString me = currentUser().id;
+        if (const auto set = blockedIds.find(me); set != blockedIds.end())
+            set->remove(userId);
+        // Shown as a friend at once; the refresh below then settles what the server really says.
+        friendIds[me].insert(userId);
+        _notify();
+        co_await refreshFriends();
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kCannotUnblock;
+    }
+}
+
+QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
+{
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonValue answer = co_await api.get(u"/api/v1/friends/blocked"_s);
+        _ensureLive(guard);
+        const QJsonArray entries = listAnswer(answer, u"blocked"_s);
+        // Everything is read before anything is applied: a bad entry must leave the state alone.
+        QList<QJsonObject> objects;
+        for (const QJsonValue &entry : entries) {
+            if (!entry.isObject())
+                continue;
+            objects.append(entry.toObject());
+            records::userFromFriend(objects.last());
+        }
+        QList<User> users;
+        QSet<QString> ids;
+        users.reserve(objects.size());
+        for (const QJsonObject &o : std::as_const(objects)) {
+            User user = _userFromFriend(o);
+            user.isOnline = false;
+            onlineIds.remove(user.id);
+            ids.insert(user.id);
+            knownUsers.insert(user.id, user);
+            users.append(std::move(user));
+        }
+        blockedIds.insert(currentUser().id, std::move(ids));
+        _notify();
+        co_return BlockedUsersResult{std::nullopt, std::move(users)};
+    } catch (const ApiException &e) {
+        co_return BlockedUsersResult{e.message, {}};
+    } catch (...) {
+        co_return BlockedUsersResult{kCannotConnect, {}};
+    }
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(const QString &userId, const QString &remark)
+{
+    if (userId == currentUser().id)
+        co_return kRemarkForSelf;
+    if (!isFriend(userId))
+        co_return kNotAFriend;
+    const QString text = remark.trimmed();
+    if (text.size() > kMaxRemarkLength)
+        co_return kRemarkTooLong;
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonObject body{{u"remark"_s, text}};
+        co_await api.put(u"/api/v1/friends/"_s + pathSegment(userId) + u"/remark"_s, body);
+        _ensureLive(guard);
+        QHash<QString, QString> &table = remarks[currentUser().id];
+        if (text.isEmpty())
+            table.remove(userId);
+        else
+            table.insert(userId, text);
+        _notify();
+        // The titles of private conversations follow the remark.
+        fireAndForget(refreshConversations());
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return kCannotConnect;
+    }
+}

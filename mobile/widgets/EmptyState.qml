@@ -1,0 +1,55 @@
+import QtQuick
+import Tavro.Mobile
+
+// The centred placeholder of an empty list or pane: an icon, a title and an optional second line.
+// Give it the space to centre in (anchors.fill or a layout cell).
+Item {
+    id: emptyState
+    // AppIcon name.
+    property string icon
+    property string title
+    // Optional; nothing is drawn for an empty text.
+    property string subtitle
+
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: 8
+
+        AppIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 64
+            height: 64
+            name: emptyState.icon
+            color: AppTheme.primary
+            opacity: 0.5
+        }
+        Text {
+            objectName: "emptyStateTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: emptyState.width > 0 ? Math.min(implicitWidth, emptyState.width - 32) : implicitWidth
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: emptyState.title
+            textFormat: Text.PlainText
+            color: AppTheme.surfaceForeground
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+        Text {
+            objectName: "emptyStateSubtitle"
+            visible: emptyState.subtitle.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: emptyState.width > 0 ? Math.min(implicitWidth, emptyState.width - 32) : implicitWidth
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: emptyState.subtitle
+            textFormat: Text.PlainText
+            color: AppTheme.secondaryText
+            font.pixelSize: 13
+        }
+    }
+}

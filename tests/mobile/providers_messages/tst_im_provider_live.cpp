@@ -1,0 +1,489 @@
+#include "message_fixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace fixture;
+
+namespace {
+const QString kGet = QStringLiteral("GET");
+const QString kPost = QStringLiteral("POST");
+const QString kPut = QStringLiteral("PUT");
+const QString kMePath = QStringLiteral("/api/v1/me");
+const QString kChatsPath = QStringLiteral("/api/v1/conversations");
+
+QString readPath(const QString &chat)
+{
+    return QStringLiteral("/api/v1/conversations/") + chat + QStringLiteral("/read");
+}
+
+QJsonObject messageFrame(const QString &chat, const Msg &m)
+{
+    return {{"type", "message"}, {"message", messageJson(chat, m)}};
+}
+
+Message ownMessage(const QString &chat, const QString &id, int time, MessageStatus status)
+{
+    Message m;
+    m.id = id;
+    m.conversationId = chat;
+    m.senderId = kMe;
+    m.content = QStringLiteral("mine");
+    m.status = status;
+    m.createdAt = Clock::toLocal(at(time));
+    return m;
+}
+} // namespace
+
+// The socket, its reconnection and every live frame, against the fake server's pushed frames.
+class TstImProviderLive : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Session> _s;
+    const QString _chat = chatId(1);
+    const QString _other = chatId(2);
+
+    ImProvider &im() { return *_s->im; }
+
+private slots:
+    void init()
+    {
+        ImProvider::reconnectDelay = std::chrono::milliseconds(100);
+        ImProvider::typingExpiry = std::chrono::milliseconds(150);
+        _s = std::make_unique<Session>();
+    }
+    void cleanup()
+    {
+        _s.reset();
+        ImProvider::reconnectDelay = std::chrono::milliseconds(2000);
+        ImProvider::typingExpiry = std::chrono::milliseconds(3000);
+    }
+
+    void liveMessage_data()
+    {
+        QTest::addColumn<bool>("fromMe");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("viewing"); // "none", "this", "other"
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<bool>("archived");
+        QTest::addColumn<int>("frames"); // the same frame, this many times
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<bool>("readReport");
+        QTest::addColumn<bool>("listFetch");
+        QTest::addColumn<bool>("unarchive");
+
+        QTest::newRow("other conversation on screen")
+            << false << true << "other" << false << false << 1 << 1 << 1 << false << false << false;
+        QTest::newRow("nothing on screen: no notice")
+            << false << true << "none" << false << false << 1 << 1 << 0 << false << false << false;
+        QTest::newRow("on screen: read at once")
+            << false << true << "this" << false << false << 1 << 0 << 0 << true << false << false;
+        QTest::newRow("muted: counted, no notice")
+            << false << true << "other" << true << false << 1 << 1 << 0 << false << false << false;
+        QTest::newRow("own message from another device")
+            << true << true << "other" << false << true << 1 << 0 << 0 << false << false << false;
+        QTest::newRow("not listed: fetch the list")
+            << false << false << "other" << false << false << 1 << 0 << 0 << false << true << false;
+        QTest::newRow("archived: taken out")
+            << false << true << "other" << false << true << 1 << 1 << 1 << false << false << true;
+        QTest::newRow("repeated frame counts twice, one notice")
+            << false << true << "other" << false << false << 2 << 2 << 1 << false << false << false;
+    }
+    void liveMessage()
+    {
+        QFETCH(bool, fromMe);
+        QFETCH(bool, listed);
+        QFETCH(QString, viewing);
+        QFETCH(bool, muted);
+        QFETCH(bool, archived);
+        QFETCH(int, frames);
+        QFETCH(int, unread);
+        QFETCH(int, notices);
+        QFETCH(bool, readReport);
+        QFETCH(bool, listFetch);
+        QFETCH(bool, unarchive);
+
+        QList<ChatSpec> chats{ChatSpec{_other}};
+        if (listed)
+            chats.append(ChatSpec{_chat, false, muted, archived});
+        _s->signIn(chats);
+        _s->answer(kPost, readPath(_chat), QJsonValue());
+        _s->answer(kPut, QStringLiteral("/api/v1/conversations/") + _chat + "/settings", QJsonValue());
+        if (viewing != QLatin1String("none"))
+            im().setViewingChat(viewing == QLatin1String("this") ? _chat : _other);
+
+        const Msg m{msgId(10), 10, fromMe ? kMe : kPeer, QStringLiteral("来了")};
+        for (int i = 0; i < frames; ++i)
+            _s->pushFrame(messageFrame(_chat, m));
+        QTRY_COMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(10)});
+        _s->settle(100);
+
+        if (listed) {
+            QCOMPARE(_s->chat(_chat)->unreadCount, unread);
+            QCOMPARE(_s->chat(_chat)->lastMessage->id, msgId(10));
+            QCOMPARE(_s->chat(_chat)->isArchived, archived && !unarchive);
+        }
+        QCOMPARE(im().incomingNoticeList.size(), notices);
+        if (notices) {
+            QCOMPARE(im().incomingNoticeList.first().messageId, msgId(10));
+            QCOMPARE(im().incomingNoticeList.first().conversationId, _chat);
+            QCOMPARE(im().incomingNoticeList.first().preview, QStringLiteral("来了"));
+        }
+        QCOMPARE(_s->server->count(kPost, readPath(_chat)) > 0, readReport);
+        QCOMPARE(_s->server->count(kGet, kChatsPath) > 0, listFetch);
+        QCOMPARE(_s->server->count(kPut, QStringLiteral("/api/v1/conversations/") + _chat + "/settings") > 0,
+            unarchive);
+        // The frame's message reaches the cache whether it was new or not.
+        QTRY_COMPARE(ids(_s->stored(_chat)), QStringList{msgId(10)});
+    }
+
+    // A message deleted on this computer never comes back and never raises a notice.
+    void hiddenMessageIsIgnoredEntirely()
+    {
+        _s->signIn({ChatSpec{_chat}, ChatSpec{_other}});
+        im().setViewingChat(_other);
+        testing::awaitTask(im().deleteMessagesLocally(_chat, {msgId(10)}));
+        _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
+        _s->pushFrame(messageFrame(_chat, Msg{msgId(11), 11}));
+        QTRY_COMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(11)});
+        QCOMPARE(_s->chat(_chat)->unreadCount, 1);
+        QCOMPARE(im().incomingNoticeList.size(), 1);
+        QCOMPARE(im().incomingNoticeList.first().messageId, msgId(11));
+    }
+
+    void noticeOfADeletedMessageGoes()
+    {
+        _s->signIn({ChatSpec{_chat}, ChatSpec{_other}});
+        im().setViewingChat(_other);
+        _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
+        QTRY_COMPARE(im().incomingNoticeList.size(), 1);
+        _s->pushFrame({{"type", "message_deleted"}, {"conversation_id", _chat},
+            {"message_ids", QJsonArray{msgId(10), QJsonValue(), ""}}, {"scope", "everyone"}});
+        QTRY_VERIFY(im().incomingNoticeList.isEmpty());
+        QVERIFY(im().messagesForChat(_chat).isEmpty());
+        QVERIFY(im()._isHiddenMessage(_chat, msgId(10)));
+        // A deletion for everyone also fetches the list.
+        QTRY_VERIFY(_s->server->count(kGet, kChatsPath) > 0);
+    }
+
+    void typingExpiry_data()
+    {
+        QTest::addColumn<QList<int>>("sendsAt"); // ms after the first frame; negative: "typing" false
+        QTest::addColumn<int>("checkAt");
+        QTest::addColumn<bool>("typingThen");
+        QTest::newRow("ends by itself") << QList<int>{0} << 300 << false;
+        QTest::newRow("still typing before expiry") << QList<int>{0} << 60 << true;
+        QTest::newRow("second frame extends it") << QList<int>{0, 100} << 200 << true;
+        QTest::newRow("false ends it at once") << QList<int>{0, -40} << 60 << false;
+    }
+    void typingExpiry()
+    {
+        QFETCH(QList<int>, sendsAt);
+        QFETCH(int, checkAt);
+        QFETCH(bool, typingThen);
+        _s->signIn({ChatSpec{_chat}});
+        QElapsedTimer clock;
+        clock.start();
+        for (int when : sendsAt) {
+            while (clock.elapsed() < std::abs(when))
+                QTest::qWait(5);
+            _s->pushFrame(
+                {{"type", "typing"}, {"conversation_id", _chat}, {"user_id", kPeer}, {"typing", when >= 0}});
+            QTRY_COMPARE(_s->chat(_chat)->isTyping, when >= 0);
+        }
+        while (clock.elapsed() < checkAt)
+            QTest::qWait(5);
+        QCOMPARE(_s->chat(_chat)->isTyping, typingThen);
+        QCOMPARE(im().typingUsers.contains(_chat), typingThen);
+        QTRY_VERIFY_WITH_TIMEOUT(!_s->chat(_chat)->isTyping, 1000);
+        QVERIFY(im().typingTimers.isEmpty());
+    }
+
+    void typingIgnored_data()
+    {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("own typing") << chatId(1) << kMe;
+        QTest::newRow("unlisted conversation") << chatId(9) << kPeer;
+        QTest::newRow("no user") << chatId(1) << QString();
+    }
+    void typingIgnored()
+    {
+        QFETCH(QString, chat);
+        QFETCH(QString, user);
+        _s->signIn({ChatSpec{_chat}});
+        im()._applyLiveTyping(chat, user, true);
+        QVERIFY(!_s->chat(_chat)->isTyping);
+        QVERIFY(im().typingTimers.isEmpty());
+    }
+
+    void typingFrameGoesOutOnlyOnTheOwnBackend_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("local") << QStringLiteral("local") << true;
+        QTest::newRow("tencent") << QStringLiteral("tencent") << false;
+    }
+    void typingFrameGoesOutOnlyOnTheOwnBackend()
+    {
+        QFETCH(QString, provider);
+        QFETCH(bool, sent);
+        _s->signIn({ChatSpec{_chat}}, QJsonObject{{"provider", provider}});
+        QTRY_VERIFY(im().socketUp);
+        im().notifyTyping(_chat, true);
+        const int socket = _s->server->sockets().first();
+        if (sent) {
+            QTRY_COMPARE(_s->server->framesFrom(socket).size(), 1);
+            const QJsonObject f
+                = QJsonDocument::fromJson(_s->server->framesFrom(socket).first().toUtf8()).object();
+            QCOMPARE(f, (QJsonObject{{"type", "typing"}, {"conversation_id", _chat}, {"typing", true}}));
+        } else {
+            _s->settle(100);
+            QVERIFY(_s->server->framesFrom(socket).isEmpty());
+        }
+    }
+
+    void readReceipt_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<bool>("receiptsOn");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("ownRead");
+        QTest::addColumn<bool>("pageFetched");
+        QTest::newRow("private") << false << true << kPeer << true << false;
+        QTest::newRow("receipts off") << false << false << kPeer << false << false;
+        QTest::newRow("own read elsewhere") << false << true << kMe << false << false;
+        QTest::newRow("group fetches the page") << true << true << kPeer << false << true;
+    }
+    void readReceipt()
+    {
+        QFETCH(bool, group);
+        QFETCH(bool, receiptsOn);
+        QFETCH(QString, reader);
+        QFETCH(bool, ownRead);
+        QFETCH(bool, pageFetched);
+        _s->signIn({ChatSpec{_chat, group}});
+        im().readReceiptsOn = receiptsOn;
+        Message theirs = ownMessage(_chat, msgId(2), 2, MessageStatus::sent);
+        theirs.senderId = kPeer;
+        im()._messages.insert(_chat,
+            {ownMessage(_chat, msgId(1), 1, MessageStatus::sent), theirs,
+                ownMessage(_chat, msgId(3), 3, MessageStatus::delivered)});
+        const QString messages = QStringLiteral("/api/v1/conversations/") + _chat + "/messages";
+        _s->answer(kGet, messages, QJsonArray{});
+        _s->pushFrame({{"type", "read"}, {"conversation_id", _chat}, {"reader_id", reader}});
+        _s->settle(150);
+        const QList<Message> now = im().messagesForChat(_chat);
+        QCOMPARE(_s->server->count(kGet, messages) > 0, pageFetched);
+        if (pageFetched)
+            return;
+        QCOMPARE(now[0].status == MessageStatus::read, ownRead);
+        QCOMPARE(now[2].status == MessageStatus::read, ownRead);
+        QCOMPARE(now[1].status, MessageStatus::sent);
+    }
+
+    void presence_data()
+    {
+        QTest::addColumn<QJsonValue>("userId");
+        QTest::addColumn<QJsonValue>("online");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("isOnline");
+        QTest::newRow("numeric id online")
+            << QJsonValue(42) << QJsonValue(true) << QStringLiteral("42") << true;
+        QTest::newRow("text true is offline")
+            << QJsonValue(42) << QJsonValue("true") << QStringLiteral("42") << false;
+        QTest::newRow("own presence ignored") << QJsonValue(kMe) << QJsonValue(false) << kMe << false;
+    }
+    void presence()
+    {
+        QFETCH(QJsonValue, userId);
+        QFETCH(QJsonValue, online);
+        QFETCH(QString, id);
+        QFETCH(bool, isOnline);
+        _s->signIn({});
+        User known;
+        known.id = QStringLiteral("42");
+        known.isOnline = !isOnline;
+        im().knownUsers.insert(known.id, known);
+        im().onlineIds.insert(QStringLiteral("42"));
+        const QDateTime now = QDateTime::currentDateTime();
+        ScopedClock clock(now);
+        _s->pushFrame({{"type", "presence"}, {"user_id", userId}, {"online", online}});
+        _s->settle(100);
+        if (id == kMe) {
+            QVERIFY(!im().onlineIds.contains(kMe));
+            return;
+        }
+        QCOMPARE(im().onlineIds.contains(id), isOnline);
+        QCOMPARE(im().knownUsers.value(id).isOnline, isOnline);
+        if (!isOnline)
+            QCOMPARE(im().knownUsers.value(id).lastSeen, std::optional(now));
+    }
+
+    void framesThatAreNotObjectsAreIgnored()
+    {
+        _s->signIn({ChatSpec{_chat}});
+        const QString good = frame(messageFrame(_chat, Msg{msgId(10), 10}));
+        const int socket = _s->server->sockets().first();
+        QVERIFY(_s->server->pushTo(socket, QStringLiteral("not json")));
+        QVERIFY(_s->server->pushTo(socket, QStringLiteral("[1,2]")));
+        QVERIFY(_s->server->pushTo(socket, QStringLiteral(R"({"type":"message","message":"text"})")));
+        QVERIFY(_s->server->pushTo(socket,
+            QStringLiteral(R"({"type":"message","message":{"id":"1","conversation_id":")") + _chat
+                + QStringLiteral(R"(","type":"bad"}})")));
+        QVERIFY(_s->server->pushTo(socket, good));
+        QTRY_COMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(10)});
+        QVERIFY(im().signedIn);
+    }
+
+    void otherBackendsApplyOnlyKicked()
+    {
+        _s->signIn({ChatSpec{_chat}}, QJsonObject{{"provider", "tencent"}});
+        QTRY_VERIFY(im().socketUp);
+        _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
+        _s->settle(100);
+        QVERIFY(im().messagesForChat(_chat).isEmpty());
+        _s->pushFrame({{"type", "kicked"}});
+        QTRY_VERIFY(!im().signedIn);
+        QCOMPARE(im().takeSessionNotice(), std::optional(QStringLiteral("账号已在其他设备登录")));
+    }
+
+    void conversationRemoved()
+    {
+        _s->signIn({ChatSpec{_chat}, ChatSpec{_other}});
+        im()._messages.insert(_chat, {ownMessage(_chat, msgId(1), 1, MessageStatus::sent)});
+        im().olderMessageIds[_chat].insert(msgId(1));
+        im().historyAtStart.insert(_chat);
+        im().hiddenMessageIds[_chat].insert(msgId(2));
+        QCoro::waitFor(ChatHistoryStore::save(kMe, _chat, im()._messages.value(_chat)));
+        _s->pushFrame({{"type", "conversation_removed"}, {"conversation_id", _chat}});
+        QTRY_VERIFY(!_s->chat(_chat));
+        QVERIFY(_s->chat(_other));
+        QVERIFY(!im()._messages.contains(_chat));
+        QVERIFY(!im().olderMessageIds.contains(_chat));
+        QVERIFY(!im().historyAtStart.contains(_chat));
+        QVERIFY(!im().hiddenMessageIds.contains(_chat));
+        QTRY_VERIFY(_s->stored(_chat).isEmpty());
+    }
+
+    void refreshFrames_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("conversation") << QStringLiteral("conversation");
+        QTest::newRow("profile") << QStringLiteral("profile");
+        QTest::newRow("friends") << QStringLiteral("friends");
+    }
+    void refreshFrames()
+    {
+        QFETCH(QString, type);
+        _s->signIn({ChatSpec{_chat}});
+        _s->pushFrame({{"type", type}});
+        QTRY_VERIFY(_s->server->count(kGet, kChatsPath) > 0);
+    }
+
+    // ---- the socket ----
+
+    void addressCarriesTheTokenEncoded()
+    {
+        const QString token = QStringLiteral("a+b/c=d é&x");
+        _s->signIn({}, {}, token);
+        QCOMPARE(_s->server->socketToken(_s->server->sockets().first()), token);
+        const QUrl address = ImProvider::_socketAddress(token);
+        QCOMPARE(address.scheme(), QStringLiteral("ws"));
+        QCOMPARE(address.path(), QStringLiteral("/api/v1/ws"));
+        QVERIFY(address.toString(QUrl::FullyEncoded).contains(QStringLiteral("a%2Bb%2Fc%3Dd%20%C3%A9%26x")));
+    }
+
+    void reconnectsAfterASessionCheck()
+    {
+        _s->signIn({ChatSpec{_chat}});
+        const int connects = im().socketConnects;
+        const int attempt = im().socketGeneration;
+        _s->server->closeAll();
+        QTRY_VERIFY(!im().socketUp);
+        QCOMPARE(_s->server->count(kGet, kMePath), 0);
+        QTRY_VERIFY(im().socketUp);
+        QCOMPARE(_s->server->count(kGet, kMePath), 1);
+        QCOMPARE(_s->server->requests().first().path, kMePath);
+        QCOMPARE(im().socketConnects, connects + 1);
+        QCOMPARE(im().socketGeneration, attempt + 1);
+        // The list is fetched again once the socket is back.
+        QTRY_VERIFY(_s->server->count(kGet, kChatsPath) > 0);
+    }
+
+    // One drop reported twice (error and end), and reports of older attempts, reconnect once.
+    void dropIsHandledOncePerAttempt()
+    {
+        _s->signIn({});
+        const int attempt = im().socketGeneration;
+        const int connects = im().socketConnects;
+        im()._onSocketDrop(attempt - 1);
+        QVERIFY(im().socketUp);
+        im()._onSocketDrop(attempt);
+        im()._onSocketDrop(attempt);
+        QVERIFY(!im().socketUp);
+        QTRY_VERIFY(im().socketUp);
+        _s->settle(300);
+        QCOMPARE(_s->server->count(kGet, kMePath), 1);
+        QCOMPARE(im().socketConnects, connects + 1);
+        QCOMPARE(im().socketGeneration, attempt + 1);
+    }
+
+    // During the session check before a reconnect, something else takes over the socket: the check's
+    // end must leave it alone.
+    void reconnectYieldsToWhatHappenedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("another connection") << QStringLiteral("connect");
+        QTest::newRow("sign-out") << QStringLiteral("logout");
+        QTest::newRow("sign-out and sign-in") << QStringLiteral("relogin");
+        QTest::newRow("kick answer") << QStringLiteral("kick");
+    }
+    void reconnectYieldsToWhatHappenedMeanwhile()
+    {
+        QFETCH(QString, meanwhile);
+        _s->signIn({});
+        const QJsonObject me{{"id", kMe}};
+        _s->server->on(kGet, kMePath,
+            meanwhile == QLatin1String("kick") ? FakeReply::fail(1, QStringLiteral("账号已在其他设备登录"))
+                                                     .after(std::chrono::milliseconds(300))
+                                               : FakeReply::ok(me).after(std::chrono::milliseconds(300)));
+        _s->server->closeAll();
+        QTRY_COMPARE(_s->server->count(kGet, kMePath), 1);
+        if (meanwhile == QLatin1String("connect")) {
+            im()._connectSocket();
+            QTRY_VERIFY(im().socketUp);
+        } else if (meanwhile != QLatin1String("kick")) {
+            im().logout();
+            if (meanwhile == QLatin1String("relogin")) {
+                _s->signIn({});
+            }
+        }
+        const int connects = im().socketConnects;
+        const int attempt = im().socketGeneration;
+        _s->settle(600);
+        QCOMPARE(im().socketConnects, connects);
+        // Only the sign-out that the kick answer starts may still retire the attempt.
+        if (meanwhile != QLatin1String("kick"))
+            QCOMPARE(im().socketGeneration, attempt);
+        const bool up = meanwhile == QLatin1String("connect") || meanwhile == QLatin1String("relogin");
+        QCOMPARE(im().socketUp, up);
+        QTRY_COMPARE(_s->server->sockets().size(), up ? 1 : 0);
+        if (meanwhile == QLatin1String("kick"))
+            QVERIFY(!im().signedIn);
+    }
+
+    void noReconnectAfterSignOut()
+    {
+        _s->signIn({});
+        im().logout();
+        _s->settle(400);
+        QCOMPARE(_s->server->count(kGet, kMePath), 0);
+        QVERIFY(_s->server->sockets().isEmpty());
+        QVERIFY(!im().socketUp);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImProviderLive)
+#include "tst_im_provider_live.moc"

@@ -1,0 +1,270 @@
+#include "demo_seed.h"
+
+#include "mobile/models/clock.h"
+#include "support/fake_backend.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPolygonF>
+
+namespace {
+
+// Local demo data for running the client on one's own machine: these passwords are not secrets and
+// protect nothing.
+constexpr auto kDemoPassword = "123456";
+
+struct Person {
+    const char *nickname;
+    const char *username;
+    const char *phone;
+    const char *imNumber;
+    const char *color;
+    const char *bio;
+};
+
+constexpr Person kPeople[] = {
+    {"陈晓明", "demo", "13800000001", "10000001", "#3390EC", "TAVRO 用户 · 在线"},
+    {"林雨桐", "linyutong", "13800000002", "10000002", "#E91E63", "设计师 · 喜欢摄影"},
+    {"王浩然", "wanghaoran", "13800000003", "10000003", "#4CAF50", "后端工程师"},
+    {"张思琪", "zhangsiqi", "13800000004", "10000004", "#FF9800", "产品经理"},
+    {"刘子涵", "liuzihan", "13800000005", "10000005", "#9C27B0", "运营 · 旅行爱好者"},
+    {"赵一凡", "zhaoyifan", "13800000006", "10000006", "#009688", "全栈开发"},
+    {"孙佳怡", "sunjiayi", "13800000007", "10000007", "#795548", "UI/UX 设计"},
+};
+
+// A sunset over hills, drawn here so the demo needs no picture files.
+QByteArray sunsetPng()
+{
+    QImage image(480, 320, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 320);
+    sky.setColorAt(0.0, QColor(0x2B, 0x3A, 0x67));
+    sky.setColorAt(0.55, QColor(0xF2, 0x8C, 0x5B));
+    sky.setColorAt(1.0, QColor(0xFC, 0xD3, 0x8A));
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xE0, 0x82));
+    p.drawEllipse(QPointF(300, 190), 46, 46);
+    p.setBrush(QColor(0x3E, 0x4A, 0x3D));
+    p.drawPolygon(QPolygonF({QPointF(0, 320), QPointF(0, 220), QPointF(110, 160), QPointF(210, 230),
+        QPointF(330, 170), QPointF(480, 240), QPointF(480, 320)}));
+    p.setBrush(QColor(0x27, 0x31, 0x29));
+    p.drawPolygon(QPolygonF({QPointF(0, 320), QPointF(0, 270), QPointF(150, 230), QPointF(290, 280),
+        QPointF(400, 250), QPointF(480, 275), QPointF(480, 320)}));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray routeText()
+{
+    return QStringLiteral("周六爬山路线\n"
+                          "08:00 地铁站 B 口集合\n"
+                          "08:30 出发，乘公交到山脚\n"
+                          "09:15 从东门上山，走青石台阶\n"
+                          "11:30 到达观景台，午餐\n"
+                          "13:00 沿西线下山\n"
+                          "15:00 山脚农家乐喝茶，自由活动\n\n"
+                          "装备：登山鞋、帽子、1.5 升水、雨衣、充电宝\n")
+        .toUtf8();
+}
+
+QByteArray checklistText()
+{
+    return QStringLiteral("发布检查清单\n"
+                          "1. 数据库迁移脚本已在预发环境执行\n"
+                          "2. 接口网关限流配置已同步\n"
+                          "3. 回滚方案：保留上一版本镜像 24 小时\n"
+                          "4. 发布窗口：周四 22:00 - 23:00\n"
+                          "5. 值班：王浩然、赵一凡\n")
+        .toUtf8();
+}
+
+// A point in time `days` before today at hh:mm local time.
+QDateTime dayAt(int days, int hour, int minute)
+{
+    return QDateTime(Clock::now().date().addDays(-days), QTime(hour, minute));
+}
+
+QDateTime minutesAgo(int minutes)
+{
+    return Clock::now().addSecs(-60 * minutes);
+}
+
+class Writer {
+public:
+    Writer(FakeBackend &backend, QString chat)
+        : _backend(backend)
+        , _chat(std::move(chat))
+    {
+    }
+
+    QString text(
+        const QString &from, const QDateTime &at, const QString &content, const QString &replyTo = {})
+    {
+        return _backend.postMessageAs(from, _chat, content, {.replyToId = replyTo, .createdAt = at});
+    }
+    QString sticker(const QString &from, const QDateTime &at, const QString &emoji)
+    {
+        return _backend.postMessageAs(from, _chat, emoji, {.type = 5, .createdAt = at});
+    }
+    QString image(const QString &from, const QDateTime &at, const QString &name, const QByteArray &bytes)
+    {
+        const QString url = _backend.storeUpload(name, bytes, true);
+        return _backend.postMessageAs(
+            from, _chat, url, {.type = 2, .fileName = name, .fileSize = bytes.size(), .createdAt = at});
+    }
+    QString file(const QString &from, const QDateTime &at, const QString &name, const QByteArray &bytes)
+    {
+        const QString url = _backend.storeUpload(name, bytes, false);
+        return _backend.postMessageAs(
+            from, _chat, url, {.type = 4, .fileName = name, .fileSize = bytes.size(), .createdAt = at});
+    }
+    void read(const QString &who) { _backend.markRead(who, _chat); }
+
+private:
+    FakeBackend &_backend;
+    QString _chat;
+};
+
+} // namespace
+
+QList<DemoLogin> seedDemo(FakeBackend &backend)
+{
+    QList<DemoLogin> logins;
+    QStringList ids;
+    for (const Person &p : kPeople) {
+        FakeUserSpec spec;
+        spec.nickname = QString::fromUtf8(p.nickname);
+        spec.username = QString::fromUtf8(p.username);
+        spec.password = QString::fromLatin1(kDemoPassword);
+        spec.phone = QString::fromLatin1(p.phone);
+        spec.imNumber = QString::fromLatin1(p.imNumber);
+        spec.avatarColor = QString::fromLatin1(p.color);
+        spec.bio = QString::fromUtf8(p.bio);
+        ids.append(backend.addUser(spec));
+        logins.append({spec.username, spec.password, spec.nickname, spec.imNumber});
+    }
+    const QString me = ids.at(0), lin = ids.at(1), wang = ids.at(2), zhang = ids.at(3), liu = ids.at(4),
+                  zhao = ids.at(5);
+    // 孙佳怡 stays a stranger, to be found and added by IM number.
+    for (const QString &f : {lin, wang, zhang, liu, zhao})
+        backend.makeFriends(me, f);
+    backend.makeFriends(lin, liu);
+    backend.makeFriends(wang, zhao);
+    backend.setRemark(me, wang, QStringLiteral("浩然（后端）"));
+
+    {
+        Writer w(backend, backend.createPrivateChat(me, lin));
+        w.text(lin, dayAt(4, 19, 2), QStringLiteral("晓明，周末有空吗？想去郊外拍日落"));
+        w.text(me, dayAt(4, 19, 10), QStringLiteral("周六可以，周日要加班"));
+        w.text(lin, dayAt(4, 19, 11), QStringLiteral("那就周六！我查了一下，那天晴天"));
+        w.text(me, dayAt(4, 19, 13), QStringLiteral("去哪儿拍？"));
+        w.text(lin, dayAt(4, 19, 15), QStringLiteral("西山观景台，傍晚六点左右光线最好"));
+        w.sticker(me, dayAt(4, 19, 16), QStringLiteral("👍"));
+        w.read(lin);
+        w.text(lin, dayAt(3, 9, 40), QStringLiteral("早～我把三脚架借好了"));
+        w.text(lin, dayAt(3, 9, 41), QStringLiteral("你带那个 50mm 的定焦吧"));
+        w.text(me, dayAt(3, 12, 5), QStringLiteral("好，我再带一块备用电池"));
+        w.text(lin, dayAt(3, 12, 7), QStringLiteral("对了，要不要叫上子涵？她说想学拍照"));
+        const QString ask = w.text(me, dayAt(3, 12, 20), QStringLiteral("可以啊，人多热闹。几点出发？"));
+        w.text(lin, dayAt(3, 12, 26), QStringLiteral("下午三点地铁站见，路上一个半小时"), ask);
+        w.text(me, dayAt(3, 12, 27), QStringLiteral("收到"));
+        w.read(lin);
+        w.text(lin, dayAt(2, 21, 30), QStringLiteral("今天太值了！"));
+        w.image(lin, dayAt(2, 21, 31), QStringLiteral("sunset.png"), sunsetPng());
+        w.text(me, dayAt(2, 21, 35), QStringLiteral("这张构图绝了，山的层次感好强"));
+        w.text(lin, dayAt(2, 21, 36), QStringLiteral("是你找的机位好"));
+        w.sticker(lin, dayAt(2, 21, 36), QStringLiteral("😄"));
+        w.text(me, dayAt(2, 21, 40), QStringLiteral("原图发我一份，我想设成壁纸"));
+        w.text(lin, dayAt(2, 21, 42), QStringLiteral("晚点导出来发你"));
+        w.read(lin);
+        w.text(me, dayAt(1, 10, 3), QStringLiteral("昨天那家农家乐叫什么名字来着？"));
+        w.text(lin, dayAt(1, 10, 20), QStringLiteral("山居小院，老板人很好"));
+        w.text(lin, dayAt(1, 10, 21), QStringLiteral("下次可以带同事去团建"));
+        w.text(me, dayAt(1, 10, 25), QStringLiteral("好主意，我跟思琪说一下"));
+        w.read(lin);
+        w.read(me);
+        w.text(lin, minutesAgo(42), QStringLiteral("下周末还去吗？听说那边的银杏黄了"));
+        w.text(lin, minutesAgo(41), QStringLiteral("这次想拍人像，你当模特😂"));
+    }
+
+    {
+        Writer w(backend, backend.createPrivateChat(me, wang));
+        w.text(wang, dayAt(3, 14, 2), QStringLiteral("消息接口的分页我改好了，按 before 往前翻"));
+        w.text(me, dayAt(3, 14, 10), QStringLiteral("一页多少条？"));
+        w.text(wang, dayAt(3, 14, 11), QStringLiteral("50 条，少于 50 就说明到头了"));
+        w.text(me, dayAt(3, 14, 15), QStringLiteral("好，客户端这边我按这个做"));
+        w.read(wang);
+        w.text(wang, dayAt(1, 16, 40), QStringLiteral("周四晚上发版，清单在这"));
+        w.file(wang, dayAt(1, 16, 41), QStringLiteral("发布检查清单.txt"), checklistText());
+        const QString q = w.text(me, dayAt(1, 16, 55), QStringLiteral("回滚镜像保留多久？"));
+        w.text(wang, dayAt(1, 16, 58), QStringLiteral("24 小时，清单第 3 条写了"), q);
+        w.text(me, dayAt(1, 17, 0), QStringLiteral("👌 那我周四在线"));
+        w.read(wang);
+        w.read(me);
+        w.text(wang, minutesAgo(180), QStringLiteral("预发环境已经部署好了，有空帮忙点一下登录流程"));
+    }
+
+    {
+        const QString chat = backend.createPrivateChat(me, zhang);
+        backend.memberState(chat, me)->pinned = true;
+        Writer w(backend, chat);
+        w.text(zhang, dayAt(2, 10, 0), QStringLiteral("需求评审改到明天上午十点"));
+        w.text(me, dayAt(2, 10, 5), QStringLiteral("好的，会议室定了吗？"));
+        w.text(zhang, dayAt(2, 10, 6), QStringLiteral("3 楼小会议室，我发了日程邀请"));
+        w.text(me, dayAt(2, 10, 8), QStringLiteral("收到，谢谢思琪"));
+        w.read(zhang);
+        w.read(me);
+    }
+
+    {
+        Writer w(backend, backend.createPrivateChat(me, liu));
+        w.text(liu, dayAt(5, 20, 12), QStringLiteral("晓明，听雨桐说你们周六去拍日落？"));
+        w.text(me, dayAt(5, 20, 20), QStringLiteral("对，一起来吧"));
+        w.text(liu, dayAt(5, 20, 21), QStringLiteral("好呀！我需要准备什么吗"));
+        w.text(me, dayAt(5, 20, 25), QStringLiteral("穿双舒服的鞋就行，相机我们有"));
+        w.read(liu);
+        w.read(me);
+    }
+
+    {
+        const QString hike = backend.createGroup(me, QStringLiteral("周末爬山小分队"), {lin, liu, zhang});
+        Writer w(backend, hike);
+        w.text(me, dayAt(2, 8, 30), QStringLiteral("这周六去西山，有兴趣的报个名"));
+        w.text(lin, dayAt(2, 8, 35), QStringLiteral("+1"));
+        w.text(liu, dayAt(2, 8, 40), QStringLiteral("+1，第一次爬，求带"));
+        w.text(zhang, dayAt(2, 9, 2), QStringLiteral("我周六要陪爸妈，下次一定"));
+        w.file(me, dayAt(2, 9, 10), QStringLiteral("爬山路线.txt"), routeText());
+        const QString gear = w.text(liu, dayAt(2, 9, 15), QStringLiteral("要带多少水？"));
+        w.text(me, dayAt(2, 9, 20), QStringLiteral("每人 1.5 升，山上没有小卖部"), gear);
+        w.sticker(liu, dayAt(2, 9, 21), QStringLiteral("🙏"));
+        for (const QString &m : {me, lin, liu, zhang})
+            w.read(m);
+        w.text(lin, minutesAgo(25), QStringLiteral("下周还有人想去吗？这次去东线"));
+        w.text(liu, minutesAgo(20), QStringLiteral("我我我！"));
+    }
+
+    {
+        const QString team = backend.createGroup(zhang, QStringLiteral("产品研发群"), {me, wang, zhao});
+        backend.memberState(team, me)->muted = true;
+        Writer w(backend, team);
+        w.text(zhang, dayAt(3, 9, 30), QStringLiteral("本周迭代目标：消息搜索和已读回执"));
+        w.text(zhao, dayAt(3, 9, 45), QStringLiteral("搜索接口我来写"));
+        w.text(wang, dayAt(3, 9, 50), QStringLiteral("已读回执的推送帧我这边加"));
+        w.text(me, dayAt(3, 10, 0), QStringLiteral("客户端的群已读计数我来接"));
+        for (const QString &m : {me, wang, zhao, zhang})
+            w.read(m);
+        w.text(zhao, dayAt(1, 18, 20), QStringLiteral("搜索接口已上预发，支持按关键词查文字消息"));
+        w.text(zhang, dayAt(1, 18, 30), QStringLiteral("辛苦！明天评审一下交互"));
+        w.read(me);
+        w.text(wang, minutesAgo(90), QStringLiteral("今晚的发版推迟到 23 点"));
+    }
+    return logins;
+}
