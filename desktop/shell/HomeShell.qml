@@ -48,14 +48,18 @@ Item {
             Layout.fillHeight: true
             spacing: 0
 
-            // IncomingChatBanner goes here, with openNotice as its open action; it takes no space
-            // while there are no notices.
-            Loader {
-                id: incomingChatBanner
+            // Takes no space while there are no notices.
+            IncomingChatBanner {
                 objectName: "incomingChatBanner"
                 Layout.fillWidth: true
-                Layout.preferredHeight: item ? item.implicitHeight : 0
-                visible: item !== null
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                Layout.bottomMargin: 4
+                Layout.preferredHeight: implicitHeight
+                notices: ImProvider.incomingNotices
+                onDismiss: messageId => ImProvider.dismissIncomingNotice(messageId)
+                onOpen: conversationId => shell.openNotice(conversationId)
             }
 
             // Each section change makes the workspace anew, so no page state survives leaving it.

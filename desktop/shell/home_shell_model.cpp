@@ -1,5 +1,6 @@
 #include "desktop/shell/home_shell_model.h"
 
+#include "mobile/core/api/async.h"
 #include "mobile/providers/im_provider.h"
 
 HomeShellModel::HomeShellModel(QObject *parent)
@@ -66,22 +67,22 @@ void HomeShellModel::_applyView()
 
 void HomeShellModel::_tellViewingChat(const std::optional<QString> &chatId)
 {
-    // The conversations family's setViewingChat(chatId) replaces this assignment: it also marks the
-    // conversation read and drops its notices.
-    _provider->viewingChatId = chatId;
+    _provider->setViewingChat(chatId);
 }
 
 void HomeShellModel::enterSection(DeskSection::Value section)
 {
-    // Each section refreshes its data when it is entered; no result is waited for or shown:
-    //   contacts: pullRefreshFriends() (the friends family), result ignored;
-    //   calls:    refreshCalls() (the call family);
-    //   moments:  markMomentsRead(), then refreshMoments() (the moments family), neither waited for;
-    //   account:  refreshWallet() (the wallet family).
-    // The conversations section has nothing to refresh.
+    // Each section refreshes its data when it is entered; nothing is waited for and no result shows.
+    // The families that are still to join the state object take their place here:
+    //   calls:   refreshCalls() (call history);
+    //   moments: markMomentsRead(), then refreshMoments(), neither waited for (the badge clears at
+    //            once, before the server is told);
+    //   account: refreshWallet().
     switch (section) {
-    case DeskSection::chats:
     case DeskSection::contacts:
+        fireAndForget(_provider->refreshFriends(), "friends refresh");
+        break;
+    case DeskSection::chats:
     case DeskSection::calls:
     case DeskSection::moments:
     case DeskSection::account:

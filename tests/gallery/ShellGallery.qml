@@ -5,7 +5,7 @@ import Tavro.Mobile
 import Tavro.Desktop
 
 // The window shell's pages on their own, for screenshots (scripts/screenshot):
-//   scene: "auth" | "register" | "errors" | "busy" | "home"; section (home): a DeskSection name.
+//   scene: "auth" | "register" | "errors" | "home" | "badges"; section (home): a DeskSection name.
 ApplicationWindow {
     id: window
     property bool dark: false
@@ -29,7 +29,7 @@ ApplicationWindow {
     Loader {
         id: loader
         anchors.fill: parent
-        sourceComponent: window.scene === "home" ? home : auth
+        sourceComponent: window.scene === "home" ? home : window.scene === "badges" ? badges : auth
     }
     // Properties arrive after the window is made, so the scene is set up a moment later.
     Timer {
@@ -37,7 +37,7 @@ ApplicationWindow {
         running: true
         onTriggered: {
             const page = loader.item
-            if (window.scene === "register" || window.scene === "errors" || window.scene === "busy")
+            if (window.scene === "register" || window.scene === "errors")
                 page.model.registerMode = true
             if (window.scene === "errors")
                 page.model.submitRegister()
@@ -47,5 +47,18 @@ ApplicationWindow {
     }
     Component { id: auth; AuthPage { } }
     Component { id: home; HomeShell { nav: deskNav } }
+    Component {
+        id: badges
+        Rectangle {
+            color: "#1B2836"
+            Row {
+                anchors.centerIn: parent
+                spacing: 24
+                RailButton { iconName: "chat_bubble"; current: true; badge: deskNav.badgeText(100) }
+                RailButton { iconName: "explore"; badge: deskNav.badgeText(7) }
+                RailButton { iconName: "contacts"; badge: deskNav.badgeText(42) }
+            }
+        }
+    }
     DialogHost { }
 }

@@ -109,17 +109,23 @@ private slots:
         QCOMPARE(workspaceName(), QStringLiteral("chatsWorkspace"));
         QPointer<QQuickItem> chats = f->item(QStringLiteral("chatsWorkspace"));
 
+        const int friendsBefore = f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/friends"));
         f->click(f->item(QStringLiteral("rail_contacts")));
         QTRY_COMPARE(nav()->section(), DeskSection::contacts);
         QCOMPARE(workspaceName(), QStringLiteral("contactsWorkspace"));
         QCOMPARE(entered.count(), 1);
+        // Entering the contacts refreshes the friends.
+        QTRY_COMPARE(
+            f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/friends")), friendsBefore + 1);
         QCOMPARE(entered.at(0).at(0).value<DeskSection::Value>(), DeskSection::contacts);
         QVERIFY(!chats);
 
-        // The current section again: nothing at all.
+        // The current section again: nothing at all, no refresh either.
         f->click(f->item(QStringLiteral("rail_contacts")));
-        QTest::qWait(50);
+        QTest::qWait(100);
         QCOMPARE(entered.count(), 1);
+        QCOMPARE(
+            f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/friends")), friendsBefore + 1);
 
         f->click(f->item(QStringLiteral("rail_account")));
         QTRY_COMPARE(nav()->section(), DeskSection::account);
@@ -151,6 +157,29 @@ private slots:
         QVERIFY(!im.viewingMoments);
         n->clearChatIf(QStringLiteral("c1"));
         QCOMPARE(im.viewingChatId, std::nullopt);
+    }
+
+    void bannerOpensTheNoticesConversation()
+    {
+        ImProvider &im = f->im();
+        nav()->select(DeskSection::calls);
+        im.incomingNoticeList
+            = {{QStringLiteral("m2"), QStringLiteral("c2"), QStringLiteral("小红"), QStringLiteral("在吗")},
+                {QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("小明"), QStringLiteral("你好")}};
+        im._notify();
+        QTRY_VERIFY(f->item(QStringLiteral("noticeRow1")));
+        QCOMPARE(ShellFixture::inside(f->item(QStringLiteral("noticeRow0")), QStringLiteral("noticeTitle"))
+                     ->property("text")
+                     .toString(),
+            QStringLiteral("小红"));
+
+        f->click(f->item(QStringLiteral("noticeTitle")));
+        QTRY_COMPARE(nav()->section(), DeskSection::chats);
+        QCOMPARE(nav()->openChatId(), std::optional(QStringLiteral("c2")));
+        // The conversation on screen takes its notices away.
+        QCOMPARE(im.viewingChatId, std::optional(QStringLiteral("c2")));
+        for (const IncomingChatNotice &notice : std::as_const(im.incomingNoticeList))
+            QVERIFY(notice.conversationId != QStringLiteral("c2"));
     }
 
     void sameUserReturnsWhereTheyWere()
