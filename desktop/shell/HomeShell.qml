@@ -89,7 +89,7 @@ Item {
     // declares one.
     Component {
         id: chatsWorkspace
-        EmptyWorkspace { objectName: "chatsWorkspace"; icon: "chat_bubble"; title: "聊天" }
+        ChatWorkspace { objectName: "chatsWorkspace" }
     }
     Component {
         id: contactsWorkspace
