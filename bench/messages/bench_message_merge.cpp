@@ -117,7 +117,12 @@ private slots:
             }
             pages.append(page);
         }
-        qsizetype next = 0;
+        // The steady state of paging back: the first page gives the list room at its front, which
+        // the following pages use (the first one costs a move of the whole history).
+        QList<Message> warm = message_merge::newOlderMessages(h.current, pages.first(), h.hidden);
+        h.current = message_merge::joinByTime(std::move(warm), std::move(h.current));
+        h.current.remove(h.current.size() - 50, 50);
+        qsizetype next = 1;
         QBENCHMARK
         {
             // As the provider does it: the new messages are found against the list in memory, then
