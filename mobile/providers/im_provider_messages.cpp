@@ -125,10 +125,17 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
     const QString id = chatId;
     if (historyAtStart.contains(id))
         co_return PageResult{};
-    const QList<Message> before = _messages.value(id);
-    const auto oldest = std::find_if(
-        before.cbegin(), before.cend(), [](const Message &m) { return message_merge::isServerId(m.id); });
-    if (oldest == before.cend()) {
+    // Only the id is kept across the request: a copy of the list held while waiting would share its
+    // storage, and putting the page in front would then copy the whole history.
+    QString oldestId;
+    {
+        const QList<Message> before = _messages.value(id);
+        const auto oldest = std::find_if(
+            before.cbegin(), before.cend(), [](const Message &m) { return message_merge::isServerId(m.id); });
+        if (oldest != before.cend())
+            oldestId = oldest->id;
+    }
+    if (oldestId.isEmpty()) {
         historyAtStart.insert(id);
         _notify();
         co_return PageResult{};
@@ -136,7 +143,7 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
     const SessionGuard guard = _guard();
     try {
         const QJsonValue answer = co_await api.get(messagesPath(id) + QStringLiteral("?before=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(oldest->id)));
+            + QString::fromLatin1(QUrl::toPercentEncoding(oldestId)));
         _ensureLive(guard);
         const QJsonArray entries = pageEntries(answer);
         QList<Message> page;
