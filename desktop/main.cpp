@@ -1,10 +1,59 @@
+#include "desktop/shell/app_root.h"
+#include "mobile/core/config/app_config.h"
+#include "mobile/core/io/device_services.h"
+#include "mobile/core/theme/app_fonts.h"
+#include "mobile/providers/im_provider.h"
+#include "mobile/widgets/popup_teardown.h"
+
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 Q_IMPORT_QML_PLUGIN(Tavro_MobilePlugin)
 Q_IMPORT_QML_PLUGIN(Tavro_DesktopPlugin)
+
+namespace {
+
+struct ConfigOutcome {
+    bool done = false;
+    std::optional<QString> failure;
+};
+
+QCoro::Task<> loadConfig(ConfigOutcome *outcome, QEventLoop *loop)
+{
+    try {
+        co_await AppConfig::load();
+    } catch (const AppConfigError &e) {
+        outcome->failure = e.message();
+    } catch (const std::exception &e) {
+        outcome->failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        outcome->failure = QStringLiteral("无法读取 config.json");
+    }
+    outcome->done = true;
+    loop->quit();
+}
+
+// Waits for the configuration on a loop of its own. A failure must end the program with its text:
+// QCoro::waitFor never returns from a task that throws, which would leave a process with no window.
+std::optional<QString> waitForConfig()
+{
+    ConfigOutcome outcome;
+    QEventLoop loop;
+    auto task = loadConfig(&outcome, &loop);
+    if (!outcome.done)
+        loop.exec();
+    return outcome.failure;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -12,13 +61,23 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("TAVRO"));
     QGuiApplication::setOrganizationName(QStringLiteral("TAVRO"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    appfonts::install();
+
+    if (const std::optional<QString> failure = waitForConfig()) {
+        std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());
+        return 1;
+    }
 
     QQmlApplicationEngine engine;
     // Qt 6.4 does not search the module resource prefix on its own.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavro/Desktop/shell/TavroDesktopApp.qml")));
-    return app.exec();
+    AppRoot root(&engine);
+    device::setNetwork(root.provider().api.network());
+    // Qt 6.4 crashes when a window goes while one of its popups is still shown.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &root, [&root] { closePopupsNow(root.window()); });
+    if (!root.start())
+        return 1;
+    const int status = app.exec();
+    root.closeWindow();
+    return status;
 }

@@ -1,12 +1,79 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
+import Tavro.Mobile
+import Tavro.Desktop
 
+// The application window. ImProvider is made and started by the C++ root (app_root.h) before this
+// loads; the window owns the navigation state, the root navigator whose first page is the gate, the
+// dialog host and the layer for the incoming call screen.
 ApplicationWindow {
     id: window
+    objectName: "appWindow"
     title: "TAVRO"
     width: 1200
     height: 780
     minimumWidth: 960
     minimumHeight: 640
     visible: true
+
+    // The navigation state of the main window; it outlives every sign-in.
+    readonly property alias nav: deskNav
+    readonly property alias rootNavigator: rootNav
+    readonly property alias windowLayer: callLayer
+    // The call screen, made with { sessionId } on an incoming call; none opens nothing.
+    property Component incomingCallPage: null
+
+    // Theme mode 0 follows the system, 2 is dark, anything else light.
+    readonly property bool dark: ImProvider.themeMode === 2 || (ImProvider.themeMode === 0 && SystemTheme.dark)
+
+    // The incoming-call hook of ImProvider: the call screen above whatever page or panel is shown.
+    function openIncomingCall(sessionId) {
+        if (!incomingCallPage)
+            return null
+        return callLayer.push(incomingCallPage, { sessionId: sessionId })
+    }
+
+    Binding {
+        target: AppTheme
+        property: "isDark"
+        value: window.dark
+    }
+    Material.theme: AppTheme.current.materialTheme
+    Material.primary: AppTheme.primary
+    Material.accent: AppTheme.primary
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.surfaceForeground
+    color: AppTheme.pageBackground
+
+    // Nothing of an ended session stays on screen: its panels, dialogs and sheets close, pages pushed
+    // above the gate leave, and the gate shows the sign-in page.
+    readonly property bool _signedIn: ImProvider.signedIn
+    on_SignedInChanged: {
+        if (_signedIn)
+            return
+        SessionViews.closeSessionPopups(window)
+        rootNav.popToFirst()
+    }
+
+    DesktopNav {
+        id: deskNav
+    }
+
+    Navigator {
+        id: rootNav
+        objectName: "rootNavigator"
+        anchors.fill: parent
+        initialItem: Gate {
+            nav: deskNav
+        }
+    }
+
+    DialogHost {
+        objectName: "dialogHost"
+    }
+
+    WindowLayer {
+        id: callLayer
+    }
 }

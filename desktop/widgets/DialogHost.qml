@@ -65,6 +65,8 @@ Item {
     // Only as large as the bar, so the window behind stays usable.
     Popup {
         id: toastPopup
+        // The toast bar serves every session; a sign-out leaves it showing (its notice included).
+        readonly property bool keepsAcrossSessions: true
         z: 100
         modal: false
         dim: false

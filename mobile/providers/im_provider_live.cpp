@@ -1,10 +1,9 @@
+#include "mobile/core/api/async.h"
 #include "mobile/models/clock.h"
 #include "mobile/providers/im_provider.h"
-#include "mobile/core/api/async.h"
 
 #include <QTimer>
 #include <algorithm>
-
 
 namespace {
 

@@ -1,15 +1,14 @@
+#include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/record_readers.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/message_merge.h"
-#include "mobile/core/api/async.h"
 
 #include <QJsonArray>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
-
 
 namespace {
 
@@ -126,10 +125,17 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
     const QString id = chatId;
     if (historyAtStart.contains(id))
         co_return PageResult{};
-    const QList<Message> before = _messages.value(id);
-    const auto oldest = std::find_if(
-        before.cbegin(), before.cend(), [](const Message &m) { return message_merge::isServerId(m.id); });
-    if (oldest == before.cend()) {
+    // Only the id is kept across the request: a copy of the list held while waiting would share its
+    // storage, and putting the page in front would then copy the whole history.
+    QString oldestId;
+    {
+        const QList<Message> before = _messages.value(id);
+        const auto oldest = std::find_if(
+            before.cbegin(), before.cend(), [](const Message &m) { return message_merge::isServerId(m.id); });
+        if (oldest != before.cend())
+            oldestId = oldest->id;
+    }
+    if (oldestId.isEmpty()) {
         historyAtStart.insert(id);
         _notify();
         co_return PageResult{};
@@ -137,7 +143,7 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
     const SessionGuard guard = _guard();
     try {
         const QJsonValue answer = co_await api.get(messagesPath(id) + QStringLiteral("?before=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(oldest->id)));
+            + QString::fromLatin1(QUrl::toPercentEncoding(oldestId)));
         _ensureLive(guard);
         const QJsonArray entries = pageEntries(answer);
         QList<Message> page;

@@ -1,13 +1,12 @@
+#include "mobile/core/api/async.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/providers/im_provider.h"
-#include "mobile/core/api/async.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
-
 
 namespace {
 

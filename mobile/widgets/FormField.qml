@@ -23,12 +23,18 @@ FocusScope {
     property alias inputMethodHints: input.inputMethodHints
     property alias validator: input.validator
     property alias input: input
+    // An AppIcon name drawn at the start of the field; empty for none.
+    property string leadingIcon
+    // An item at the end of the field (an eye button, a clear button); null for none.
+    property Component trailing: null
 
     signal accepted()
     signal textEdited()
 
     readonly property bool _floating: input.activeFocus || input.text.length > 0 || input.preeditText.length > 0
     readonly property bool _hasError: errorText.length > 0
+    readonly property real _startInset: leadingIcon.length > 0 ? 48 : AppTheme.textFieldPaddingH
+    readonly property real _endInset: trailingSlot.item ? trailingSlot.item.width + 4 : AppTheme.textFieldPaddingH
 
     implicitWidth: 280
     implicitHeight: box.height + (helper.visible ? helper.height + 4 : 0)
@@ -40,9 +46,27 @@ FocusScope {
         radius: AppTheme.textFieldRadius
         color: AppTheme.textFieldFill
 
+        AppIcon {
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 24
+            height: 24
+            visible: field.leadingIcon.length > 0
+            name: field.leadingIcon
+            color: field._hasError ? AppTheme.error : (input.activeFocus ? AppTheme.primary : AppTheme.textFieldHint)
+        }
+
+        Loader {
+            id: trailingSlot
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: field.trailing
+        }
+
         Text {
             id: labelText
-            x: AppTheme.textFieldPaddingH
+            x: field._startInset
             text: field.label
             textFormat: Text.PlainText
             visible: field.label.length > 0
@@ -59,8 +83,8 @@ FocusScope {
             focus: true
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.leftMargin: AppTheme.textFieldPaddingH
-            anchors.rightMargin: AppTheme.textFieldPaddingH
+            anchors.leftMargin: field._startInset
+            anchors.rightMargin: field._endInset
             y: field.label.length > 0 ? 22 : (box.height - height) / 2
             height: field.label.length > 0 ? 28 : 28
             padding: 0

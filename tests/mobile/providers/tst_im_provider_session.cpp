@@ -322,6 +322,40 @@ private slots:
         QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")), afterLogout);
     }
 
+    void syncTicksRefreshTheListOnlyWhileTheChannelIsDown_data()
+    {
+        QTest::addColumn<QJsonObject>("credentials");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("local, socket up") << QJsonObject{{QStringLiteral("provider"), QStringLiteral("local")}}
+                                          << false;
+        QTest::newRow("tencent never up")
+            << QJsonObject{{QStringLiteral("provider"), QStringLiteral("tencent")}} << true;
+        QTest::newRow("amazon refused")
+            << QJsonObject{{QStringLiteral("provider"), QStringLiteral("amazon")}} << true;
+        QTest::newRow("unknown back-end") << QJsonObject{{QStringLiteral("provider"), QString()}} << true;
+    }
+    void syncTicksRefreshTheListOnlyWhileTheChannelIsDown()
+    {
+        QFETCH(QJsonObject, credentials);
+        QFETCH(bool, refreshes);
+        ImProvider::syncInterval = std::chrono::milliseconds(40);
+        scriptSession(QStringLiteral("7"), credentials);
+        answer(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"), QJsonArray{});
+        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
+        QTRY_VERIFY(_im->socketUp);
+        // The socket's own connect fetches the list once; the ticks are counted after it.
+        settle();
+        const int lists = count(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"));
+        const int checks = count(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
+        // Every tick checks the session whatever the back-end.
+        QTRY_VERIFY(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")) >= checks + 3);
+        const int refreshed = count(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations")) - lists;
+        if (refreshes)
+            QVERIFY2(refreshed >= 2, qPrintable(QString::number(refreshed)));
+        else
+            QCOMPARE(refreshed, 0);
+    }
+
     void aKickAnswerOnATickSignsOut()
     {
         ImProvider::syncInterval = std::chrono::milliseconds(40);

@@ -1,0 +1,683 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tavro.Mobile
+import Tavro.Desktop
+
+// The conversations section of the main window: the conversation column (search, message search, the
+// add menu, the realtime error line and the list) beside the open conversation. It keeps no data of its
+// own: conversations change only through ImProvider, the open conversation only through `nav`.
+Item {
+    id: workspace
+    objectName: "chatWorkspace"
+
+    // The window's DesktopNav (openChatId, showChat, clearChatIf); the shell hands it over.
+    property QtObject nav: null
+    // The hosted pages of the add menu (Component or URL); an entry whose page is not given does nothing.
+    property var createGroupScreen: null
+    property var qrCodeScreen: null
+    // The view of the open conversation; it receives `chatId`.
+    property url threadViewSource: "ThreadView.qml"
+
+    readonly property string openChatId: nav ? nav.openChatId : ""
+    readonly property bool _dark: AppTheme.isDark
+
+    function _showChat(chatId) {
+        if (nav && chatId)
+            nav.showChat(chatId)
+    }
+
+    // Right-click menu of one row at `x`, `y` in `item`.
+    function _chatMenu(item, chatId, pinned, muted, x, y) {
+        const menu = chatMenuComponent.createObject(workspace, { chatId: chatId, pinned: pinned, muted: muted })
+        const at = item.mapToItem(workspace, x, y)
+        menu.popup(workspace, at.x, at.y)
+        return menu
+    }
+
+    function _onChatMenu(chatId, value) {
+        if (rows.indexOf(chatId) < 0)
+            return
+        switch (value) {
+        case "pin":
+            ImProvider.togglePin(chatId)
+            break
+        case "mute":
+            flows.toggleMute(chatId)
+            break
+        case "clear":
+            Dialogs.confirm({ title: "清空记录", message: "清空后本机不再显示这些消息。", confirmText: "清空", danger: true },
+                            function (yes) {
+                                if (yes)
+                                    ImProvider.clearChatHistory(chatId)
+                            })
+            break
+        case "delete":
+            Dialogs.confirm({ title: "删除会话", message: "会话将从列表中移除。", confirmText: "删除", danger: true },
+                            function (yes) {
+                                if (!yes)
+                                    return
+                                ImProvider.deleteChat(chatId)
+                                if (workspace.nav)
+                                    workspace.nav.clearChatIf(chatId)
+                            })
+            break
+        }
+    }
+
+    // Action of the add menu: "chat", "group" or "qr".
+    function _onAdd(value) {
+        switch (value) {
+        case "chat":
+            _pickContact(function (userId) {
+                if (userId)
+                    flows.startPrivateChat(userId)
+            })
+            break
+        case "group":
+            _openHostedPage(createGroupScreen, function (result) {
+                if (typeof result === "string" && result.length > 0)
+                    workspace._showChat(result)
+            })
+            break
+        case "qr":
+            _openHostedPage(qrCodeScreen, null)
+            break
+        }
+    }
+
+    // The one way the add menu opens a full-page screen.
+    function _openHostedPage(page, callback) {
+        if (!page)
+            return null
+        return Dialogs.openMobilePage(page, {}, function (result) {
+            if (callback)
+                callback(result)
+        })
+    }
+
+    // The contact picker; `callback` receives the chosen user id, or nothing when it was dismissed.
+    function _pickContact(callback) {
+        const dialog = contactDialogComponent.createObject(workspace, { contacts: flows.contacts() })
+        dialog.picked.connect(callback)
+        dialog.open()
+        return dialog
+    }
+
+    // The search dialog and, after a message search, the result dialog.
+    function _searchMessages() {
+        const dialog = searchDialogComponent.createObject(workspace)
+        dialog.open()
+        return dialog
+    }
+
+    function _showResults(query, hits) {
+        const dialog = resultDialogComponent.createObject(workspace, { query: query, hits: hits })
+        dialog.open()
+        return dialog
+    }
+
+    ChatListModel {
+        id: rows
+        objectName: "chatRows"
+        provider: ImProvider
+    }
+
+    ChatWorkspaceModel {
+        id: flows
+        provider: ImProvider
+        rows: rows
+        onToast: function (text) { Dialogs.toast(text) }
+        onShowChat: function (chatId) { workspace._showChat(chatId) }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- the conversation column ----
+        Rectangle {
+            id: column
+            Layout.preferredWidth: 340
+            Layout.fillHeight: true
+            color: AppTheme.surface
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                RowLayout {
+                    id: bar
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    Layout.bottomMargin: 8
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 4
+                    spacing: 2
+
+                    SearchField {
+                        id: searchField
+                        objectName: "chatSearchField"
+                        Layout.fillWidth: true
+                        Layout.rightMargin: 4
+                        hint: "搜索聊天"
+                        onChanged: function (text) { ImProvider.setChatSearchQuery(text) }
+                    }
+                    IconButton {
+                        objectName: "messageSearchButton"
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        iconName: "manage_search"
+                        iconColor: AppTheme.secondaryText
+                        tooltip: "搜索消息"
+                        onClicked: workspace._searchMessages()
+                    }
+                    IconButton {
+                        id: addButton
+                        objectName: "addMenuButton"
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        iconName: "add"
+                        iconColor: AppTheme.secondaryText
+                        tooltip: "更多"
+                        onClicked: addMenu.popup(addButton, 0, addButton.height)
+
+                        Menu {
+                            id: addMenu
+                            objectName: "addMenu"
+                            MenuItem { objectName: "addChat"; text: "发起聊天"; onTriggered: workspace._onAdd("chat") }
+                            MenuItem { objectName: "addGroup"; text: "新建群聊"; onTriggered: workspace._onAdd("group") }
+                            MenuItem { objectName: "addQr"; text: "我的二维码"; onTriggered: workspace._onAdd("qr") }
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "realtimeError"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 6
+                    visible: text.length > 0
+                    text: ImProvider.realtimeError ? ImProvider.realtimeError : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: AppTheme.error
+                    font.pixelSize: 12
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    ListView {
+                        id: list
+                        objectName: "chatList"
+                        anchors.fill: parent
+                        clip: true
+                        visible: rows.count > 0
+                        model: rows
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar { }
+
+                        delegate: Item {
+                            id: row
+                            objectName: "chatRow_" + model.chatId
+                            required property var model
+                            required property int index
+                            width: ListView.view.width
+                            height: tile.implicitHeight
+
+                            Rectangle {
+                                objectName: "selectedBackground"
+                                anchors.fill: parent
+                                visible: row.model.chatId === workspace.openChatId
+                                color: Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.12)
+                            }
+                            Rectangle {
+                                x: 76
+                                width: parent.width - x
+                                height: 1
+                                visible: row.index > 0
+                                color: ChatColors.divider
+                            }
+                            ChatListTile {
+                                id: tile
+                                anchors.fill: parent
+                                chatId: row.model.chatId
+                                title: row.model.title
+                                initials: row.model.initials
+                                avatarColor: row.model.avatarColor
+                                isGroup: row.model.isGroup
+                                online: row.model.online
+                                presenceText: row.model.presenceText
+                                presenceOnline: row.model.presenceOnline
+                                pinned: row.model.pinned
+                                muted: row.model.muted
+                                timeText: row.model.timeText
+                                typing: row.model.typing
+                                typingText: row.model.typingText
+                                draft: row.model.draft
+                                previewText: row.model.previewText
+                                unreadCount: row.model.unreadCount
+                                notificationsOn: ImProvider.notificationsOn
+                                onTapped: workspace._showChat(row.model.chatId)
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                acceptedButtons: Qt.RightButton
+                                onPressed: function (mouse) {
+                                    workspace._chatMenu(row, row.model.chatId, row.model.pinned, row.model.muted,
+                                                        mouse.x, mouse.y)
+                                }
+                            }
+                        }
+                    }
+
+                    EmptyState {
+                        objectName: "chatListEmpty"
+                        anchors.fill: parent
+                        visible: rows.count === 0
+                        icon: "chat_bubble"
+                        readonly property bool filtering: ImProvider.chatQuery.trim().length > 0
+                        title: filtering ? "没有找到" : "暂无聊天"
+                        subtitle: filtering ? "" : "点击右上角 + 开始新对话"
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: ChatColors.divider
+        }
+
+        // ---- the open conversation ----
+        Rectangle {
+            id: pane
+            objectName: "threadPane"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: AppTheme.pageBackground
+
+            EmptyState {
+                objectName: "threadPaneEmpty"
+                anchors.fill: parent
+                visible: workspace.openChatId.length === 0
+                icon: "forum"
+                title: "选择一个会话"
+                subtitle: "在左侧打开聊天"
+            }
+
+            // A fresh view for every conversation, so no state of one leaks into the next.
+            Loader {
+                id: threadLoader
+                objectName: "threadLoader"
+                anchors.fill: parent
+                property string shownChatId: ""
+
+                function show(chatId) {
+                    if (chatId === shownChatId)
+                        return
+                    shownChatId = chatId
+                    source = ""
+                    if (chatId.length > 0)
+                        setSource(workspace.threadViewSource, { chatId: chatId })
+                }
+            }
+        }
+    }
+
+    onOpenChatIdChanged: threadLoader.show(openChatId)
+    Component.onCompleted: {
+        // The filter lives in ImProvider and outlasts this page; the field shows what it filters by.
+        searchField.text = ImProvider.chatQuery
+        threadLoader.show(openChatId)
+    }
+
+    // ---- the row menu ----
+    Component {
+        id: chatMenuComponent
+        Menu {
+            id: chatMenu
+            objectName: "chatMenu"
+            property string chatId
+            property bool pinned
+            property bool muted
+            property string _chosen: ""
+
+            MenuItem {
+                objectName: "chatMenuPin"
+                height: 48
+                text: chatMenu.pinned ? "取消置顶" : "置顶"
+                onTriggered: chatMenu._chosen = "pin"
+            }
+            MenuItem {
+                objectName: "chatMenuMute"
+                height: 48
+                text: chatMenu.muted ? "取消静音" : "静音"
+                onTriggered: chatMenu._chosen = "mute"
+            }
+            MenuItem {
+                objectName: "chatMenuClear"
+                height: 48
+                text: "清空记录"
+                onTriggered: chatMenu._chosen = "clear"
+            }
+            MenuItem {
+                objectName: "chatMenuDelete"
+                height: 48
+                text: "删除会话"
+                onTriggered: chatMenu._chosen = "delete"
+            }
+
+            onClosed: {
+                const value = _chosen
+                const id = chatId
+                chatMenu.destroy()
+                if (value.length > 0)
+                    workspace._onChatMenu(id, value)
+            }
+        }
+    }
+
+    // ---- the contact picker ----
+    Component {
+        id: contactDialogComponent
+        WorkspaceDialog {
+            id: contactDialog
+            objectName: "contactDialog"
+            title: "选择联系人"
+            contentWidth: 360
+            contentHeight: 420
+            property var contacts: []
+            property string chosen: ""
+
+            // Once, when the dialog has closed: the chosen user id, "" for none.
+            signal picked(string userId)
+
+            onClosed: {
+                picked(chosen)
+                destroy()
+            }
+
+            actions: [
+                TextButton {
+                    objectName: "contactCancel"
+                    text: "取消"
+                    onClicked: contactDialog.close()
+                }
+            ]
+
+            Text {
+                objectName: "noContacts"
+                anchors.centerIn: parent
+                visible: contactDialog.contacts.length === 0
+                text: "还没有联系人"
+                textFormat: Text.PlainText
+                color: AppTheme.secondaryText
+                font.pixelSize: 14
+            }
+            ListView {
+                objectName: "contactList"
+                anchors.fill: parent
+                clip: true
+                visible: contactDialog.contacts.length > 0
+                model: contactDialog.contacts
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { }
+                delegate: ItemDelegate {
+                    id: contactRow
+                    required property var modelData
+                    required property int index
+                    objectName: "contactRow" + index
+                    width: ListView.view.width
+                    height: 60
+                    leftPadding: 4
+                    contentItem: Row {
+                        spacing: 12
+                        UserAvatar {
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 40
+                            initials: contactRow.modelData.initials
+                            color: contactRow.modelData.avatarColor
+                            avatar: contactRow.modelData.avatar
+                            showPresence: true
+                            online: contactRow.modelData.online
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: contactRow.width - 64
+                            spacing: 2
+                            Text {
+                                objectName: "contactName"
+                                width: parent.width
+                                text: contactRow.modelData.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: AppTheme.surfaceForeground
+                                font.pixelSize: 15
+                                font.weight: Font.Medium
+                            }
+                            Text {
+                                width: parent.width
+                                text: "IM " + contactRow.modelData.imNumber
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: ChatColors.secondaryText
+                                font.pixelSize: 13
+                            }
+                        }
+                    }
+                    onClicked: {
+                        contactDialog.chosen = modelData.userId
+                        contactDialog.close()
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- the message search ----
+    Component {
+        id: searchDialogComponent
+        WorkspaceDialog {
+            id: searchDialog
+            objectName: "searchDialog"
+            title: "搜索"
+            contentWidth: 420
+            contentHeight: 380
+
+            onClosed: destroy()
+
+            MessageSearchModel {
+                id: search
+                provider: ImProvider
+                onFound: function (query, hits) {
+                    searchDialog.close()
+                    workspace._showResults(query, hits)
+                }
+            }
+
+            actions: [
+                TextButton {
+                    objectName: "searchClose"
+                    text: "关闭"
+                    onClicked: searchDialog.close()
+                },
+                Button {
+                    objectName: "searchRun"
+                    text: "搜消息"
+                    highlighted: true
+                    enabled: !search.busy
+                    font.capitalization: Font.MixedCase
+                    onClicked: search.run()
+                }
+            ]
+
+            onOpened: queryField.forceActiveFocus()
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 8
+
+                TextField {
+                    id: queryField
+                    objectName: "searchQuery"
+                    Layout.fillWidth: true
+                    focus: true
+                    selectByMouse: true
+                    placeholderText: "会话名称，回车搜索消息内容"
+                    onTextChanged: search.text = text
+                    onAccepted: search.run()
+                }
+                Text {
+                    objectName: "searchError"
+                    Layout.fillWidth: true
+                    visible: search.error.length > 0
+                    text: search.error
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: AppTheme.error
+                    font.pixelSize: 13
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    BusyIndicator {
+                        objectName: "searchBusy"
+                        anchors.centerIn: parent
+                        visible: search.busy
+                        running: visible
+                    }
+                    ListView {
+                        objectName: "searchChats"
+                        anchors.fill: parent
+                        clip: true
+                        visible: !search.busy
+                        model: search.conversations
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar { }
+                        delegate: ItemDelegate {
+                            id: chatRow
+                            required property var modelData
+                            required property int index
+                            objectName: "searchChat_" + modelData.chatId
+                            width: ListView.view.width
+                            height: 56
+                            leftPadding: 4
+                            contentItem: Row {
+                                spacing: 12
+                                UserAvatar {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    size: 40
+                                    initials: chatRow.modelData.initials
+                                    color: chatRow.modelData.avatarColor
+                                    icon: chatRow.modelData.isGroup ? "group" : ""
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: chatRow.width - 64
+                                    text: chatRow.modelData.title
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: AppTheme.surfaceForeground
+                                    font.pixelSize: 15
+                                }
+                            }
+                            onClicked: {
+                                const id = modelData.chatId
+                                searchDialog.close()
+                                workspace._showChat(id)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: resultDialogComponent
+        WorkspaceDialog {
+            id: resultDialog
+            objectName: "resultDialog"
+            property string query
+            property var hits: []
+            title: "“" + query + "”"
+            contentWidth: 420
+            contentHeight: 360
+
+            onClosed: destroy()
+
+            actions: [
+                TextButton {
+                    objectName: "resultClose"
+                    text: "关闭"
+                    onClicked: resultDialog.close()
+                }
+            ]
+
+            Text {
+                objectName: "noHits"
+                anchors.centerIn: parent
+                visible: resultDialog.hits.length === 0
+                text: "没有找到"
+                textFormat: Text.PlainText
+                color: AppTheme.secondaryText
+                font.pixelSize: 14
+            }
+            ListView {
+                objectName: "hitList"
+                anchors.fill: parent
+                clip: true
+                visible: resultDialog.hits.length > 0
+                model: resultDialog.hits
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { }
+                delegate: ItemDelegate {
+                    id: hitRow
+                    required property var modelData
+                    required property int index
+                    objectName: "hitRow" + index
+                    width: ListView.view.width
+                    leftPadding: 4
+                    topPadding: 10
+                    bottomPadding: 10
+                    contentItem: Column {
+                        spacing: 4
+                        Text {
+                            objectName: "hitTitle"
+                            width: parent.width
+                            text: hitRow.modelData.conversationTitle
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: AppTheme.surfaceForeground
+                            font.pixelSize: 15
+                            font.weight: Font.Medium
+                        }
+                        Text {
+                            objectName: "hitSnippet"
+                            width: parent.width
+                            text: hitRow.modelData.snippet
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            color: ChatColors.secondaryText
+                            font.pixelSize: 13
+                        }
+                    }
+                    onClicked: {
+                        const id = modelData.conversationId
+                        resultDialog.close()
+                        workspace._showChat(id)
+                    }
+                }
+            }
+        }
+    }
+}

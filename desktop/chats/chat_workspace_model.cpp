@@ -1,0 +1,178 @@
+#include "chat_workspace_model.h"
+
+#include "mobile/core/api/async.h"
+
+#include <QColor>
+#include <QVariantMap>
+
+ChatWorkspaceModel::ChatWorkspaceModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ChatWorkspaceModel::setProvider(ImProvider *provider)
+{
+    if (_provider == provider)
+        return;
+    _provider = provider;
+    emit providerChanged();
+}
+
+void ChatWorkspaceModel::setRows(ChatListModel *rows)
+{
+    if (_rows == rows)
+        return;
+    _rows = rows;
+    emit rowsChanged();
+}
+
+void ChatWorkspaceModel::toggleMute(const QString &chatId)
+{
+    if (_provider)
+        fireAndForget(_toggleMute(chatId), "toggleMute");
+}
+
+QCoro::Task<void> ChatWorkspaceModel::_toggleMute(QString chatId)
+{
+    QPointer<ChatWorkspaceModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const std::optional<QString> error = co_await provider->toggleMute(chatId);
+    if (!self || !error)
+        co_return;
+    if (_rows && _rows->indexOf(chatId) < 0)
+        co_return;
+    emit toast(*error);
+}
+
+void ChatWorkspaceModel::startPrivateChat(const QString &userId)
+{
+    if (_provider)
+        fireAndForget(_startPrivateChat(userId), "openPrivateChat");
+}
+
+QCoro::Task<void> ChatWorkspaceModel::_startPrivateChat(QString userId)
+{
+    QPointer<ChatWorkspaceModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    if (!self)
+        co_return;
+    if (result.error)
+        emit toast(*result.error);
+    else if (!result.chatId || result.chatId->isEmpty())
+        emit toast(kCannotOpenChat);
+    else
+        emit showChat(*result.chatId);
+}
+
+QVariantList ChatWorkspaceModel::contacts() const
+{
+    QVariantList out;
+    if (!_provider)
+        return out;
+    for (const User &u : _provider->contacts()) {
+        out.append(QVariantMap{
+            {QStringLiteral("userId"), u.id},
+            {QStringLiteral("name"), _provider->displayNameOf(u.id)},
+            {QStringLiteral("imNumber"), u.imNumber},
+            {QStringLiteral("initials"), u.initials()},
+            {QStringLiteral("avatarColor"), QVariant::fromValue(QColor::fromRgba(u.avatarColor))},
+            {QStringLiteral("avatar"), u.avatar.value_or(QString())},
+            {QStringLiteral("online"), u.isOnline},
+        });
+    }
+    return out;
+}
+
+// ---- message search ----
+
+MessageSearchModel::MessageSearchModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void MessageSearchModel::setProvider(ImProvider *provider)
+{
+    if (_provider == provider)
+        return;
+    if (_provider)
+        disconnect(_provider, nullptr, this, nullptr);
+    _provider = provider;
+    if (_provider)
+        connect(_provider, &ImProvider::changed, this, &MessageSearchModel::conversationsChanged);
+    emit providerChanged();
+    emit conversationsChanged();
+}
+
+void MessageSearchModel::setText(const QString &text)
+{
+    if (_text == text && !_searched)
+        return;
+    _text = text;
+    _searched = false;
+    emit stateChanged();
+    emit conversationsChanged();
+}
+
+QVariantList MessageSearchModel::conversations() const
+{
+    QVariantList out;
+    if (!_provider || _searched)
+        return out;
+    const QString q = _text.trimmed().toLower();
+    for (const Chat &chat : _provider->chats()) {
+        const QString title = _provider->chatDisplayTitle(chat);
+        // A title search reaches the archive too; the plain list leaves it out.
+        if (q.isEmpty() ? chat.isArchived : !title.toLower().contains(q))
+            continue;
+        out.append(QVariantMap{
+            {QStringLiteral("chatId"), chat.id},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("initials"), chat.initials()},
+            {QStringLiteral("avatarColor"), QVariant::fromValue(QColor::fromRgba(chat.avatarColor))},
+            {QStringLiteral("isGroup"), chat.type == ChatType::group},
+        });
+    }
+    return out;
+}
+
+void MessageSearchModel::run()
+{
+    const QString q = _text.trimmed();
+    _busy = true;
+    _error.clear();
+    _searched = !q.isEmpty();
+    if (q.isEmpty() || !_provider) {
+        _busy = false;
+        _searched = false;
+        emit stateChanged();
+        emit conversationsChanged();
+        return;
+    }
+    emit stateChanged();
+    emit conversationsChanged();
+    fireAndForget(_run(q), "searchMessages");
+}
+
+QCoro::Task<void> MessageSearchModel::_run(QString query)
+{
+    QPointer<MessageSearchModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const MessageSearchResult result = co_await provider->searchMessages(query);
+    if (!self)
+        co_return;
+    _busy = false;
+    _error = result.error.value_or(QString());
+    emit stateChanged();
+    if (result.error)
+        co_return;
+    QVariantList hits;
+    for (const MessageSearchHit &hit : result.items) {
+        hits.append(QVariantMap{
+            {QStringLiteral("conversationId"), hit.conversationId},
+            {QStringLiteral("conversationTitle"), hit.conversationTitle},
+            {QStringLiteral("snippet"), hit.snippet},
+        });
+    }
+    emit found(query, hits);
+}

@@ -1,0 +1,92 @@
+#include "desktop/shell/home_shell_model.h"
+
+#include "mobile/core/api/async.h"
+#include "mobile/providers/im_provider.h"
+
+HomeShellModel::HomeShellModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void HomeShellModel::setProvider(ImProvider *provider)
+{
+    if (_provider == provider)
+        return;
+    _provider = provider;
+    emit providerChanged();
+}
+
+void HomeShellModel::setNav(DesktopNav *nav)
+{
+    if (_nav == nav)
+        return;
+    disconnect(_navConnection);
+    _nav = nav;
+    if (_nav)
+        _navConnection = connect(_nav, &DesktopNav::changed, this, &HomeShellModel::_syncView);
+    emit navChanged();
+}
+
+void HomeShellModel::start()
+{
+    if (_started || !_provider || !_nav)
+        return;
+    _started = true;
+    // The first run binds without stopping: when the navigation already belongs to this user the
+    // binding changes nothing and no notification would come to run the rest.
+    _boundUser = _provider->currentUser().id;
+    _nav->bindUser(*_boundUser);
+    _applyView();
+}
+
+void HomeShellModel::_syncView()
+{
+    if (!_started || !_provider || !_nav)
+        return;
+    const QString user = _provider->currentUser().id;
+    if (_boundUser != user) {
+        _boundUser = user;
+        // A change of binding notifies, which runs this again.
+        _nav->bindUser(user);
+        return;
+    }
+    _applyView();
+}
+
+void HomeShellModel::_applyView()
+{
+    const DeskSection::Value section = _nav->section();
+    _tellViewingChat(section == DeskSection::chats ? _nav->openChatId() : std::nullopt);
+    // Read by the moments family when it decides about the badge; no notification of its own.
+    _provider->viewingMoments = section == DeskSection::moments;
+    if (_lastSection != section) {
+        _lastSection = section;
+        enterSection(section);
+    }
+}
+
+void HomeShellModel::_tellViewingChat(const std::optional<QString> &chatId)
+{
+    _provider->setViewingChat(chatId);
+}
+
+void HomeShellModel::enterSection(DeskSection::Value section)
+{
+    // Each section refreshes its data when it is entered; nothing is waited for and no result shows.
+    // The families that are still to join the state object take their place here:
+    //   calls:   refreshCalls() (call history);
+    //   moments: markMomentsRead(), then refreshMoments(), neither waited for (the badge clears at
+    //            once, before the server is told);
+    //   account: refreshWallet().
+    switch (section) {
+    case DeskSection::contacts:
+        fireAndForget(_provider->refreshFriends(), "friends refresh");
+        break;
+    case DeskSection::chats:
+    case DeskSection::calls:
+    case DeskSection::moments:
+    case DeskSection::account:
+        break;
+    }
+    emit sectionEntered(section);
+}

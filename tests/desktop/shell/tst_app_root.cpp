@@ -1,0 +1,201 @@
+#include "desktop/shell/shell_fixture.h"
+#include "desktop/shell/system_theme.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QtTest>
+
+TAVRO_IMPORT_QML_MODULES()
+
+namespace {
+const QString kKick = QStringLiteral("账号已在其他设备登录");
+
+// A page for the window's layer and the root navigator in these tests.
+const QByteArray kProbePage = R"QML(
+import QtQuick
+import QtQuick.Controls
+Page {
+    property string sessionId
+    objectName: "probePage"
+}
+)QML";
+} // namespace
+
+// The window as a whole: the gate, the themes, the incoming-call layer and the end of a session.
+class TstAppRoot : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellFixture> f;
+
+    QObject *probeComponent()
+    {
+        auto *component = new QQmlComponent(&f->engine, f->window());
+        component->setData(kProbePage, QUrl(QStringLiteral("file:///tavro-tests/ProbePage.qml")));
+        return component;
+    }
+    // What the pages read: the theme singleton as the window's QML sees it.
+    bool isDark() const
+    {
+        QQmlExpression expression(qmlContext(f->window()), f->window(), QStringLiteral("AppTheme.isDark"));
+        return expression.evaluate().toBool();
+    }
+
+private slots:
+    void init() { f = std::make_unique<ShellFixture>(); }
+    void cleanup()
+    {
+        f.reset();
+        QGuiApplication::setPalette(QPalette());
+    }
+
+    void gateFollowsTheSession()
+    {
+        QCoro::waitFor(SessionStore::saveToken(QStringLiteral("stored")));
+        f->scriptSession(QStringLiteral("7"));
+        f->server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
+            FakeReply::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")}})
+                .after(std::chrono::milliseconds(300)));
+        QVERIFY(f->root->start());
+        QCOMPARE(f->window()->title(), QStringLiteral("TAVRO"));
+        // Start-up with a stored token: the progress indicator, then the main window.
+        QVERIFY(f->item(QStringLiteral("startingIndicator")));
+        QVERIFY(!f->item(QStringLiteral("authPage")));
+        QTRY_VERIFY(f->item(QStringLiteral("homeShell")));
+        QVERIFY(!f->item(QStringLiteral("startingIndicator")));
+
+        QObject *rootNav = f->item(QStringLiteral("rootNavigator"));
+        QVERIFY(rootNav);
+        QCOMPARE(rootNav->property("depth").toInt(), 1);
+        QPointer<QQuickItem> shell = f->item(QStringLiteral("homeShell"));
+
+        f->im().logout();
+        QTRY_VERIFY(f->item(QStringLiteral("authPage")));
+        QVERIFY(!shell);
+        // Signing in and out never pushes or pops a page.
+        QCOMPARE(rootNav->property("depth").toInt(), 1);
+        QVERIFY(f->signIn(QStringLiteral("7")));
+        QVERIFY(f->item(QStringLiteral("homeShell")) != nullptr);
+        QCOMPARE(rootNav->property("depth").toInt(), 1);
+    }
+
+    void forcedSignOutClosesEverythingOfTheSession()
+    {
+        QVERIFY(f->start());
+        QVERIFY(f->signIn(QStringLiteral("7")));
+        QObject *window = f->window();
+        std::unique_ptr<QObject> page(probeComponent());
+
+        // A hosted panel, a question over it, a page pushed on the root navigator and the call layer.
+        QVERIFY(QMetaObject::invokeMethod(f->item(QStringLiteral("dialogHost"), false), "openMobilePage",
+            Q_ARG(QVariant, QVariant::fromValue(page.get())), Q_ARG(QVariant, QVariantMap()),
+            Q_ARG(QVariant, QVariant())));
+        QVariant dialog;
+        const QVariantMap question{{QStringLiteral("title"), QStringLiteral("删除会话")},
+            {QStringLiteral("message"), QStringLiteral("m")},
+            {QStringLiteral("confirmText"), QStringLiteral("删除")}};
+        QVERIFY(QMetaObject::invokeMethod(f->item(QStringLiteral("dialogHost"), false), "confirm",
+            Q_RETURN_ARG(QVariant, dialog), Q_ARG(QVariant, question), Q_ARG(QVariant, QVariant())));
+        QObject *rootNav = f->item(QStringLiteral("rootNavigator"));
+        QVERIFY(
+            QMetaObject::invokeMethod(rootNav, "pushPage", Q_ARG(QVariant, QVariant::fromValue(page.get())),
+                Q_ARG(QVariant, QVariantMap()), Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, true)));
+        window->setProperty("incomingCallPage", QVariant::fromValue(page.get()));
+        f->im().onIncomingCall(QStringLiteral("s1"));
+        QTRY_VERIFY(f->item(QStringLiteral("panelNavigator")));
+        QTRY_VERIFY(f->item(QStringLiteral("confirmTitle")));
+        QTRY_VERIFY(f->item(QStringLiteral("windowLayerNavigator")));
+        QCOMPARE(rootNav->property("depth").toInt(), 2);
+
+        f->im().logout(kKick);
+        QTRY_VERIFY(f->item(QStringLiteral("authPage")));
+        QTRY_VERIFY(!f->item(QStringLiteral("panelNavigator")));
+        QTRY_VERIFY(!f->item(QStringLiteral("confirmTitle")));
+        QTRY_VERIFY(!f->item(QStringLiteral("windowLayerNavigator")));
+        QTRY_VERIFY(!f->item(QStringLiteral("probePage")));
+        QCOMPARE(rootNav->property("depth").toInt(), 1);
+        // The notice of the forced sign-out still reaches the sign-in page, once.
+        QTRY_COMPARE(f->toasts.count(kKick), 1);
+        QCOMPARE(f->im().sessionNotice, std::nullopt);
+    }
+
+    void incomingCallShowsAboveAnOpenPanel()
+    {
+        QVERIFY(f->start());
+        QVERIFY(f->signIn(QStringLiteral("7")));
+        std::unique_ptr<QObject> page(probeComponent());
+        QObject *host = f->item(QStringLiteral("dialogHost"), false);
+
+        // Without a call screen the hook opens nothing.
+        f->im().onIncomingCall(QStringLiteral("s0"));
+        QTest::qWait(50);
+        QVERIFY(!f->item(QStringLiteral("windowLayerNavigator")));
+
+        QVERIFY(QMetaObject::invokeMethod(host, "openMobilePage",
+            Q_ARG(QVariant, QVariant::fromValue(page.get())), Q_ARG(QVariant, QVariantMap()),
+            Q_ARG(QVariant, QVariant())));
+        QTRY_VERIFY(f->item(QStringLiteral("panelNavigator")));
+        f->window()->setProperty("incomingCallPage", QVariant::fromValue(page.get()));
+        f->im().onIncomingCall(QStringLiteral("s1"));
+        QTRY_VERIFY(f->item(QStringLiteral("windowLayerNavigator")));
+
+        QQuickItem *layer = f->item(QStringLiteral("windowLayerNavigator"));
+        QQuickItem *call = ShellFixture::inside(layer, QStringLiteral("probePage"));
+        QVERIFY(call);
+        QCOMPARE(call->property("sessionId").toString(), QStringLiteral("s1"));
+        // Above the panel: the layer's item stacks over the panel's in the window's overlay.
+        QQuickItem *panel = f->item(QStringLiteral("panelNavigator"));
+        QQuickItem *panelPopupItem = panel->parentItem();
+        while (panelPopupItem && !panelPopupItem->inherits("QQuickPopupItem"))
+            panelPopupItem = panelPopupItem->parentItem();
+        QQuickItem *layerPopupItem = layer->parentItem();
+        while (layerPopupItem && !layerPopupItem->inherits("QQuickPopupItem"))
+            layerPopupItem = layerPopupItem->parentItem();
+        QVERIFY(panelPopupItem && layerPopupItem);
+        QVERIFY(layerPopupItem->z() > panelPopupItem->z());
+
+        // Leaving the call screen closes the layer; the panel stays.
+        QVERIFY(QMetaObject::invokeMethod(layer, "back"));
+        QTRY_VERIFY(!f->item(QStringLiteral("windowLayerNavigator")));
+        QVERIFY(f->item(QStringLiteral("panelNavigator")));
+    }
+
+    void themeFollowsTheSetting_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("systemDark");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << 1 << true << false;
+        QTest::newRow("dark") << 2 << false << true;
+        QTest::newRow("system light") << 0 << false << false;
+        QTest::newRow("system dark") << 0 << true << true;
+    }
+    void themeFollowsTheSetting()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, systemDark);
+        QFETCH(bool, dark);
+        QVERIFY(f->start());
+        QVERIFY(f->item(QStringLiteral("authPage")));
+        QVERIFY(!isDark());
+
+        f->im().themeMode = theme_mode::fromCode(mode);
+        f->im()._notify();
+        if (systemDark) {
+            QPalette palette;
+            palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            QGuiApplication::setPalette(palette);
+        }
+        QTRY_COMPARE(isDark(), dark);
+        // The whole window follows at once, the sign-in card included.
+        QQuickItem *card = f->item(QStringLiteral("authCard"));
+        QVERIFY(card);
+        QCOMPARE(
+            card->property("color").value<QColor>(), dark ? QColor(0x17, 0x21, 0x2B) : QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TstAppRoot)
+#include "tst_app_root.moc"

@@ -1,0 +1,146 @@
+#include "mobile/core/io/session_store.h"
+#include "mobile/models/current_user.h"
+#include "mobile/providers/im_provider.h"
+#include "support/await_task.h"
+#include "support/fake_backend.h"
+#include "support/fake_secret_store.h"
+#include "support/fake_server.h"
+#include "support/temp_key_value_store.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+QStringList idsOf(const QList<Message> &list)
+{
+    QStringList out;
+    for (const Message &m : list)
+        out.append(m.id);
+    return out;
+}
+
+std::optional<Chat> chatOf(const ImProvider &im, const QString &id)
+{
+    for (const Chat &c : im._chats) {
+        if (c.id == id)
+            return c;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+// Two signed-in clients against the stateful backend: what one sends, reads, recalls and deletes
+// reaches the other live, also across a drop of both sockets.
+class TstImProviderTwoUsers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempKeyValueStore> _kv;
+    std::unique_ptr<FakeServer> _server;
+    std::unique_ptr<FakeBackend> _backend;
+    std::unique_ptr<ImProvider> _alice;
+    std::unique_ptr<ImProvider> _bob;
+    QString _aliceId, _bobId, _chat, _group;
+
+    void signIn(ImProvider &im, const QString &username)
+    {
+        const auto result = testing::awaitTask(im.login(username, QStringLiteral("123456")));
+        QVERIFY(result.succeeded());
+        QCOMPARE(*result.value, std::nullopt);
+        QTRY_VERIFY(im.socketUp);
+    }
+
+private slots:
+    void init()
+    {
+        ImProvider::reconnectDelay = std::chrono::milliseconds(200);
+        _kv = std::make_unique<TempKeyValueStore>();
+        SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
+        _server = std::make_unique<FakeServer>();
+        _backend = std::make_unique<FakeBackend>(_server.get());
+        ApiClient::useBaseUrl(_server->baseUrl());
+        _aliceId
+            = _backend->addUser({.nickname = QStringLiteral("Alice"), .username = QStringLiteral("alice")});
+        _bobId = _backend->addUser({.nickname = QStringLiteral("Bob"), .username = QStringLiteral("bob")});
+        const QString carol
+            = _backend->addUser({.nickname = QStringLiteral("Carol"), .username = QStringLiteral("carol")});
+        _backend->makeFriends(_aliceId, _bobId);
+        _chat = _backend->createPrivateChat(_aliceId, _bobId);
+        _group = _backend->createGroup(carol, QStringLiteral("小组"), {_bobId});
+        _alice = std::make_unique<ImProvider>();
+        _bob = std::make_unique<ImProvider>();
+        signIn(*_alice, QStringLiteral("alice"));
+        signIn(*_bob, QStringLiteral("bob"));
+        QTRY_VERIFY(chatOf(*_bob, _chat).has_value());
+        // The list fetches that follow each connection settle first: a fetch answered after a message
+        // frame would already count that message, as the server does.
+        QTest::qWait(300);
+    }
+    void cleanup()
+    {
+        _alice.reset();
+        _bob.reset();
+        _backend.reset();
+        _server.reset();
+        SessionStore::setSecretStore(nullptr);
+        _kv.reset();
+        resetCurrentUserId();
+        ImProvider::reconnectDelay = std::chrono::milliseconds(2000);
+    }
+
+    void sendReadDropRecallDelete()
+    {
+        // Bob looks at another conversation: Alice's message counts as unread and raises a notice.
+        _bob->setViewingChat(_group);
+        QCOMPARE(
+            *testing::awaitTask(_alice->sendMessage(_chat, QStringLiteral("  你好  "))).value, std::nullopt);
+        QTRY_COMPARE(_bob->messagesForChat(_chat).size(), 1);
+        const QString first = _bob->messagesForChat(_chat).first().id;
+        QCOMPARE(_bob->messagesForChat(_chat).first().content, QStringLiteral("你好"));
+        QTRY_COMPARE(chatOf(*_bob, _chat)->unreadCount, 1);
+        QCOMPARE(chatOf(*_bob, _chat)->lastMessage->content, QStringLiteral("你好"));
+        QCOMPARE(_bob->incomingNoticeList.size(), 1);
+        QCOMPARE(_bob->incomingNoticeList.first().preview, QStringLiteral("你好"));
+        QCOMPARE(idsOf(_alice->messagesForChat(_chat)), QStringList{first});
+
+        // Bob opens the conversation; Alice sees her message read.
+        _bob->setViewingChat(_chat);
+        testing::awaitTask(_bob->openChat(_chat));
+        QCOMPARE(chatOf(*_bob, _chat)->unreadCount, 0);
+        QVERIFY(_bob->incomingNoticeList.isEmpty());
+        QTRY_COMPARE(_alice->messagesForChat(_chat).first().status, MessageStatus::read);
+
+        // Both sockets drop; what is sent meanwhile arrives once, after the reconnect, as an open
+        // conversation view fetches it when the connection count moves.
+        const int aliceConnects = _alice->socketConnects;
+        const int bobConnects = _bob->socketConnects;
+        _backend->dropAllSockets();
+        QTRY_VERIFY(!_bob->socketUp);
+        const QString offline = _backend->postMessageAs(_aliceId, _chat, QStringLiteral("掉线时"));
+        QTRY_VERIFY(_bob->socketUp && _alice->socketUp);
+        QCOMPARE(_bob->socketConnects, bobConnects + 1);
+        QCOMPARE(_alice->socketConnects, aliceConnects + 1);
+        testing::awaitTask(_bob->refreshMessages(_chat));
+        testing::awaitTask(_alice->refreshMessages(_chat));
+        QCOMPARE(idsOf(_bob->messagesForChat(_chat)), (QStringList{first, offline}));
+        QCOMPARE(idsOf(_alice->messagesForChat(_chat)), (QStringList{first, offline}));
+        QCOMPARE(
+            *testing::awaitTask(_alice->sendMessage(_chat, QStringLiteral("回来了"))).value, std::nullopt);
+        QTRY_COMPARE(_bob->messagesForChat(_chat).size(), 3);
+        QCOMPARE(_alice->messagesForChat(_chat).size(), 3);
+        const QString last = _alice->messagesForChat(_chat).last().id;
+
+        // Alice recalls the last one and deletes the first for everyone.
+        QCOMPARE(*testing::awaitTask(_alice->recallMessage(_chat, last)).value, std::nullopt);
+        QTRY_COMPARE(idsOf(_bob->messagesForChat(_chat)), (QStringList{first, offline}));
+        QCOMPARE(chatOf(*_bob, _chat)->lastMessage->content, QStringLiteral("消息已撤回"));
+        QCOMPARE(
+            *testing::awaitTask(_alice->deleteMessages(_chat, {first}, QStringLiteral("everyone"))).value,
+            std::nullopt);
+        QTRY_COMPARE(idsOf(_bob->messagesForChat(_chat)), QStringList{offline});
+        QVERIFY(_bob->_isHiddenMessage(_chat, first));
+        QCOMPARE(idsOf(_alice->messagesForChat(_chat)), QStringList{offline});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImProviderTwoUsers)
+#include "tst_im_provider_two_users.moc"
