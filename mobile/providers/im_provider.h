@@ -313,6 +313,8 @@ public:
     // A background write for a server conversation, counted in pendingWrites while it runs; a
     // failure fetches the list again so it shows the server's state.
     void _writeMember(const QString &chatId, std::function<QCoro::Task<QJsonValue>()> write);
+    // Sends a setting already applied locally; a refusal puts `revert` back on the conversation.
+    QCoro::Task<std::optional<QString>> _putChatSetting(QString chatId, QJsonObject body, ChatChange revert);
     QCoro::Task<void> _unarchiveIfNeeded(const QString &chatId);
     QString qmlChatQuery() const { return chatQuery; }
     QVariantList qmlIncomingNotices() const;

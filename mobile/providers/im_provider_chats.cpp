@@ -526,24 +526,9 @@ QCoro::Task<std::optional<QString>> ImProvider::toggleMute(const QString &chatId
     _notify();
     if (!_isServerChat(chatId))
         co_return std::nullopt;
-    const SessionGuard guard = _guard();
-    std::optional<QString> failure;
-    try {
-        const QJsonObject body{{u"is_muted"_s, !old}};
-        co_await api.put(conversationPath(chatId, "/settings"_L1), body);
-        co_return std::nullopt;
-    } catch (const ApiException &e) {
-        failure = e.message;
-    } catch (...) {
-        failure = kNetworkError;
-    }
-    if (guard.live()) {
-        if (const qsizetype j = indexOfChat(_chats, chatId); j >= 0) {
-            _chats[j] = _chats[j].copyWith({.isMuted = old});
-            _notify();
-        }
-    }
-    co_return failure;
+    const QJsonObject body{{u"is_muted"_s, !old}};
+    const ChatChange revert{.isMuted = old};
+    co_return co_await _putChatSetting(chatId, body, revert);
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::setArchived(const QString &chatId)
@@ -557,10 +542,17 @@ QCoro::Task<std::optional<QString>> ImProvider::setArchived(const QString &chatI
     _notify();
     if (!_isServerChat(chatId))
         co_return std::nullopt;
+    const QJsonObject body{{u"is_archived"_s, false}};
+    const ChatChange revert{.isArchived = true};
+    co_return co_await _putChatSetting(chatId, body, revert);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::_putChatSetting(
+    QString chatId, QJsonObject body, ChatChange revert)
+{
     const SessionGuard guard = _guard();
     std::optional<QString> failure;
     try {
-        const QJsonObject body{{u"is_archived"_s, false}};
         co_await api.put(conversationPath(chatId, "/settings"_L1), body);
         co_return std::nullopt;
     } catch (const ApiException &e) {
@@ -570,7 +562,7 @@ QCoro::Task<std::optional<QString>> ImProvider::setArchived(const QString &chatI
     }
     if (guard.live()) {
         if (const qsizetype j = indexOfChat(_chats, chatId); j >= 0) {
-            _chats[j] = _chats[j].copyWith({.isArchived = true});
+            _chats[j] = _chats[j].copyWith(revert);
             _notify();
         }
     }
