@@ -145,10 +145,10 @@ public:
 
     // ---- session ----
     QCoro::Task<void> boot();
-    QCoro::Task<std::optional<QString>> login(const QString &account, const QString &password);
+    QCoro::Task<std::optional<QString>> login(QString account, QString password);
     // `register` is a C++ keyword.
-    QCoro::Task<std::optional<QString>> registerAccount(const QString &inviteCode, const QString &name,
-        const QString &password, const QString &phone, const QString &username);
+    QCoro::Task<std::optional<QString>> registerAccount(QString inviteCode, QString name,
+        QString password, QString phone, QString username);
     // An empty notice leaves the kept one as it is.
     Q_INVOKABLE void logout(const QString &notice = QString());
     std::optional<QString> takeSessionNotice();
@@ -174,26 +174,26 @@ public:
     QList<Message> messagesForChat(const QString &chatId) const;
     QList<Message> _visibleMessages(const QString &chatId) const;
     bool _isHiddenMessage(const QString &chatId, const QString &messageId) const;
-    QCoro::Task<void> refreshMessages(const QString &chatId);
-    QCoro::Task<PageResult> loadOlderMessages(const QString &chatId);
-    QCoro::Task<std::optional<QString>> sendMessage(const QString &chatId, const QString &text,
-                                                    const std::optional<QString> &replyToId = std::nullopt);
-    QCoro::Task<std::optional<QString>> sendImage(const QString &chatId, const QString &localPath,
-                                                  const QByteArray &bytes, const QString &fileName);
-    QCoro::Task<std::optional<QString>> sendFile(const QString &chatId, const QString &localPath,
-                                                 const QByteArray &bytes, const QString &fileName,
+    QCoro::Task<void> refreshMessages(QString chatId);
+    QCoro::Task<PageResult> loadOlderMessages(QString chatId);
+    QCoro::Task<std::optional<QString>> sendMessage(QString chatId, QString text,
+                                                    std::optional<QString> replyToId = std::nullopt);
+    QCoro::Task<std::optional<QString>> sendImage(QString chatId, QString localPath,
+                                                  QByteArray bytes, QString fileName);
+    QCoro::Task<std::optional<QString>> sendFile(QString chatId, QString localPath,
+                                                 QByteArray bytes, QString fileName,
                                                  std::optional<qint64> size);
-    QCoro::Task<std::optional<QString>> sendEmoji(const QString &chatId, const QString &emoji);
-    QCoro::Task<std::optional<QString>> sendVoice(const QString &chatId, const QString &path, int seconds);
-    QCoro::Task<std::optional<QString>> forwardMessage(const QString &targetChatId, const Message &message);
-    QCoro::Task<std::optional<QString>> recallMessage(const QString &chatId, const QString &messageId);
+    QCoro::Task<std::optional<QString>> sendEmoji(QString chatId, QString emoji);
+    QCoro::Task<std::optional<QString>> sendVoice(QString chatId, QString path, int seconds);
+    QCoro::Task<std::optional<QString>> forwardMessage(QString targetChatId, Message message);
+    QCoro::Task<std::optional<QString>> recallMessage(QString chatId, QString messageId);
     // The scope "everyone" deletes for everyone; any other scope for the signed-in user only.
-    QCoro::Task<std::optional<QString>> deleteMessages(const QString &chatId, const QList<QString> &messageIds,
-                                                       const QString &scope);
-    QCoro::Task<void> deleteMessagesLocally(const QString &chatId, const QList<QString> &messageIds);
+    QCoro::Task<std::optional<QString>> deleteMessages(QString chatId, QList<QString> messageIds,
+                                                       QString scope);
+    QCoro::Task<void> deleteMessagesLocally(QString chatId, QList<QString> messageIds);
     QCoro::Task<void> loadHiddenMessages();
     // Tells the server the conversation has been read; a failure is ignored.
-    QCoro::Task<void> markRead(const QString &chatId);
+    QCoro::Task<void> markRead(QString chatId);
     bool canSendMessage(const QString &chatId) const;
     bool isMutedInGroup(const QString &chatId) const;
     static QString _displayFileName(const QString &fileName);
@@ -239,13 +239,13 @@ public:
     Q_INVOKABLE void setContactSearchQuery(const QString &text);
     Q_INVOKABLE bool isFriend(const QString &userId) const;
     Q_INVOKABLE bool blockedByMe(const QString &userId) const;
-    QCoro::Task<std::optional<QString>> addFriend(const QString &imNumber);
-    QCoro::Task<UserSearchResult> searchUser(const QString &imNumber);
-    QCoro::Task<std::optional<QString>> deleteFriend(const QString &userId);
-    QCoro::Task<std::optional<QString>> blockFriend(const QString &userId);
-    QCoro::Task<std::optional<QString>> unblockFriend(const QString &userId);
+    QCoro::Task<std::optional<QString>> addFriend(QString imNumber);
+    QCoro::Task<UserSearchResult> searchUser(QString imNumber);
+    QCoro::Task<std::optional<QString>> deleteFriend(QString userId);
+    QCoro::Task<std::optional<QString>> blockFriend(QString userId);
+    QCoro::Task<std::optional<QString>> unblockFriend(QString userId);
     QCoro::Task<BlockedUsersResult> loadBlockedUsers();
-    QCoro::Task<std::optional<QString>> setFriendRemark(const QString &userId, const QString &remark);
+    QCoro::Task<std::optional<QString>> setFriendRemark(QString userId, QString remark);
 
     // Readers of the server's users and conversations with the session's context.
     records::ReadContext _readContext() const;
@@ -286,21 +286,21 @@ public:
     std::optional<ChatPresence> chatPresence(const Chat &chat) const;
     static QString _formatLastSeen(const QDateTime &time);
     Q_INVOKABLE QString draftFor(const QString &chatId) const;
-    QCoro::Task<void> saveDraft(const QString &chatId, const QString &text);
+    QCoro::Task<void> saveDraft(QString chatId, QString text);
     Q_INVOKABLE void setChatSearchQuery(const QString &text);
-    QCoro::Task<void> openChat(const QString &chatId);
+    QCoro::Task<void> openChat(QString chatId);
     void setViewingChat(const std::optional<QString> &chatId);
     QList<IncomingChatNotice> incomingNotices() const { return incomingNoticeList; }
     Q_INVOKABLE void dismissIncomingNotice(const QString &messageId);
-    QCoro::Task<std::optional<QString>> toggleMute(const QString &chatId);
+    QCoro::Task<std::optional<QString>> toggleMute(QString chatId);
     // The server write runs in the background.
     Q_INVOKABLE void togglePin(const QString &chatId);
     // Takes the conversation out of the archive.
-    QCoro::Task<std::optional<QString>> setArchived(const QString &chatId);
+    QCoro::Task<std::optional<QString>> setArchived(QString chatId);
     Q_INVOKABLE void deleteChat(const QString &chatId);
     Q_INVOKABLE void clearChatHistory(const QString &chatId);
-    QCoro::Task<ChatOpenResult> openPrivateChat(const QString &userId);
-    QCoro::Task<MessageSearchResult> searchMessages(const QString &query);
+    QCoro::Task<ChatOpenResult> openPrivateChat(QString userId);
+    QCoro::Task<MessageSearchResult> searchMessages(QString query);
 
     // Ids of the server's own conversations and messages: 24 hexadecimal characters.
     static bool _isServerChat(const QString &id);
@@ -315,7 +315,7 @@ public:
     void _writeMember(const QString &chatId, std::function<QCoro::Task<QJsonValue>()> write);
     // Sends a setting already applied locally; a refusal puts `revert` back on the conversation.
     QCoro::Task<std::optional<QString>> _putChatSetting(QString chatId, QJsonObject body, ChatChange revert);
-    QCoro::Task<void> _unarchiveIfNeeded(const QString &chatId);
+    QCoro::Task<void> _unarchiveIfNeeded(QString chatId);
     QString qmlChatQuery() const { return chatQuery; }
     QVariantList qmlIncomingNotices() const;
 

@@ -334,7 +334,7 @@ QString ImProvider::draftFor(const QString &chatId) const
     return drafts.value(chatId);
 }
 
-QCoro::Task<void> ImProvider::saveDraft(const QString &chatId, const QString &text)
+QCoro::Task<void> ImProvider::saveDraft(QString chatId, QString text)
 {
     if (!signedInUser || chatId.isEmpty())
         co_return;
@@ -374,7 +374,7 @@ void ImProvider::setChatSearchQuery(const QString &text)
 
 // ---- the conversation on screen and its notices ----
 
-QCoro::Task<void> ImProvider::openChat(const QString &chatId)
+QCoro::Task<void> ImProvider::openChat(QString chatId)
 {
     qsizetype i = indexOfChat(_chats, chatId);
     if (i < 0)
@@ -516,7 +516,7 @@ QVariantList ImProvider::qmlIncomingNotices() const
 
 // ---- conversation settings ----
 
-QCoro::Task<std::optional<QString>> ImProvider::toggleMute(const QString &chatId)
+QCoro::Task<std::optional<QString>> ImProvider::toggleMute(QString chatId)
 {
     const qsizetype i = indexOfChat(_chats, chatId);
     if (i < 0)
@@ -531,7 +531,7 @@ QCoro::Task<std::optional<QString>> ImProvider::toggleMute(const QString &chatId
     co_return co_await _putChatSetting(chatId, body, revert);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::setArchived(const QString &chatId)
+QCoro::Task<std::optional<QString>> ImProvider::setArchived(QString chatId)
 {
     const qsizetype i = indexOfChat(_chats, chatId);
     if (i < 0)
@@ -569,7 +569,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_putChatSetting(
     co_return failure;
 }
 
-QCoro::Task<void> ImProvider::_unarchiveIfNeeded(const QString &chatId)
+QCoro::Task<void> ImProvider::_unarchiveIfNeeded(QString chatId)
 {
     const qsizetype i = indexOfChat(_chats, chatId);
     if (i >= 0 && _chats[i].isArchived)
@@ -640,7 +640,7 @@ void ImProvider::clearChatHistory(const QString &chatId)
 
 // ---- opening conversations and searching ----
 
-QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(const QString &userId)
+QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(QString userId)
 {
     for (const Chat &chat : std::as_const(_chats)) {
         if (chat.type == ChatType::privateChat && chat.memberIds.size() == 1
@@ -676,7 +676,7 @@ QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(const QString &userId)
     }
 }
 
-QCoro::Task<MessageSearchResult> ImProvider::searchMessages(const QString &query)
+QCoro::Task<MessageSearchResult> ImProvider::searchMessages(QString query)
 {
     const QString q = query.trimmed();
     if (q.isEmpty())

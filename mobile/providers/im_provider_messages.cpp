@@ -87,7 +87,7 @@ bool ImProvider::_isHiddenMessage(const QString &chatId, const QString &messageI
     return hidden != hiddenMessageIds.cend() && hidden->contains(messageId);
 }
 
-QCoro::Task<void> ImProvider::refreshMessages(const QString &chatId)
+QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
 {
     const SessionGuard guard = _guard();
     const QString id = chatId;
@@ -120,7 +120,7 @@ QCoro::Task<void> ImProvider::refreshMessages(const QString &chatId)
     }
 }
 
-QCoro::Task<PageResult> ImProvider::loadOlderMessages(const QString &chatId)
+QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
 {
     const QString id = chatId;
     if (historyAtStart.contains(id))
@@ -212,7 +212,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_postMessage(
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::sendMessage(
-    const QString &chatId, const QString &text, const std::optional<QString> &replyToId)
+    QString chatId, QString text, std::optional<QString> replyToId)
 {
     const QString content = text.trimmed();
     if (content.isEmpty())
@@ -225,14 +225,14 @@ QCoro::Task<std::optional<QString>> ImProvider::sendMessage(
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::sendImage(
-    const QString &chatId, const QString &localPath, const QByteArray &bytes, const QString &fileName)
+    QString chatId, QString localPath, QByteArray bytes, QString fileName)
 {
     co_return co_await _sendMedia(chatId, localPath, bytes, fileName, wire::code(MessageType::image),
         QStringLiteral("/api/v1/upload/image"), std::nullopt);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::sendFile(const QString &chatId, const QString &localPath,
-    const QByteArray &bytes, const QString &fileName, std::optional<qint64> size)
+QCoro::Task<std::optional<QString>> ImProvider::sendFile(QString chatId, QString localPath,
+    QByteArray bytes, QString fileName, std::optional<qint64> size)
 {
     co_return co_await _sendMedia(chatId, localPath, bytes, fileName, wire::code(MessageType::file),
         QStringLiteral("/api/v1/upload/file"), size);
@@ -284,7 +284,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_sendMedia(QString chatId, QStri
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::sendEmoji(const QString &chatId, const QString &emoji)
+QCoro::Task<std::optional<QString>> ImProvider::sendEmoji(QString chatId, QString emoji)
 {
     const QString content = emoji.trimmed();
     if (content.isEmpty())
@@ -300,7 +300,7 @@ QCoro::Task<std::optional<QString>> ImProvider::sendEmoji(const QString &chatId,
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::sendVoice(
-    const QString &chatId, const QString &path, int seconds)
+    QString chatId, QString path, int seconds)
 {
     if (!canSendMessage(chatId))
         co_return kCannotSend;
@@ -337,7 +337,7 @@ QCoro::Task<std::optional<QString>> ImProvider::sendVoice(
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::forwardMessage(
-    const QString &targetChatId, const Message &message)
+    QString targetChatId, Message message)
 {
     if (message.type == MessageType::redPacket)
         co_return QStringLiteral("不能转发红包");
@@ -357,7 +357,7 @@ QCoro::Task<std::optional<QString>> ImProvider::forwardMessage(
     co_return co_await _postMessage(targetChatId, body, kForwardFailed);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::recallMessage(const QString &chatId, const QString &messageId)
+QCoro::Task<std::optional<QString>> ImProvider::recallMessage(QString chatId, QString messageId)
 {
     const QString id = chatId;
     const QString message = messageId;
@@ -376,7 +376,7 @@ QCoro::Task<std::optional<QString>> ImProvider::recallMessage(const QString &cha
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
-    const QString &chatId, const QList<QString> &messageIds, const QString &scope)
+    QString chatId, QList<QString> messageIds, QString scope)
 {
     const QString id = chatId;
     QList<QString> ids;
@@ -419,7 +419,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
     }
 }
 
-QCoro::Task<void> ImProvider::deleteMessagesLocally(const QString &chatId, const QList<QString> &messageIds)
+QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QString> messageIds)
 {
     const QString id = chatId;
     QSet<QString> ids;
@@ -465,7 +465,7 @@ QCoro::Task<void> ImProvider::loadHiddenMessages()
     _notify();
 }
 
-QCoro::Task<void> ImProvider::markRead(const QString &chatId)
+QCoro::Task<void> ImProvider::markRead(QString chatId)
 {
     const QString id = chatId;
     try {

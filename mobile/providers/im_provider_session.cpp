@@ -68,7 +68,7 @@ QCoro::Task<void> ImProvider::boot()
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::login(const QString &account, const QString &password)
+QCoro::Task<std::optional<QString>> ImProvider::login(QString account, QString password)
 {
     QJsonObject body = _loginClient();
     body.insert(QStringLiteral("account"), account.trimmed());
@@ -76,8 +76,8 @@ QCoro::Task<std::optional<QString>> ImProvider::login(const QString &account, co
     co_return co_await _runAuth(QStringLiteral("/api/v1/auth/login"), body);
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::registerAccount(const QString &inviteCode,
-    const QString &name, const QString &password, const QString &phone, const QString &username)
+QCoro::Task<std::optional<QString>> ImProvider::registerAccount(QString inviteCode,
+    QString name, QString password, QString phone, QString username)
 {
     QJsonObject body = _loginClient();
     body.insert(QStringLiteral("name"), name.trimmed());

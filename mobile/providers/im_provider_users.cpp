@@ -271,7 +271,7 @@ bool ImProvider::blockedByMe(const QString &userId) const
 
 // ---- friend operations ----
 
-QCoro::Task<std::optional<QString>> ImProvider::addFriend(const QString &imNumber)
+QCoro::Task<std::optional<QString>> ImProvider::addFriend(QString imNumber)
 {
     const SessionGuard guard = _guard();
     try {
@@ -296,7 +296,7 @@ QCoro::Task<std::optional<QString>> ImProvider::addFriend(const QString &imNumbe
     }
 }
 
-QCoro::Task<UserSearchResult> ImProvider::searchUser(const QString &imNumber)
+QCoro::Task<UserSearchResult> ImProvider::searchUser(QString imNumber)
 {
     const SessionGuard guard = _guard();
     try {
@@ -331,7 +331,7 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(const QString &imNumber)
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(const QString &userId)
+QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
@@ -355,7 +355,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(const QString &user
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::blockFriend(const QString &userId)
+QCoro::Task<std::optional<QString>> ImProvider::blockFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
@@ -375,7 +375,7 @@ QCoro::Task<std::optional<QString>> ImProvider::blockFriend(const QString &userI
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::unblockFriend(const QString &userId)
+QCoro::Task<std::optional<QString>> ImProvider::unblockFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
@@ -432,7 +432,7 @@ QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
     }
 }
 
-QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(const QString &userId, const QString &remark)
+QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(QString userId, QString remark)
 {
     if (userId == currentUser().id)
         co_return kRemarkForSelf;

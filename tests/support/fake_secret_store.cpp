@@ -1,13 +1,13 @@
 #include "support/fake_secret_store.h"
 
-QCoro::Task<std::optional<QString>> FakeSecretStore::read(const QString &key)
+QCoro::Task<std::optional<QString>> FakeSecretStore::read(QString key)
 {
     if (!available || !entries.contains(key))
         co_return std::nullopt;
     co_return entries.value(key);
 }
 
-QCoro::Task<bool> FakeSecretStore::write(const QString &key, const QString &secret)
+QCoro::Task<bool> FakeSecretStore::write(QString key, QString secret)
 {
     ++writes;
     if (!available || !writable)
@@ -16,7 +16,7 @@ QCoro::Task<bool> FakeSecretStore::write(const QString &key, const QString &secr
     co_return true;
 }
 
-QCoro::Task<bool> FakeSecretStore::remove(const QString &key)
+QCoro::Task<bool> FakeSecretStore::remove(QString key)
 {
     if (!available)
         co_return false;

@@ -15,7 +15,7 @@ public:
     QHash<QString, QString> entries;
     int writes = 0;
 
-    QCoro::Task<std::optional<QString>> read(const QString &key) override;
-    QCoro::Task<bool> write(const QString &key, const QString &secret) override;
-    QCoro::Task<bool> remove(const QString &key) override;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString secret) override;
+    QCoro::Task<bool> remove(QString key) override;
 };

@@ -197,22 +197,22 @@ bool ApiClient::isRemoteMedia(const QString &value)
     return media::isRemoteMedia(value);
 }
 
-QCoro::Task<QJsonValue> ApiClient::get(const QString &path)
+QCoro::Task<QJsonValue> ApiClient::get(QString path)
 {
     return _send("GET", path, std::nullopt);
 }
 
-QCoro::Task<QJsonValue> ApiClient::del(const QString &path)
+QCoro::Task<QJsonValue> ApiClient::del(QString path)
 {
     return _send("DELETE", path, std::nullopt);
 }
 
-QCoro::Task<QJsonValue> ApiClient::post(const QString &path, const QJsonObject &body)
+QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonObject body)
 {
     return _send("POST", path, body);
 }
 
-QCoro::Task<QJsonValue> ApiClient::put(const QString &path, const QJsonObject &body)
+QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonObject body)
 {
     return _send("PUT", path, body);
 }
@@ -257,7 +257,7 @@ QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::o
 }
 
 QCoro::Task<QJsonObject> ApiClient::upload(
-    const QString &path, const QString &localPath, const QByteArray &bytes, const QString &fileName)
+    QString path, QString localPath, QByteArray bytes, QString fileName)
 {
     return _upload(path, localPath, bytes, fileName);
 }

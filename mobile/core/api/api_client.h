@@ -52,15 +52,15 @@ public:
     std::function<void()> onSignedInElsewhere;
 
     // Each completes with the envelope's "data" (undefined when absent) or throws ApiException.
-    QCoro::Task<QJsonValue> get(const QString &path);
-    QCoro::Task<QJsonValue> del(const QString &path);
-    QCoro::Task<QJsonValue> post(const QString &path, const QJsonObject &body = {});
-    QCoro::Task<QJsonValue> put(const QString &path, const QJsonObject &body = {});
+    QCoro::Task<QJsonValue> get(QString path);
+    QCoro::Task<QJsonValue> del(QString path);
+    QCoro::Task<QJsonValue> post(QString path, QJsonObject body = {});
+    QCoro::Task<QJsonValue> put(QString path, QJsonObject body = {});
 
     // Completes with the object describing the stored file ("url", ...). `bytes` wins over the file at
     // `localPath` when not empty; `fileName` wins over the path's last segment.
-    QCoro::Task<QJsonObject> upload(const QString &path, const QString &localPath,
-        const QByteArray &bytes = {}, const QString &fileName = {});
+    QCoro::Task<QJsonObject> upload(QString path, QString localPath,
+        QByteArray bytes = {}, QString fileName = {});
 
     QNetworkAccessManager *network() const { return _network; }
 

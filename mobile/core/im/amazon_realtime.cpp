@@ -1,7 +1,7 @@
 #include "mobile/core/im/amazon_realtime.h"
 
 QCoro::Task<std::optional<QString>> AmazonRealtime::login(
-    const QString &messagingSessionUrl, const QString &wakeMode)
+    QString messagingSessionUrl, QString wakeMode)
 {
     co_return kUnsupported;
 }

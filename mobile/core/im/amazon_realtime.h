@@ -16,7 +16,7 @@ public:
     // Told whether the channel is up; set by the application state object.
     std::function<void(bool)> onState;
 
-    QCoro::Task<std::optional<QString>> login(const QString &messagingSessionUrl, const QString &wakeMode);
+    QCoro::Task<std::optional<QString>> login(QString messagingSessionUrl, QString wakeMode);
     QCoro::Task<void> logout();
 
 private:

@@ -167,7 +167,7 @@ QByteArray _toJsonText(const QList<Message> &messages)
     return out + ']';
 }
 
-QCoro::Task<void> save(const QString &user, const QString &chat, const QList<Message> &messages)
+QCoro::Task<void> save(QString user, QString chat, QList<Message> messages)
 {
     if (anyEmpty(user, chat))
         co_return;
@@ -184,7 +184,7 @@ QCoro::Task<void> save(const QString &user, const QString &chat, const QList<Mes
     kv().setText(key, QString::fromUtf8(_toJsonText(sorted)));
 }
 
-QCoro::Task<QList<Message>> read(const QString &user, const QString &chat)
+QCoro::Task<QList<Message>> read(QString user, QString chat)
 {
     QList<Message> result;
     if (anyEmpty(user, chat))
@@ -207,7 +207,7 @@ QCoro::Task<QList<Message>> read(const QString &user, const QString &chat)
     co_return result;
 }
 
-QCoro::Task<void> upsert(const QString &user, const QString &chat, const Message &message)
+QCoro::Task<void> upsert(QString user, QString chat, Message message)
 {
     if (anyEmpty(user, chat))
         co_return;
@@ -219,7 +219,7 @@ QCoro::Task<void> upsert(const QString &user, const QString &chat, const Message
     co_await save(u, c, kept);
 }
 
-QCoro::Task<void> remove(const QString &user, const QString &chat)
+QCoro::Task<void> remove(QString user, QString chat)
 {
     if (anyEmpty(user, chat))
         co_return;
@@ -227,7 +227,7 @@ QCoro::Task<void> remove(const QString &user, const QString &chat)
     kv().remove(_hiddenKey(user, chat));
 }
 
-QCoro::Task<void> saveHidden(const QString &user, const QString &chat, const QList<QString> &ids)
+QCoro::Task<void> saveHidden(QString user, QString chat, QList<QString> ids)
 {
     if (anyEmpty(user, chat))
         co_return;
@@ -237,14 +237,14 @@ QCoro::Task<void> saveHidden(const QString &user, const QString &chat, const QLi
         kv().setList(_hiddenKey(user, chat), ids);
 }
 
-QCoro::Task<void> clearHidden(const QString &user, const QString &chat)
+QCoro::Task<void> clearHidden(QString user, QString chat)
 {
     if (anyEmpty(user, chat))
         co_return;
     kv().remove(_hiddenKey(user, chat));
 }
 
-QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(const QString &user)
+QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(QString user)
 {
     QHash<QString, QSet<QString>> result;
     if (user.isEmpty())
@@ -264,7 +264,7 @@ QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(const QString &user)
     co_return result;
 }
 
-QCoro::Task<void> saveDraft(const QString &user, const QString &chat, const QString &text)
+QCoro::Task<void> saveDraft(QString user, QString chat, QString text)
 {
     if (anyEmpty(user, chat))
         co_return;
@@ -275,7 +275,7 @@ QCoro::Task<void> saveDraft(const QString &user, const QString &chat, const QStr
         kv().setText(_draftKey(user, chat), draft);
 }
 
-QCoro::Task<QHash<QString, QString>> readDrafts(const QString &user)
+QCoro::Task<QHash<QString, QString>> readDrafts(QString user)
 {
     QHash<QString, QString> result;
     if (user.isEmpty())
@@ -290,7 +290,7 @@ QCoro::Task<QHash<QString, QString>> readDrafts(const QString &user)
     co_return result;
 }
 
-QCoro::Task<void> clearUser(const QString &user)
+QCoro::Task<void> clearUser(QString user)
 {
     if (user.isEmpty())
         co_return;
@@ -299,7 +299,7 @@ QCoro::Task<void> clearUser(const QString &user)
             kv().remove(key);
 }
 
-QCoro::Task<int> count(const QString &user)
+QCoro::Task<int> count(QString user)
 {
     if (user.isEmpty())
         co_return 0;

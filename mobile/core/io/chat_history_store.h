@@ -20,17 +20,17 @@
 namespace ChatHistoryStore {
 inline constexpr int kKeep = 50;
 
-QCoro::Task<void> save(const QString &user, const QString &chat, const QList<Message> &messages);
-QCoro::Task<QList<Message>> read(const QString &user, const QString &chat);
-QCoro::Task<void> upsert(const QString &user, const QString &chat, const Message &message);
-QCoro::Task<void> remove(const QString &user, const QString &chat);
-QCoro::Task<void> saveHidden(const QString &user, const QString &chat, const QList<QString> &ids);
-QCoro::Task<void> clearHidden(const QString &user, const QString &chat);
-QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(const QString &user);
-QCoro::Task<void> saveDraft(const QString &user, const QString &chat, const QString &text);
-QCoro::Task<QHash<QString, QString>> readDrafts(const QString &user);
-QCoro::Task<void> clearUser(const QString &user);
-QCoro::Task<int> count(const QString &user);
+QCoro::Task<void> save(QString user, QString chat, QList<Message> messages);
+QCoro::Task<QList<Message>> read(QString user, QString chat);
+QCoro::Task<void> upsert(QString user, QString chat, Message message);
+QCoro::Task<void> remove(QString user, QString chat);
+QCoro::Task<void> saveHidden(QString user, QString chat, QList<QString> ids);
+QCoro::Task<void> clearHidden(QString user, QString chat);
+QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(QString user);
+QCoro::Task<void> saveDraft(QString user, QString chat, QString text);
+QCoro::Task<QHash<QString, QString>> readDrafts(QString user);
+QCoro::Task<void> clearUser(QString user);
+QCoro::Task<int> count(QString user);
 
 QString _key(const QString &user, const QString &chat);
 QString _hiddenKey(const QString &user, const QString &chat);

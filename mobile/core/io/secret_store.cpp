@@ -37,7 +37,7 @@ QCoro::Task<void> runJob(QKeychain::Job *job)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString &key)
+QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(key);
     co_await runJob(job.get());
@@ -46,7 +46,7 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString &key
     co_return job->textData();
 }
 
-QCoro::Task<bool> KeychainSecretStore::write(const QString &key, const QString &secret)
+QCoro::Task<bool> KeychainSecretStore::write(QString key, QString secret)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(secret);
@@ -54,7 +54,7 @@ QCoro::Task<bool> KeychainSecretStore::write(const QString &key, const QString &
     co_return job->error() == QKeychain::NoError;
 }
 
-QCoro::Task<bool> KeychainSecretStore::remove(const QString &key)
+QCoro::Task<bool> KeychainSecretStore::remove(QString key)
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>(key);
     co_await runJob(job.get());

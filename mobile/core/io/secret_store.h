@@ -11,11 +11,11 @@ public:
     virtual ~SecretStore() = default;
 
     // The secret under `key`; none when there is none or the vault cannot be reached.
-    virtual QCoro::Task<std::optional<QString>> read(const QString &key) = 0;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     // True when the vault now holds `secret` under `key`.
-    virtual QCoro::Task<bool> write(const QString &key, const QString &secret) = 0;
+    virtual QCoro::Task<bool> write(QString key, QString secret) = 0;
     // True when the vault holds nothing under `key` afterwards.
-    virtual QCoro::Task<bool> remove(const QString &key) = 0;
+    virtual QCoro::Task<bool> remove(QString key) = 0;
 };
 
 // The platform's credential store through QtKeychain (Windows Credential Manager, macOS Keychain,
@@ -23,7 +23,7 @@ public:
 // of its own: where no vault answers, every call reports failure and the caller decides.
 class KeychainSecretStore : public SecretStore {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString &key) override;
-    QCoro::Task<bool> write(const QString &key, const QString &secret) override;
-    QCoro::Task<bool> remove(const QString &key) override;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString secret) override;
+    QCoro::Task<bool> remove(QString key) override;
 };

@@ -33,7 +33,7 @@ SecretStore &secretStore()
 
 // A bearer token is a secret: it goes to the vault, and to the key-value store (in the clear) only on a
 // platform where no vault answers.
-QCoro::Task<void> saveToken(const QString &token)
+QCoro::Task<void> saveToken(QString token)
 {
     const QString value = token; // the caller's text may be gone once we wait
     const auto vault = vaultInUse();
