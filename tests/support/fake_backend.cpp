@@ -174,7 +174,7 @@ QString FakeBackend::isoTime(const QDateTime &t)
 
 // --- accounts ------------------------------------------------------------------------------------------
 
-QString FakeBackend::addUser(const FakeUserSpec &spec)
+QString FakeBackend::addUser(const NewAccount &spec)
 {
     FakeAccount a;
     a.id = QString::number(_nextUserId++);
@@ -512,7 +512,7 @@ void FakeBackend::_installAuthRoutes()
             }
             if (inviterId.isEmpty())
                 throw FakeFailure{QStringLiteral("邀请码无效")};
-            FakeUserSpec spec;
+            NewAccount spec;
             spec.nickname = name;
             spec.username = username;
             spec.phone = phone;

@@ -27,7 +27,7 @@ struct FakeFailure {
 // What a test or the demo seed gives to create an account. Every member has an initializer, so a
 // designated initializer may name any subset without warnings. Empty fields take generated values
 // (IM number, username) or plain defaults.
-struct FakeUserSpec {
+struct NewAccount {
     QString nickname{};
     QString username{};
     QString password = QStringLiteral("123456");
@@ -103,7 +103,7 @@ struct FakeConversation {
 };
 
 // Extra fields of a seeded message (designated initializers welcome, as above).
-struct FakeMessageSpec {
+struct SeededMessageFields {
     int type = 1;
     QString fileName{};
     std::optional<qint64> fileSize{};
@@ -143,7 +143,7 @@ public:
     void route(const QString &method, const QString &pattern, Handler handler, bool needsAuth = true);
 
     // --- seeding -------------------------------------------------------------------------------------
-    QString addUser(const FakeUserSpec &spec); // returns the new id
+    QString addUser(const NewAccount &spec); // returns the new id
     QString signIn(const QString &userId); // a fresh token, as a sign-in gives
     void makeFriends(const QString &a, const QString &b);
     void setRemark(const QString &ownerId, const QString &friendId, const QString &remark);
@@ -152,7 +152,7 @@ public:
     QString createGroup(const QString &ownerId, const QString &title, const QStringList &memberIds);
     // Posts as a send does (frames included); returns the message id.
     QString postMessageAs(const QString &senderId, const QString &conversationId, const QString &content,
-        const FakeMessageSpec &spec = {});
+        const SeededMessageFields &spec = {});
     void markRead(const QString &userId, const QString &conversationId);
     // The member's own flags and group role of a conversation, to seed or change directly; null when
     // the user is no member.

@@ -117,7 +117,7 @@ FakeMessage &FakeBackend::_appendMessage(FakeConversation &c, FakeMessage m)
 }
 
 QString FakeBackend::postMessageAs(const QString &senderId, const QString &conversationId,
-    const QString &content, const FakeMessageSpec &spec)
+    const QString &content, const SeededMessageFields &spec)
 {
     auto it = _conversations.find(conversationId);
     if (it == _conversations.end() || it->second.members.count(senderId) == 0)

@@ -140,7 +140,7 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
     QList<DemoLogin> logins;
     QStringList ids;
     for (const Person &p : kPeople) {
-        FakeUserSpec spec;
+        NewAccount spec;
         spec.nickname = QString::fromUtf8(p.nickname);
         spec.username = QString::fromUtf8(p.username);
         spec.password = QString::fromLatin1(kDemoPassword);

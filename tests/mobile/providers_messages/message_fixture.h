@@ -77,8 +77,8 @@ inline QJsonArray page(const QString &chat, const QList<Msg> &messages)
     return out;
 }
 
-struct ChatSpec {
-    ChatSpec(QString id_, bool group_ = false, bool muted_ = false, bool archived_ = false, int unread_ = 0)
+struct ConversationRow {
+    ConversationRow(QString id_, bool group_ = false, bool muted_ = false, bool archived_ = false, int unread_ = 0)
         : id(std::move(id_))
         , group(group_)
         , muted(muted_)
@@ -94,7 +94,7 @@ struct ChatSpec {
     std::optional<Msg> last;
 };
 
-inline QJsonObject chatJson(const ChatSpec &c)
+inline QJsonObject chatJson(const ConversationRow &c)
 {
     QJsonObject o{
         {QStringLiteral("id"), c.id},
@@ -152,17 +152,17 @@ public:
     }
 
     // The conversation list that every fetch of it answers.
-    void setChats(const QList<ChatSpec> &chats)
+    void setChats(const QList<ConversationRow> &chats)
     {
         QJsonArray list;
-        for (const ChatSpec &c : chats)
+        for (const ConversationRow &c : chats)
             list.append(chatJson(c));
         answer(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"), list);
     }
 
     // Signs in with the given list and back-end and waits until the socket is up (for "local").
     void signIn(
-        const QList<ChatSpec> &chats, const QJsonObject &credentials = {}, const QString &token = kToken)
+        const QList<ConversationRow> &chats, const QJsonObject &credentials = {}, const QString &token = kToken)
     {
         const QJsonObject me{{QStringLiteral("id"), kMe}, {QStringLiteral("nickname"), QStringLiteral("我")}};
         answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
@@ -186,7 +186,7 @@ public:
     }
 
     // Puts the conversations straight into the state, as a finished list fetch would.
-    void loadChats(const QList<ChatSpec> &chats)
+    void loadChats(const QList<ConversationRow> &chats)
     {
         setChats(chats);
         testing::awaitTask(im->refreshConversations());

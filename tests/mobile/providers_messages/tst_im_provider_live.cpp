@@ -104,9 +104,9 @@ private slots:
         QFETCH(bool, listFetch);
         QFETCH(bool, unarchive);
 
-        QList<ChatSpec> chats{ChatSpec{_other}};
+        QList<ConversationRow> chats{ConversationRow{_other}};
         if (listed)
-            chats.append(ChatSpec{_chat, false, muted, archived});
+            chats.append(ConversationRow{_chat, false, muted, archived});
         _s->signIn(chats);
         _s->answer(kPost, readPath(_chat), QJsonValue());
         _s->answer(kPut, QStringLiteral("/api/v1/conversations/") + _chat + "/settings", QJsonValue());
@@ -141,7 +141,7 @@ private slots:
     // A message deleted on this computer never comes back and never raises a notice.
     void hiddenMessageIsIgnoredEntirely()
     {
-        _s->signIn({ChatSpec{_chat}, ChatSpec{_other}});
+        _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
         im().setViewingChat(_other);
         testing::awaitTask(im().deleteMessagesLocally(_chat, {msgId(10)}));
         _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
@@ -154,7 +154,7 @@ private slots:
 
     void noticeOfADeletedMessageGoes()
     {
-        _s->signIn({ChatSpec{_chat}, ChatSpec{_other}});
+        _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
         im().setViewingChat(_other);
         _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
         QTRY_COMPARE(im().incomingNoticeList.size(), 1);
@@ -182,7 +182,7 @@ private slots:
         QFETCH(QList<int>, sendsAt);
         QFETCH(int, checkAt);
         QFETCH(bool, typingThen);
-        _s->signIn({ChatSpec{_chat}});
+        _s->signIn({ConversationRow{_chat}});
         QElapsedTimer clock;
         clock.start();
         for (int when : sendsAt) {
@@ -212,7 +212,7 @@ private slots:
     {
         QFETCH(QString, chat);
         QFETCH(QString, user);
-        _s->signIn({ChatSpec{_chat}});
+        _s->signIn({ConversationRow{_chat}});
         im()._applyLiveTyping(chat, user, true);
         QVERIFY(!_s->chat(_chat)->isTyping);
         QVERIFY(im().typingTimers.isEmpty());
@@ -229,7 +229,7 @@ private slots:
     {
         QFETCH(QString, provider);
         QFETCH(bool, sent);
-        _s->signIn({ChatSpec{_chat}}, QJsonObject{{"provider", provider}});
+        _s->signIn({ConversationRow{_chat}}, QJsonObject{{"provider", provider}});
         QTRY_VERIFY(im().socketUp);
         im().notifyTyping(_chat, true);
         const int socket = _s->server->sockets().first();
@@ -263,7 +263,7 @@ private slots:
         QFETCH(QString, reader);
         QFETCH(bool, ownRead);
         QFETCH(bool, pageFetched);
-        _s->signIn({ChatSpec{_chat, group}});
+        _s->signIn({ConversationRow{_chat, group}});
         im().readReceiptsOn = receiptsOn;
         Message theirs = ownMessage(_chat, msgId(2), 2, MessageStatus::sent);
         theirs.senderId = kPeer;
@@ -323,7 +323,7 @@ private slots:
 
     void framesThatAreNotObjectsAreIgnored()
     {
-        _s->signIn({ChatSpec{_chat}});
+        _s->signIn({ConversationRow{_chat}});
         const QString good = frame(messageFrame(_chat, Msg{msgId(10), 10}));
         const int socket = _s->server->sockets().first();
         QVERIFY(_s->server->pushTo(socket, QStringLiteral("not json")));
@@ -339,7 +339,7 @@ private slots:
 
     void otherBackendsApplyOnlyKicked()
     {
-        _s->signIn({ChatSpec{_chat}}, QJsonObject{{"provider", "tencent"}});
+        _s->signIn({ConversationRow{_chat}}, QJsonObject{{"provider", "tencent"}});
         QTRY_VERIFY(im().socketUp);
         _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
         _s->settle(100);
@@ -351,7 +351,7 @@ private slots:
 
     void conversationRemoved()
     {
-        _s->signIn({ChatSpec{_chat}, ChatSpec{_other}});
+        _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
         im()._messages.insert(_chat, {ownMessage(_chat, msgId(1), 1, MessageStatus::sent)});
         im().olderMessageIds[_chat].insert(msgId(1));
         im().historyAtStart.insert(_chat);
@@ -377,7 +377,7 @@ private slots:
     void refreshFrames()
     {
         QFETCH(QString, type);
-        _s->signIn({ChatSpec{_chat}});
+        _s->signIn({ConversationRow{_chat}});
         _s->pushFrame({{"type", type}});
         QTRY_VERIFY(_s->server->count(kGet, kChatsPath) > 0);
     }
@@ -397,7 +397,7 @@ private slots:
 
     void reconnectsAfterASessionCheck()
     {
-        _s->signIn({ChatSpec{_chat}});
+        _s->signIn({ConversationRow{_chat}});
         const int connects = im().socketConnects;
         const int attempt = im().socketGeneration;
         _s->server->closeAll();

@@ -50,7 +50,7 @@ private slots:
     void init()
     {
         _s = std::make_unique<Session>();
-        _s->signIn({ChatSpec{_chat}});
+        _s->signIn({ConversationRow{_chat}});
     }
     void cleanup() { _s.reset(); }
 
@@ -538,7 +538,7 @@ private slots:
         QFETCH(bool, memberMuted);
         QFETCH(bool, canSend);
         const QString id = chatId(3);
-        _s->loadChats({ChatSpec{_chat}, ChatSpec{id, group}});
+        _s->loadChats({ConversationRow{_chat}, ConversationRow{id, group}});
         GroupProfile profile;
         profile.ownerId = myRole == 1 ? kMe : kPeer;
         profile.muteAll = muteAll;
@@ -651,7 +651,7 @@ private slots:
         testing::awaitTask(im().deleteMessagesLocally(_chat, {msgId(7)}));
         im().logout();
         QVERIFY(im().hiddenMessageIds.isEmpty());
-        _s->signIn({ChatSpec{_chat}});
+        _s->signIn({ConversationRow{_chat}});
         QVERIFY(im()._isHiddenMessage(_chat, msgId(7)));
     }
 
