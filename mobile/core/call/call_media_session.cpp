@@ -84,6 +84,9 @@ CallMediaSession::~CallMediaSession()
 {
     // Nobody can wait any more, but a joined back-end must still let go of microphone and camera.
     Handles handles = std::exchange(_handles, Handles{});
+    // The tile callback belongs to whichever session holds the bridge; this one is going.
+    if (handles.bridge)
+        AmazonMeetingsBridge::amazonTileCallback = nullptr;
     if (handles.listener || handles.room || handles.trtc || handles.bridge)
         fireAndForget(_teardown(std::move(handles), _backends.meetingChannel), "call media teardown");
 }
@@ -128,7 +131,13 @@ QCoro::Task<void> CallMediaSession::_stayCurrent(QPointer<CallMediaSession> self
     if (self && self->_current(generation))
         co_return;
     // The release that overtook this join took these handles already, possibly while the back-end was
-    // still connecting; what finished connecting since then is let go here.
+    // still connecting; what finished connecting since then is let go here. The room engine and the
+    // meeting bridge are one per process: once a newer join holds them, leaving again would end the
+    // newer call, so they are left alone then.
+    if (self && self->_handles.trtc)
+        mine.trtc = nullptr;
+    if (self && (self->_handles.bridge || self->_amazonJoined))
+        mine.bridge = false;
     co_await _teardown(std::move(mine), std::move(channel));
     throw CallMediaAborted();
 }
