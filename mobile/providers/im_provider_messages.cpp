@@ -130,8 +130,9 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
     QString oldestId;
     {
         const QList<Message> before = _session.messages.byChat.value(id);
-        const auto oldest = std::find_if(
-            before.cbegin(), before.cend(), [](const Message &m) { return message_merge::isServerId(m.id); });
+        // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
+        const auto oldest = std::find_if(before.cbegin(), before.cend(),
+            [](const Message &m) { return message_merge::isServerId(m.id); }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
         if (oldest != before.cend())
             oldestId = oldest->id;
     }
@@ -433,7 +434,8 @@ QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QStrin
     hidden.unite(ids);
     const auto list = _session.messages.byChat.find(id);
     if (list != _session.messages.byChat.end())
-        list->removeIf([&](const Message &m) { return ids.contains(m.id); });
+        // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
+        list->removeIf([&](const Message &m) { return ids.contains(m.id); }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
     // A banner must not keep showing a message that is gone from this computer.
     for (const QString &m : std::as_const(ids))
         dismissIncomingNotice(m);

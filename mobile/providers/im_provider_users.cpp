@@ -342,7 +342,8 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(QString userId)
             set->remove(userId);
         if (const auto table = _kept.remarks.find(me); table != _kept.remarks.end())
             table->remove(userId);
-        _session.chats.list.removeIf([&userId](const Chat &chat) {
+        // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
+        _session.chats.list.removeIf([&userId](const Chat &chat) { // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
             return chat.type == ChatType::privateChat && chat.memberIds.contains(userId);
         });
         _notify({ChangeSet::users, ChangeSet::chats});

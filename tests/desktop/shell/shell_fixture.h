@@ -142,7 +142,8 @@ public:
     }
 
     // Signs in through the provider (not the page) and waits for the main window.
-    bool signIn(const QString &userId)
+    // Not a coroutine: clang-tidy 16 also flags a function because the lambda it starts is one.
+    bool signIn(const QString &userId) // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
     {
         scriptSession(userId);
         bool done = false;
