@@ -19,6 +19,7 @@
 #include "mobile/models/wallet.h"
 #include "mobile/providers/change_set.h"
 #include "mobile/providers/incoming_notice_model.h"
+#include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/state/kept_state.h"
 #include "mobile/providers/state/session_state.h"
 
@@ -328,7 +329,7 @@ private:
         quint64 _epoch = 0;
     };
     // Thrown inside a continuation whose session ended; caught at the operation's boundary.
-    struct SessionEnded { };
+    using SessionEnded = provider_detail::SessionEnded;
 
     SessionGuard _guard() const;
     static void _ensureLive(const SessionGuard &guard);
@@ -344,6 +345,9 @@ private:
     // Drops everything of the signed-in person: the session value, the token in memory and the
     // current user id.
     void _resetSession();
+    // A start-up or sign-in failed on the way into the session: ends what it started and drops what
+    // it loaded; the stored token is the caller's to decide.
+    void _abandonEntry();
     QJsonObject _loginClient() const;
 
     bool qmlBooting() const { return _booting; }

@@ -3,9 +3,10 @@
 #include "mobile/models/clock.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/message_search_hit.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/provider_answers.h"
-#include "mobile/providers/provider_url.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -18,8 +19,6 @@
 using namespace Qt::Literals::StringLiterals;
 using provider_detail::listAnswer;
 using provider_detail::objectAnswer;
-using provider_detail::pathSegment;
-using provider_detail::queryComponent;
 
 namespace {
 
@@ -34,9 +33,9 @@ const QString kTyping = u"正在输入..."_s;
 const QString kSomeoneTyping = u"有人正在输入..."_s;
 const QString kNewMessage = u"新消息"_s;
 
-QString conversationPath(const QString &chatId, QLatin1StringView tail = {})
+ApiPath conversationPath(const QString &chatId, api_path::Literal tail)
 {
-    return u"/api/v1/conversations/"_s + pathSegment(chatId) + tail;
+    return std::move(ApiPath("conversations").id(chatId).add(tail));
 }
 
 qsizetype indexOfChat(const QList<Chat> &chats, const QString &id)
@@ -108,16 +107,14 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshConversations()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/conversations"_s);
+        const QJsonValue answer = co_await _api.get(ApiPath("conversations"));
         _ensureLive(guard);
         _applyConversationList(listAnswer(answer, u"conversations"_s));
         _notify({ChangeSet::chats, ChangeSet::groups, ChangeSet::users, ChangeSet::notices});
         co_await refreshPresence();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kRefreshFailed;
+        co_return failureOf(std::current_exception(), kRefreshFailed, "pullRefreshConversations");
     }
 }
 
@@ -141,6 +138,20 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
         if (!_session.users.knownUsers.contains(user.id) && !newUsers.contains(user.id))
             newUsers.insert(user.id, std::move(user));
     };
+    // A member entry with a name is better than the presence step's "用户<id>" stand-in; any other
+    // directory entry (a friend, a found user) knows more than a member entry and stays.
+    QHash<QString, User> namedMembers;
+    const auto rememberMember = [&](User user) {
+        const auto known = _session.users.knownUsers.constFind(user.id);
+        if (known != _session.users.knownUsers.cend() && !user.nickname.trimmed().isEmpty()
+            && known->nickname == User::presencePlaceholder(user.id, {}).nickname) {
+            user.isOnline = known->isOnline;
+            user.lastSeen = known->lastSeen;
+            namedMembers.insert(user.id, std::move(user));
+            return;
+        }
+        rememberNew(std::move(user));
+    };
     for (const QJsonValue &entry : entries) {
         if (!entry.isObject())
             throw JsonKindError(u"conversations"_s);
@@ -154,7 +165,7 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
         if (const QJsonValue group = o.value("group"_L1); group.isObject()) {
             profiles.insert(chat.id, groupFromJson(group.toObject(), [&](const QJsonObject &member) {
                 if (std::optional<User> user = memberDirectoryUser(member, signedInId))
-                    rememberNew(std::move(*user));
+                    rememberMember(std::move(*user));
             }));
         }
         fresh.append(std::move(chat));
@@ -164,13 +175,19 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
     _session.groups.profiles = std::move(profiles);
     for (auto it = newUsers.begin(); it != newUsers.end(); ++it)
         _session.users.knownUsers.insert(it.key(), std::move(it.value()));
+    for (auto it = namedMembers.begin(); it != namedMembers.end(); ++it)
+        _session.users.knownUsers.insert(it.key(), std::move(it.value()));
 
     for (const Chat &chat : std::as_const(_session.chats.list)) {
         if (!chat.lastMessage)
             continue;
         const auto was = before.constFind(chat.id);
+        // A different last message is news only when it is not older than the one shown before (a
+        // deletion elsewhere can bring an older message back to the end of the list).
         const bool offer = was != before.cend()
-            ? (!old[*was].lastMessage || old[*was].lastMessage->id != chat.lastMessage->id)
+            ? (!old[*was].lastMessage
+                || (old[*was].lastMessage->id != chat.lastMessage->id
+                    && !(chat.lastMessage->createdAt < old[*was].lastMessage->createdAt)))
             : chat.unreadCount > 0;
         if (offer)
             _offerIncoming(chat, *chat.lastMessage);
@@ -348,6 +365,7 @@ QCoro::Task<void> ImProvider::saveDraft(QString chatId, QString text)
     try {
         co_await ChatHistoryStore::saveDraft(user, chatId, trimmed);
     } catch (...) {
+        noteFailure(std::current_exception(), "saveDraft");
         // The draft is kept in memory for this session; only the copy for the next run is lost.
     }
 }
@@ -400,14 +418,16 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
                 _notify(ChangeSet::messagesOf(chatId));
             }
         } catch (...) {
+            noteFailure(std::current_exception(), "openChat");
             // Without the cached copy the conversation simply waits for the server's page.
         }
     }
     if (!guard.live())
         co_return;
     try {
-        co_await _api.post(conversationPath(chatId, "/read"_L1), QJsonObject());
+        co_await _api.post(conversationPath(chatId, "read"), QJsonObject());
     } catch (...) {
+        noteFailure(std::current_exception(), "openChat");
         // A lost read report is repaired by the next one; the messages are fetched regardless.
     }
     if (!guard.live())
@@ -531,12 +551,10 @@ QCoro::Task<std::optional<QString>> ImProvider::_putChatSetting(
     const SessionGuard guard = _guard();
     std::optional<QString> failure;
     try {
-        co_await _api.put(conversationPath(chatId, "/settings"_L1), body);
+        co_await _api.put(conversationPath(chatId, "settings"), body);
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        failure = e.message;
     } catch (...) {
-        failure = kNetworkError;
+        failure = failureOf(std::current_exception(), kNetworkError, "_putChatSetting");
     }
     if (guard.live()) {
         if (const qsizetype j = indexOfChat(_session.chats.list, chatId); j >= 0) {
@@ -576,7 +594,7 @@ void ImProvider::togglePin(const QString &chatId)
     _session.chats.list[i] = _session.chats.list[i].copyWith({.isPinned = pinned});
     _notify(ChangeSet::chats);
     _writeMember(chatId, [this, chatId, pinned] {
-        return _api.put(conversationPath(chatId, "/settings"_L1), {{u"is_pinned"_s, pinned}});
+        return _api.put(conversationPath(chatId, "settings"), {{u"is_pinned"_s, pinned}});
     });
 }
 
@@ -590,7 +608,7 @@ void ImProvider::deleteChat(const QString &chatId)
     _session.groups.profiles.remove(chatId);
     _notify(ChangeSet({ChangeSet::chats, ChangeSet::groups}) | ChangeSet::messagesOf(chatId));
     _writeMember(
-        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "/hide"_L1), QJsonObject()); });
+        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "hide"), QJsonObject()); });
 }
 
 void ImProvider::clearChatHistory(const QString &chatId)
@@ -613,7 +631,7 @@ void ImProvider::clearChatHistory(const QString &chatId)
     _session.chats.list[i] = std::move(rebuilt);
     _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(chatId) | ChangeSet::typingOf(chatId));
     _writeMember(
-        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "/clear"_L1), QJsonObject()); });
+        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "clear"), QJsonObject()); });
 }
 
 // ---- opening conversations and searching ----
@@ -633,7 +651,7 @@ QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(QString userId)
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"peer_user_id"_s, peer}};
-        const QJsonValue answer = co_await _api.post(u"/api/v1/conversations"_s, body);
+        const QJsonValue answer = co_await _api.post(ApiPath("conversations"), body);
         _ensureLive(guard);
         Chat chat = _chatFromJson(objectAnswer(answer));
         const QString id = chat.id;
@@ -647,10 +665,8 @@ QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(QString userId)
         }
         _notify(ChangeSet::chats);
         co_return ChatOpenResult{id, std::nullopt};
-    } catch (const ApiException &e) {
-        co_return ChatOpenResult{std::nullopt, e.message};
     } catch (...) {
-        co_return ChatOpenResult{std::nullopt, kCannotOpenChat};
+        co_return ChatOpenResult{std::nullopt, failureOf(std::current_exception(), kCannotOpenChat, "openPrivateChat")};
     }
 }
 
@@ -662,8 +678,7 @@ QCoro::Task<MessageSearchResult> ImProvider::searchMessages(QString query)
     if (!_session.signedInUser)
         co_return MessageSearchResult{kSignInFirst, false, {}, std::nullopt};
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/search/messages?"_s + queryComponent(u"q"_s)
-            + u'=' + queryComponent(q) + u'&' + queryComponent(u"limit"_s) + u'=' + queryComponent(u"20"_s));
+        const QJsonValue answer = co_await _api.get(ApiPath("search/messages").query("q", q).query("limit", u"20"_s));
         const QJsonObject o = objectAnswer(answer);
         MessageSearchResult result;
         if (const auto items = json::optArray(o, "items"_L1)) {
@@ -676,9 +691,7 @@ QCoro::Task<MessageSearchResult> ImProvider::searchMessages(QString query)
         result.nextCursor = json::optText(o, "next_cursor"_L1);
         result.hasMore = json::isTrue(o, "has_more"_L1);
         co_return result;
-    } catch (const ApiException &e) {
-        co_return MessageSearchResult{e.message, false, {}, std::nullopt};
     } catch (...) {
-        co_return MessageSearchResult{kSearchFailed, false, {}, std::nullopt};
+        co_return MessageSearchResult{failureOf(std::current_exception(), kSearchFailed, "searchMessages"), false, {}, std::nullopt};
     }
 }

@@ -1,6 +1,8 @@
 #include "mobile/core/api/async.h"
 #include "mobile/models/json_reader.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,7 +51,7 @@ QUrl ImProvider::_socketAddress(const QString &token)
     QString base = ApiClient::baseUrl();
     if (base.startsWith(QLatin1String("http")))
         base.replace(0, 4, QStringLiteral("ws"));
-    QUrl url(base + QStringLiteral("/api/v1/ws"));
+    QUrl url(base + ApiPath("ws"));
     url.setQuery(
         QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
     return url;
@@ -130,12 +132,13 @@ QCoro::Task<void> ImProvider::_reconnectAfterCheck(int attempt)
         co_return;
     const SessionGuard guard = _guard();
     try {
-        co_await _api.get(QStringLiteral("/api/v1/me"));
+        co_await _api.get(ApiPath("me"));
     } catch (const ApiException &e) {
         // The REST client has already signed the user out.
         if (e.message == kSignedInElsewhere)
             co_return;
     } catch (...) {
+        noteFailure(std::current_exception(), "_reconnectAfterCheck");
     }
     // The check took time: a sign-out, a new sign-in or another connection made meanwhile owns the
     // socket now, and reconnecting would close theirs.

@@ -1,9 +1,10 @@
 #include "mobile/core/api/async.h"
 #include "mobile/data/mock_data.h"
 #include "mobile/models/json_reader.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/provider_answers.h"
-#include "mobile/providers/provider_url.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -13,8 +14,6 @@
 using namespace Qt::Literals::StringLiterals;
 using provider_detail::listAnswer;
 using provider_detail::objectAnswer;
-using provider_detail::pathSegment;
-using provider_detail::queryComponent;
 
 namespace {
 
@@ -78,7 +77,7 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
     const SessionGuard guard = _guard();
     bool touched = false;
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/friends"_s);
+        const QJsonValue answer = co_await _api.get(ApiPath("friends"));
         _ensureLive(guard);
         const QJsonArray entries = listAnswer(answer, u"friends"_s);
         QSet<QString> ids;
@@ -101,15 +100,12 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
         _notify({ChangeSet::users, ChangeSet::presence});
         co_await refreshPresence();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
-    } catch (const SessionEnded &) {
-        co_return kRefreshFailed;
     } catch (...) {
-        // The entries read before the bad one are kept, and the views must see them.
+        noteFailure(std::current_exception(), "pullRefreshFriends");
+        // The entries read before a bad one are kept, and the views must see them.
         if (touched && guard.live())
             _notify(ChangeSet::users);
-        co_return kRefreshFailed;
+        co_return failureOf(std::current_exception(), kRefreshFailed, "pullRefreshFriends");
     }
 }
 
@@ -124,7 +120,7 @@ QCoro::Task<void> ImProvider::refreshPresence()
     QSet<QString> online;
     QHash<QString, QDateTime> seen;
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/presence"_s);
+        const QJsonValue answer = co_await _api.get(ApiPath("presence"));
         if (!guard.live())
             co_return;
         QJsonArray ids;
@@ -276,7 +272,7 @@ QCoro::Task<std::optional<QString>> ImProvider::addFriend(QString imNumber)
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"im_number"_s, imNumber.trimmed()}};
-        const QJsonValue answer = co_await _api.post(u"/api/v1/friends"_s, body);
+        const QJsonValue answer = co_await _api.post(ApiPath("friends"), body);
         _ensureLive(guard);
         const QJsonObject o = objectAnswer(answer);
         User user = _userFromFriend(o);
@@ -289,10 +285,8 @@ QCoro::Task<std::optional<QString>> ImProvider::addFriend(QString imNumber)
         // The server may have opened a conversation with the new friend.
         co_await refreshConversations();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotConnect;
+        co_return failureOf(std::current_exception(), kCannotConnect, "addFriend");
     }
 }
 
@@ -301,7 +295,7 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(QString imNumber)
     const SessionGuard guard = _guard();
     try {
         const QJsonValue answer
-            = co_await _api.get(u"/api/v1/users/search?im_number="_s + queryComponent(imNumber.trimmed()));
+            = co_await _api.get(ApiPath("users/search").query("im_number", imNumber.trimmed()));
         _ensureLive(guard);
         const QJsonObject o = objectAnswer(answer);
         // The answer carries the user as read; the directory entry also knows the presence.
@@ -324,10 +318,8 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(QString imNumber)
         }
         _notify(ChangeSet::users);
         co_return UserSearchResult{std::nullopt, isSelf, user};
-    } catch (const ApiException &e) {
-        co_return UserSearchResult{e.message, false, std::nullopt};
     } catch (...) {
-        co_return UserSearchResult{kCannotConnect, false, std::nullopt};
+        co_return UserSearchResult{failureOf(std::current_exception(), kCannotConnect, "searchUser"), false, std::nullopt};
     }
 }
 
@@ -335,7 +327,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await _api.del(u"/api/v1/friends/"_s + pathSegment(userId));
+        co_await _api.del(ApiPath("friends").id(userId));
         _ensureLive(guard);
         const QString me = currentUser().id;
         if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
@@ -349,10 +341,8 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(QString userId)
         _notify({ChangeSet::users, ChangeSet::chats});
         fireAndForget(refreshConversations());
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotConnect;
+        co_return failureOf(std::current_exception(), kCannotConnect, "deleteFriend");
     }
 }
 
@@ -360,7 +350,7 @@ QCoro::Task<std::optional<QString>> ImProvider::blockFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await _api.post(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s, QJsonObject());
+        co_await _api.post(ApiPath("friends").id(userId).add("block"), QJsonObject());
         _ensureLive(guard);
         const QString me = currentUser().id;
         if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
@@ -369,10 +359,8 @@ QCoro::Task<std::optional<QString>> ImProvider::blockFriend(QString userId)
         _notify(ChangeSet::users);
         co_await refreshFriends();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotBlock;
+        co_return failureOf(std::current_exception(), kCannotBlock, "blockFriend");
     }
 }
 
@@ -380,7 +368,7 @@ QCoro::Task<std::optional<QString>> ImProvider::unblockFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await _api.del(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s);
+        co_await _api.del(ApiPath("friends").id(userId).add("block"));
         _ensureLive(guard);
         const QString me = currentUser().id;
         if (const auto set = _session.users.blockedIds.find(me); set != _session.users.blockedIds.end())
@@ -390,10 +378,8 @@ QCoro::Task<std::optional<QString>> ImProvider::unblockFriend(QString userId)
         _notify(ChangeSet::users);
         co_await refreshFriends();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotUnblock;
+        co_return failureOf(std::current_exception(), kCannotUnblock, "unblockFriend");
     }
 }
 
@@ -401,7 +387,7 @@ QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/friends/blocked"_s);
+        const QJsonValue answer = co_await _api.get(ApiPath("friends/blocked"));
         _ensureLive(guard);
         const QJsonArray entries = listAnswer(answer, u"blocked"_s);
         // Everything is read before anything is applied: a bad entry must leave the state alone.
@@ -426,10 +412,8 @@ QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
         _session.users.blockedIds.insert(currentUser().id, std::move(ids));
         _notify({ChangeSet::users, ChangeSet::presence});
         co_return BlockedUsersResult{std::nullopt, std::move(users)};
-    } catch (const ApiException &e) {
-        co_return BlockedUsersResult{e.message, {}};
     } catch (...) {
-        co_return BlockedUsersResult{kCannotConnect, {}};
+        co_return BlockedUsersResult{failureOf(std::current_exception(), kCannotConnect, "loadBlockedUsers"), {}};
     }
 }
 
@@ -445,7 +429,7 @@ QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(QString userId, 
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"remark"_s, text}};
-        co_await _api.put(u"/api/v1/friends/"_s + pathSegment(userId) + u"/remark"_s, body);
+        co_await _api.put(ApiPath("friends").id(userId).add("remark"), body);
         _ensureLive(guard);
         QHash<QString, QString> &table = _kept.remarks[currentUser().id];
         if (text.isEmpty())
@@ -456,9 +440,7 @@ QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(QString userId, 
         // The titles of private conversations follow the remark.
         fireAndForget(refreshConversations());
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotConnect;
+        co_return failureOf(std::current_exception(), kCannotConnect, "setFriendRemark");
     }
 }
