@@ -1,5 +1,6 @@
 #include "message_list_model.h"
 
+#include "mobile/models/bounded_text.h"
 #include "mobile/widgets/chat_format.h"
 
 #include <QColor>
@@ -70,13 +71,15 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case TypeRole:
         return int(m.type);
     case ContentRole:
-        return m.content;
+        // Texts are shown; other contents are addresses and paths that must stay whole.
+        return m.type == MessageType::text || m.type == MessageType::sticker ? boundedText(m.content)
+                                                                              : m.content;
     case OutgoingRole:
         return m.isOutgoing();
     case CreatedAtRole:
         return m.createdAt;
     case FileNameRole:
-        return m.fileName.value_or(QString());
+        return boundedText(m.fileName.value_or(QString()));
     case FileSizeRole:
         return m.fileSize ? double(*m.fileSize) : -1.0;
     case ReplyLabelRole:
