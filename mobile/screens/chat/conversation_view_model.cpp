@@ -91,7 +91,25 @@ void ConversationViewModel::start()
     if (!_provider)
         return;
     _provider->setViewingChat(_chatId);
-    fireAndForget(_provider->openChat(_chatId), "openChat");
+    fireAndForget(startNow(), "openChat");
+}
+
+QCoro::Task<void> ConversationViewModel::startNow()
+{
+    QPointer<ConversationViewModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const QString chatId = _chatId;
+    co_await provider->openChat(chatId);
+    if (!self || !provider)
+        co_return;
+    // The provider's notification comes on a later turn; the rows are brought in now so that the
+    // list is never declared empty while the page it waited for is already there.
+    _firstPageLoaded = true;
+    _rebuild();
+    if (_jumpWaiting) {
+        _jumpWaiting = false;
+        jumpToEntryUnread();
+    }
 }
 
 void ConversationViewModel::_close()
@@ -150,9 +168,16 @@ void ConversationViewModel::_onRealtime()
     _rebuild();
     if (list.size() != _lastMessageCount) {
         const bool grew = list.size() > _lastMessageCount;
+        const bool first = _lastMessageCount == 0;
         _lastMessageCount = int(list.size());
-        if (grew && _atEnd && !searching())
-            emit followEndRequested();
+        // The first messages are not followed but shown from the end at once: an animation from the
+        // top would draw the beginning of the history first.
+        if (grew && _atEnd && !searching()) {
+            if (first)
+                emit scrollToEndRequested(true);
+            else
+                emit followEndRequested();
+        }
     }
 }
 
@@ -435,15 +460,22 @@ QCoro::Task<void> ConversationViewModel::loadOlderNow()
     if (!self)
         co_return;
     _loadingOlder = false;
-    if (result.error)
+    if (result.error) {
         emit notice(*result.error);
-    else if (result.added > 0)
+    } else if (result.added > 0) {
+        // The provider notifies on a later turn; whoever hears of the page must find its rows.
+        _rebuild();
         emit olderPageAdded(result.added);
+    }
     emit viewChanged();
 }
 
 void ConversationViewModel::jumpToEntryUnread()
 {
+    if (!_firstPageLoaded) {
+        _jumpWaiting = true;
+        return;
+    }
     fireAndForget(jumpToEntryUnreadNow(), "jumpToEntryUnread");
 }
 

@@ -1,9 +1,12 @@
 #include "mobile/models/clock.h"
 #include "mobile/screens/chat/conversation_view_model.h"
+#include "mobile/widgets/file_picker.h"
 #include "support/conversation_fixture.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +53,22 @@ QStringList values(const QVariantList &entries)
         out.append(e.toMap().value(u"value"_s).toString());
     return out;
 }
+
+// Answers the composer's pickers as a test scripts them: a path, none (cancelled), or a failure.
+class ScriptedPicker : public FilePicker {
+public:
+    enum Answer { cancel, fail, choose };
+    Answer answer = cancel;
+    QString path;
+    QList<Source> asked;
+    QCoro::Task<std::optional<QString>> pick(Source source) override
+    {
+        asked.append(source);
+        if (answer == fail)
+            throw std::runtime_error("the dialog cannot be shown");
+        co_return answer == choose ? std::optional<QString>(path) : std::nullopt;
+    }
+};
 
 QStringList typingFrames(const FakeServer &server)
 {
@@ -474,6 +493,32 @@ private slots:
         QVERIFY(!vm.hintShown());
     }
 
+    // Tapping the unread hint before the first page has come waits for it: paging back from an empty
+    // list would take the history for complete, and the older pages would never come.
+    void jumpBeforeTheFirstPage()
+    {
+        ConversationFixture f;
+        f.seed(120);
+        QVERIFY(f.signIn());
+        for (Chat &c : f.im->_chats) {
+            if (c.id == f.chat)
+                c = c.copyWith({.unreadCount = 60});
+        }
+        // Opening reports the conversation read before it fetches; a slow report holds the page back.
+        f.server.on(u"POST"_s, u"/api/v1/conversations/"_s + f.chat + u"/read"_s, FakeReply::ok().after(200ms));
+        ConversationViewModel vm(f.im.get(), f.chat);
+        QSignalSpy reveal(&vm, &ConversationViewModel::revealRequested);
+        vm.start();
+        vm.hintTapped();
+        QVERIFY(vm.hintShown());
+        QTRY_COMPARE(reveal.size(), 1);
+        QCOMPARE(vm.messages()->messageCount(), 100);
+        QCOMPARE(reveal.first().at(0).toInt(), 40);
+        QVERIFY(!vm.hintShown());
+        vm.loadOlder();
+        QTRY_COMPARE(vm.messages()->messageCount(), 120);
+    }
+
     // ---- sending ----
     void sendClearsComposerQuoteAndDraft()
     {
@@ -520,12 +565,12 @@ private slots:
     }
 
     // While the server has not answered yet: Enter again sends nothing more, and what is typed
-    // meanwhile survives the answer.
+    // meanwhile survives the answer (it stays in the composer, and so becomes the draft).
     void sendWhileSending()
     {
         ConversationFixture f;
         QVERIFY(f.signIn());
-        ConversationViewModel vm(f.im.get(), f.chat);
+        auto vm = std::make_unique<ConversationViewModel>(f.im.get(), f.chat);
         int n = 0;
         f.server.on(u"POST"_s, f.messagesPath(), [&](const FakeRequest &r) {
             const QString id = u"%1"_s.arg(++n, 24, 10, QLatin1Char('a'));
@@ -535,17 +580,78 @@ private slots:
                     {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}})
                 .after(200ms);
         });
-        QSignalSpy reset(&vm, &ConversationViewModel::composerResetRequested);
-        vm.draftEdited(u"第一条"_s);
-        vm.send(u"第一条"_s);
-        vm.send(u"第一条"_s);
-        vm.draftEdited(u"第二条还没写完"_s);
-        QTRY_COMPARE(vm.messages()->messageCount(), 1);
-        QTest::qWait(300);
+        QSignalSpy reset(vm.get(), &ConversationViewModel::composerResetRequested);
+        QSignalSpy sent(vm.get(), &ConversationViewModel::sendSucceeded);
+        vm->draftEdited(u"第一条"_s);
+        vm->send(u"第一条"_s);
+        vm->send(u"第一条"_s);
+        vm->draftEdited(u"第二条还没写完"_s);
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(vm->messages()->messageCount(), 1);
         QCOMPARE(f.server.count(u"POST"_s, f.messagesPath()), 1);
+        // The composer is not emptied under the new text.
         QCOMPARE(reset.size(), 0);
-        // The unfinished text stays the draft.
         QCOMPARE(f.im->draftFor(f.chat), QString());
+        vm.reset();
+        QTRY_COMPARE(f.im->draftFor(f.chat), u"第二条还没写完"_s);
+        QCOMPARE(f.server.count(u"POST"_s, f.messagesPath()), 1);
+    }
+
+    // What each entry of the attachment menu says when it cannot go on, and that a cancelled dialog
+    // says nothing.
+    void attachmentOutcomes_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("bytes"); // the chosen file's content; null: no such file
+        QTest::addColumn<QString>("notice"); // empty: nothing is shown
+        QTest::addColumn<int>("posts");
+        const QByteArray missing;
+        const QByteArray png("\x89PNG\r\n", 6);
+        QTest::newRow("picture, cancelled") << u"image"_s << int(ScriptedPicker::cancel) << missing << QString() << 0;
+        QTest::newRow("picture, no dialog") << u"image"_s << int(ScriptedPicker::fail) << missing << u"无法选择图片"_s << 0;
+        QTest::newRow("picture, unreadable") << u"image"_s << int(ScriptedPicker::choose) << missing << u"无法选择图片"_s << 0;
+        QTest::newRow("picture, sent") << u"image"_s << int(ScriptedPicker::choose) << png << QString() << 1;
+        QTest::newRow("camera") << u"camera"_s << int(ScriptedPicker::fail) << missing << u"无法打开摄像头"_s << 0;
+        QTest::newRow("file, cancelled") << u"file"_s << int(ScriptedPicker::cancel) << missing << QString() << 0;
+        QTest::newRow("file, empty") << u"file"_s << int(ScriptedPicker::choose) << QByteArray("") << u"无法读取文件"_s << 0;
+        QTest::newRow("file, unreadable") << u"file"_s << int(ScriptedPicker::choose) << missing << u"无法读取文件"_s << 0;
+        QTest::newRow("file, no dialog") << u"file"_s << int(ScriptedPicker::fail) << missing << u"无法读取文件"_s << 0;
+        QTest::newRow("file, sent") << u"file"_s << int(ScriptedPicker::choose) << QByteArray("report") << QString() << 1;
+        QTest::newRow("location") << u"location"_s << int(ScriptedPicker::cancel) << missing << u"当前平台不支持选点"_s << 0;
+    }
+    void attachmentOutcomes()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, answer);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, notice);
+        QFETCH(int, posts);
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        QTemporaryDir dir;
+        auto picker = std::make_shared<ScriptedPicker>();
+        picker->answer = ScriptedPicker::Answer(answer);
+        picker->path = dir.filePath(entry == u"image"_s ? u"photo.png"_s : u"report.txt"_s);
+        if (!bytes.isNull()) {
+            QFile file(picker->path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        FilePicker::install(picker);
+        ConversationViewModel vm(f.im.get(), f.chat);
+        QSignalSpy notices(&vm, &ConversationViewModel::notice);
+        vm.attach(entry);
+        if (!notice.isEmpty()) {
+            QTRY_COMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().first().toString(), notice);
+        }
+        if (posts > 0)
+            QTRY_COMPARE(f.server.count(u"POST"_s, f.messagesPath()), posts);
+        QTest::qWait(50);
+        QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
+        QCOMPARE(f.server.count(u"POST"_s, f.messagesPath()), posts);
+        FilePicker::install(nullptr);
     }
 
     void deleteForEveryoneClearsItsQuote_data()
