@@ -270,7 +270,8 @@ private slots:
         QVERIFY(t.menu(ids[0], u"delete"_s));
         QVERIFY(t.accept());
         QTRY_COMPARE(t.rows(), 1);
-        QVERIFY(!t.w.item(u"bubble_"_s + ids[0]));
+        // The removed row's delegate goes on the next turn of the event loop, before the next frame.
+        QTRY_VERIFY(!t.w.item(u"bubble_"_s + ids[0]));
         QTRY_VERIFY(t.f.backend.message(t.f.chat, ids[0])->deletedFor.contains(t.f.me));
     }
 
@@ -365,6 +366,44 @@ private slots:
             QTest::qWait(600);
             const QImage image = t.w.window()->grabWindow();
             QVERIFY(image.save(dir + (dark ? u"/thread_dark.png"_s : u"/thread_light.png"_s)));
+        }
+    }
+
+    // Not a check either: with TAVRO_SHOT_DIR set, pictures of the states this view takes on opening
+    // (the first page on its way, a text of megabytes cut short, a picture path from a message that is
+    // not shown), light and dark.
+    void stateScreenshots()
+    {
+        const QString dir = qEnvironmentVariable("TAVRO_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TAVRO_SHOT_DIR not set");
+        for (const bool dark : {false, true}) {
+            const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
+            {
+                ThreadWindow t;
+                t.f.seed(3);
+                QVERIFY(t.f.signIn());
+                t.f.server.on(u"POST"_s, u"/api/v1/conversations/"_s + t.f.chat + u"/read"_s,
+                    FakeReply::ok().after(std::chrono::milliseconds(3000)));
+                QVERIFY(t.open());
+                QMetaObject::invokeMethod(t.w.root(), "setDark", Q_ARG(QVariant, dark));
+                QTRY_VERIFY(t.w.item(u"threadLoading"_s));
+                QTest::qWait(300);
+                QVERIFY(t.w.window()->grabWindow().save(dir + u"/thread_loading"_s + suffix));
+            }
+            {
+                ThreadWindow t;
+                QString huge;
+                while (huge.size() < 200'000)
+                    huge += u"很长的一段文字，Long text 😀 "_s;
+                t.f.backend.postMessageAs(t.f.peer, t.f.chat, huge);
+                t.f.backend.postMessageAs(t.f.peer, t.f.chat, u"/home/someone/Pictures/photo.png"_s, {.type = 2});
+                QVERIFY(t.open());
+                QMetaObject::invokeMethod(t.w.root(), "setDark", Q_ARG(QVariant, dark));
+                QTRY_COMPARE(t.rows(), 2);
+                QTest::qWait(800);
+                QVERIFY(t.w.window()->grabWindow().save(dir + u"/thread_long_text"_s + suffix));
+            }
         }
     }
 

@@ -501,7 +501,7 @@ private slots:
         ConversationFixture f;
         f.seed(120);
         QVERIFY(f.signIn());
-        for (Chat &c : f.im->_chats) {
+        for (Chat &c : sessionOf(f.im).chats.list) {
             if (c.id == f.chat)
                 c = c.copyWith({.unreadCount = 60});
         }
