@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -257,12 +258,13 @@ int ImProvider::totalUnread() const
 {
     if (!_kept.settings.notificationsOn)
         return 0;
-    int total = 0;
+    // Summed wide and capped: two large counts from the server must not wrap (the badge shows "99+").
+    qint64 total = 0;
     for (const Chat &chat : _session.chats.list) {
         if (!chat.isMuted)
-            total += chat.unreadCount;
+            total += std::max(0, chat.unreadCount);
     }
-    return total;
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 QString ImProvider::typingLabel(const Chat &chat) const
