@@ -693,7 +693,10 @@ private slots:
         server->on("POST", kImage, FakeReply::ok(stored));
         client->token = "tok-9";
 
-        const QByteArray bytes("\x00\x01binary\r\n--not-a-boundary\r\n", 31);
+        // Split after the hex escape, or "\x01b" reads as one character; the length comes from the
+        // array, so the copy never runs past the literal.
+        static constexpr char kBinary[] = "\x00\x01" "binary\r\n--not-a-boundary\r\n";
+        const QByteArray bytes(kBinary, sizeof kBinary - 1);
         const auto out = awaitTask(client->upload(kImage, "D:\\pics\\Beach Day.PNG", bytes));
         QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
         QCOMPARE(*out.value, stored);
