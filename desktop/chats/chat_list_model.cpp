@@ -66,7 +66,13 @@ void ChatListModel::setProvider(ImProvider *provider)
         disconnect(_provider, nullptr, this, nullptr);
     _provider = provider;
     if (_provider)
-        connect(_provider, &ImProvider::changed, this, &ChatListModel::sync);
+        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
+            // A row shows the conversation, its typing line, its peer's name and presence, its draft
+            // and (through the notification switch) its unread badge.
+            if (what.hasAny({ChangeSet::chats, ChangeSet::typing, ChangeSet::users, ChangeSet::presence,
+                    ChangeSet::groups, ChangeSet::settings, ChangeSet::session}))
+                sync();
+        });
     emit providerChanged();
     sync();
 }

@@ -80,7 +80,7 @@ void ConversationViewModel::_open()
     _entryUnreadConsumed = _entryUnread < 1;
     _initialDraft = _provider->draftFor(_chatId);
     _composerText = _initialDraft;
-    connect(_provider, &ImProvider::changed, this, &ConversationViewModel::_onRealtime);
+    connect(_provider, &ImProvider::changedParts, this, &ConversationViewModel::_onChanged);
     _rebuild();
     _lastMessageCount = int(_provider->messagesForChat(_chatId).size());
     _syncPoll();
@@ -154,15 +154,37 @@ void ConversationViewModel::_syncPoll()
     _pollTimer->start();
 }
 
-void ConversationViewModel::_onRealtime()
+void ConversationViewModel::_onChanged(const ChangeSet &what)
 {
     if (!_provider)
         return;
-    if (_provider->socketConnects() != _seenSocketConnects) {
-        _seenSocketConnects = _provider->socketConnects();
-        fireAndForget(_provider->refreshMessages(_chatId), "refetch");
+    if (what.hasAny({ChangeSet::realtime, ChangeSet::session})) {
+        if (_provider->socketConnects() != _seenSocketConnects) {
+            _seenSocketConnects = _provider->socketConnects();
+            fireAndForget(_provider->refreshMessages(_chatId), "refetch");
+        }
+        _syncPoll();
     }
-    _syncPoll();
+    // The rows show this conversation's messages, its typing row and their senders' names and faces;
+    // news of other conversations, of presence or of settings leaves them alone.
+    const bool rows = what.touchesMessagesOf(_chatId) || what.touchesTypingOf(_chatId)
+        || what.hasAny({ChangeSet::users, ChangeSet::groups, ChangeSet::session})
+        || (what.has(ChangeSet::chats) && _rowShapeChanged());
+    if (rows) {
+        _onRowsChanged();
+        return;
+    }
+    if (what.hasAny({ChangeSet::chats, ChangeSet::presence, ChangeSet::settings, ChangeSet::realtime}))
+        emit chatChanged();
+}
+
+bool ConversationViewModel::_rowShapeChanged() const
+{
+    return _shownGroup != isGroup() || _shownTypingRow != (!searching() && peerTyping());
+}
+
+void ConversationViewModel::_onRowsChanged()
+{
     const QList<Message> list = _provider->messagesForChat(_chatId);
     _noteIncoming(list);
     _rebuild();
@@ -229,8 +251,10 @@ void ConversationViewModel::_rebuild()
 {
     if (!_provider)
         return;
-    _model.setGroup(isGroup());
+    _shownGroup = isGroup();
+    _model.setGroup(_shownGroup);
     const bool typingRow = !searching() && peerTyping();
+    _shownTypingRow = typingRow;
     _model.sync(shownMessages(), typingRow, [this](const QString &id) { return _sender(id); });
     emit chatChanged();
     emit viewChanged();

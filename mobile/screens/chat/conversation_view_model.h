@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message_list_model.h"
+#include "mobile/providers/change_set.h"
 #include "mobile/models/message.h"
 
 #include <QColor>
@@ -235,7 +236,10 @@ signals:
 
 private:
     void _open();
-    void _onRealtime();
+    void _onChanged(const ChangeSet &what);
+    // The conversation's type or its typing row differ from what the rows show.
+    bool _rowShapeChanged() const;
+    void _onRowsChanged();
     void _syncPoll();
     void _noteIncoming(const QList<Message> &list);
     void _emitTyping(bool typing);
@@ -275,6 +279,9 @@ private:
     QString _initialDraft;
     QString _composerText;
     int _lastMessageCount = 0;
+    // What the rows were last built for.
+    bool _shownGroup = false;
+    bool _shownTypingRow = false;
     // Texts whose send is still waiting for the server.
     QSet<QString> _sending;
     MessageListModel _model;

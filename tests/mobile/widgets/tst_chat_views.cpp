@@ -101,14 +101,19 @@ private slots:
                 id: banner
                 objectName: "banner"
                 width: 360
-                notices: [
-                    { messageId: "m3", conversationId: "c3", title: "三", preview: "p3" },
-                    { messageId: "m2", conversationId: "c2", title: "二", preview: "p2" },
-                    { messageId: "m1", conversationId: "c1", title: "一", preview: "p1" }
-                ]
+                notices: ListModel {
+                    ListElement { messageId: "m3"; conversationId: "c3"; title: "三"; preview: "p3" }
+                    ListElement { messageId: "m2"; conversationId: "c2"; title: "二"; preview: "p2" }
+                    ListElement { messageId: "m1"; conversationId: "c1"; title: "一"; preview: "p1" }
+                }
                 onDismiss: function (id) {
                     window.note("dismiss " + id)
-                    notices = notices.filter(function (n) { return n.messageId !== id })
+                    for (let i = 0; i < notices.count; ++i) {
+                        if (notices.get(i).messageId === id) {
+                            notices.remove(i)
+                            break
+                        }
+                    }
                 }
                 onOpen: function (chat) { window.note("open " + chat) }
             })"));
@@ -128,7 +133,7 @@ private slots:
         QTRY_COMPARE(events(), (QStringList{"dismiss m3", "dismiss m2", "open c2"}));
 
         QObject *banner = w->root()->findChild<QObject *>(QStringLiteral("banner"));
-        banner->setProperty("notices", QVariantList());
+        QMetaObject::invokeMethod(banner->property("notices").value<QObject *>(), "clear");
         QTRY_COMPARE(banner->property("height").toDouble(), 0.0);
         QVERIFY(!w->item(QStringLiteral("banner")));
     }

@@ -416,6 +416,60 @@ private slots:
         QTRY_COMPARE(typingFrames(f.server).last(), u"off"_s);
     }
 
+    // Another conversation's typing, a presence change and another conversation's message leave the
+    // open view's rows alone: no row signal, no re-read of the view.
+    void otherConversationsLeaveTheRows_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("typing elsewhere") << u"typing"_s;
+        QTest::newRow("presence") << u"presence"_s;
+        QTest::newRow("message elsewhere") << u"message"_s;
+    }
+    void otherConversationsLeaveTheRows()
+    {
+        QFETCH(QString, what);
+        LocalState s;
+        Chat other;
+        other.id = u"c2"_s;
+        other.title = u"别处"_s;
+        other.memberIds = {u"3"_s};
+        sessionOf(s.im).chats.list.append(other);
+        for (const QString &id : {u"2"_s, u"3"_s}) {
+            User u;
+            u.id = id;
+            u.nickname = u"用户 "_s + id;
+            sessionOf(s.im).users.knownUsers.insert(id, u);
+        }
+        sessionOf(s.im).messages.byChat.insert(u"c1"_s, {message(u"m1"_s, u"2"_s), message(u"m2"_s, u"1"_s)});
+        ConversationViewModel vm(&s.im, u"c1"_s);
+        QCoreApplication::processEvents();
+        QAbstractItemModel *rows = vm.messages();
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy viewReads(&vm, &ConversationViewModel::viewChanged);
+        QSignalSpy parts(&s.im, &ImProvider::changedParts);
+
+        if (what == u"typing"_s)
+            s.im._applyLiveTyping(u"c2"_s, u"3"_s, true);
+        else if (what == u"presence"_s)
+            s.im._applyPresence(u"2"_s, true);
+        else
+            s.im._applyLiveMessage({{u"id"_s, u"x1"_s}, {u"conversation_id"_s, u"c2"_s},
+                {u"sender_id"_s, u"3"_s}, {u"content"_s, u"别处的消息"_s}});
+        QVERIFY(parts.wait(1000));
+        QCOMPARE(changed.count() + inserted.count() + removed.count(), 0);
+        QCOMPARE(viewReads.count(), 0);
+        QCOMPARE(rows->rowCount(), 2);
+
+        // The open conversation's own typing still shows its typing row, and its end takes it away.
+        s.im._applyLiveTyping(u"c1"_s, u"2"_s, true);
+        QTRY_COMPARE(rows->rowCount(), 3);
+        QVERIFY(vm.peerTyping());
+        s.im._applyLiveTyping(u"c1"_s, u"2"_s, false);
+        QTRY_COMPARE(rows->rowCount(), 2);
+    }
+
     void pagingBack()
     {
         ConversationFixture f;
