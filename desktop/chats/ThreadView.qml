@@ -57,6 +57,12 @@ Item {
     }
     Component.onDestruction: closeEmoji(false)
 
+    // The bubbles' short messages with an optional action (a file that would not open offers to copy
+    // its link); bubbles find the nearest showSnack above them.
+    function showSnack(text, duration, actionText, action) {
+        snacks.showSnack(text, duration, actionText, action)
+    }
+
     // ---- hosting ----
     function openHosted(url, properties) {
         if (ConversationViewModel.pageExists(url))
@@ -506,6 +512,13 @@ Item {
                 onTapped: vm.hintTapped()
             }
 
+            ChatSnackHost {
+                id: snacks
+                objectName: "threadSnacks"
+                anchors.fill: parent
+                bottomMargin: 16
+            }
+
             RoundButton {
                 objectName: "downButton"
                 visible: vm.downButtonShown && !vm.listEmpty
@@ -839,6 +852,7 @@ Item {
         id: fileDialog
         property int ticket: 0
         fileMode: FileDialog.OpenFile
+        Component.onCompleted: FilePickerHost.addDialog(fileDialog)
         onAccepted: FilePickerHost.accept(ticket, selectedFile)
         onRejected: FilePickerHost.reject(ticket)
     }
