@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls.Material
 import Tavro.Mobile
 
-// The in-app notices of new messages, newest first, one row each; no space at all without notices.
-// The host binds `notices` to the state object's notices and forwards `dismiss` to its
-// dismissIncomingNotice; a tap on a row dismisses that notice and then asks to `open` its conversation.
+// The in-app notices of new messages, newest first, one row per conversation; no space at all without
+// notices. The host binds `notices` to the state object's notices and forwards `dismiss` to its
+// dismissIncomingNotice; a tap on a row dismisses its notices and then asks to `open` its conversation.
 Elevated {
     id: banner
     // [{ messageId, conversationId, title, preview }], newest first.
@@ -13,7 +13,29 @@ Elevated {
     signal dismiss(string messageId)
     signal open(string conversationId)
 
-    readonly property int count: notices ? notices.length : 0
+    // One row per conversation, in the order of its newest notice: a burst of messages in one
+    // conversation shows as one row (the newest), and closing or opening that row takes all of them.
+    readonly property var noticeRows: {
+        const out = []
+        const byChat = {}
+        for (const n of (notices || [])) {
+            const known = byChat[n.conversationId]
+            if (known !== undefined) {
+                out[known].messageIds.push(n.messageId)
+                continue
+            }
+            byChat[n.conversationId] = out.length
+            out.push({ messageId: n.messageId, conversationId: n.conversationId, title: n.title,
+                       preview: n.preview, messageIds: [n.messageId] })
+        }
+        return out
+    }
+    readonly property int count: noticeRows.length
+
+    function _dismissRow(row) {
+        for (const id of row.messageIds)
+            dismiss(id)
+    }
 
     visible: count > 0
     implicitWidth: 360
@@ -31,7 +53,7 @@ Elevated {
         anchors.topMargin: 4
 
         Repeater {
-            model: banner.notices
+            model: banner.noticeRows
 
             delegate: Item {
                 id: row
@@ -56,10 +78,9 @@ Elevated {
                     onTapped: {
                         // Dismissing removes this row, so everything is read before.
                         const host = banner
-                        const id = row.modelData.messageId
-                        const chat = row.modelData.conversationId
-                        host.dismiss(id)
-                        host.open(chat)
+                        const notice = row.modelData
+                        host._dismissRow(notice)
+                        host.open(notice.conversationId)
                     }
                 }
 
@@ -123,7 +144,7 @@ Elevated {
                             color: ChatColors.secondaryText
                         }
                     }
-                    onClicked: banner.dismiss(row.modelData.messageId)
+                    onClicked: banner._dismissRow(row.modelData)
                 }
             }
         }

@@ -133,6 +133,37 @@ private slots:
         QVERIFY(!w->item(QStringLiteral("banner")));
     }
 
+    void bannerShowsOneRowPerConversation()
+    {
+        QVERIFY(show(R"(
+            IncomingChatBanner {
+                id: banner
+                objectName: "banner"
+                width: 360
+                notices: [
+                    { messageId: "m4", conversationId: "c1", title: "一", preview: "第四条" },
+                    { messageId: "m3", conversationId: "c2", title: "二", preview: "p3" },
+                    { messageId: "m2", conversationId: "c1", title: "一", preview: "第二条" },
+                    { messageId: "m1", conversationId: "c1", title: "一", preview: "第一条" }
+                ]
+                onDismiss: function (id) {
+                    window.note("dismiss " + id)
+                    notices = notices.filter(function (n) { return n.messageId !== id })
+                }
+                onOpen: function (chat) { window.note("open " + chat) }
+            })"));
+        QVERIFY(w->item(QStringLiteral("noticeRow1")));
+        QVERIFY(!w->item(QStringLiteral("noticeRow2")));
+        // The burst shows as its newest message.
+        QCOMPARE(textOf(*w, "noticePreview"), QStringLiteral("第四条"));
+
+        // Closing the row takes every notice of its conversation, so no older one surfaces.
+        w->click(w->item(QStringLiteral("noticeClose")));
+        QTRY_COMPARE(events(), (QStringList{"dismiss m4", "dismiss m2", "dismiss m1"}));
+        QTRY_VERIFY(!w->item(QStringLiteral("noticeRow1")));
+        QCOMPARE(textOf(*w, "noticeTitle"), QStringLiteral("二"));
+    }
+
     void hint_data()
     {
         QTest::addColumn<int>("count");
