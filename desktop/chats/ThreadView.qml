@@ -61,6 +61,27 @@ Item {
     }
     Component.onDestruction: closeEmoji(false)
 
+    function closeSearch() {
+        searchOpen = false
+        searchField.text = ""
+        vm.searchQuery = ""
+    }
+    // Escape anywhere in the view (the search field, the composer, the list) closes the search.
+    Keys.onEscapePressed: function (event) {
+        if (!searchOpen) {
+            event.accepted = false
+            return
+        }
+        closeSearch()
+        composerField.forceActiveFocus()
+    }
+
+    // The bubbles' short messages with an optional action (a file that would not open offers to copy
+    // its link); bubbles find the nearest showSnack above them.
+    function showSnack(text, duration, actionText, action) {
+        snacks.showSnack(text, duration, actionText, action)
+    }
+
     // ---- hosting ----
     function openHosted(url, properties) {
         if (vm.pageExists(url))
@@ -171,6 +192,8 @@ Item {
         menuSheet.open()
     }
     function chooseMenuEntry(value, messageId) {
+        // What is quoted is answered next: the composer takes the keys once the sheet has gone.
+        menuSheet.focusComposer = value === "quote"
         menuSheet.close()
         if (value === "forward") {
             forwardDialog.messageId = messageId
@@ -271,11 +294,10 @@ Item {
                     iconColor: view.searchOpen ? AppTheme.primary : view.mutedText
                     tooltip: "搜索"
                     onClicked: {
-                        view.searchOpen = !view.searchOpen
-                        if (!view.searchOpen) {
-                            searchField.text = ""
-                            vm.searchQuery = ""
-                        }
+                        if (view.searchOpen)
+                            view.closeSearch()
+                        else
+                            view.searchOpen = true
                     }
                 }
                 IconButton {
@@ -388,9 +410,38 @@ Item {
                         report()
                 }
                 function report() {
-                    if (count === 0 || vm.adjustingScroll)
+                    if (count === 0)
+                        return
+                    seenTimer.restart()
+                    if (vm.adjustingScroll)
                         return
                     vm.scrolled(view.distanceToEnd(), view.distanceToTop())
+                }
+                // Rows count as seen once the list has rested on them for a moment, not while it
+                // passes over them (the first fill, a jump, an animation).
+                Timer {
+                    id: seenTimer
+                    interval: 200
+                    onTriggered: {
+                        if (messageList.count > 0 && !vm.adjustingScroll && !messageList.moving)
+                            vm.topRowShown(messageList.topRow())
+                        else if (messageList.count > 0)
+                            restart()
+                    }
+                }
+                // The row at the top edge of what is shown, -1 for none.
+                function topRow() {
+                    const row = indexAt(20, contentY + 1)
+                    return row >= 0 ? row : indexAt(20, contentY + topMargin + 1)
+                }
+                // The quote bar, the search bar or the window's size took or gave height: a list that
+                // sat at its end stays there, so the newest message does not slip out of sight.
+                onHeightChanged: {
+                    if (count > 0 && vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running) {
+                        positionViewAtEnd()
+                        lastBottom = originY + contentHeight
+                    }
+                    report()
                 }
 
                 property bool anchorWasAdjusting: false
@@ -535,6 +586,13 @@ Item {
                 count: vm.hintCount
                 up: vm.hintUp
                 onTapped: vm.hintTapped()
+            }
+
+            ChatSnackHost {
+                id: snacks
+                objectName: "threadSnacks"
+                anchors.fill: parent
+                bottomMargin: 16
             }
 
             RoundButton {
@@ -776,8 +834,14 @@ Item {
         objectName: "messageMenu"
         property string messageId
         property var entries: []
+        property bool focusComposer: false
         parent: Overlay.overlay
         maxSheetWidth: 420
+        onClosed: {
+            if (focusComposer && vm.canSend)
+                composerField.forceActiveFocus()
+            focusComposer = false
+        }
         contentItem: Column {
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -874,6 +938,7 @@ Item {
         id: fileDialog
         property int ticket: 0
         fileMode: FileDialog.OpenFile
+        Component.onCompleted: FilePickerHost.addDialog(fileDialog)
         onAccepted: FilePickerHost.accept(ticket, selectedFile)
         onRejected: FilePickerHost.reject(ticket)
     }
