@@ -195,7 +195,7 @@ MessageSender ConversationViewModel::_sender(const QString &senderId) const
         return out;
     out.known = true;
     out.name = isGroup() ? _provider->chatMemberName(_chatId, senderId) : _provider->displayNameOf(senderId);
-    out.initials = user->initials();
+    out.initials = _provider->userInitials(senderId);
     out.avatarColor = user->avatarColor;
     out.avatar = user->avatar.value_or(QString());
     return out;
@@ -269,7 +269,7 @@ QString ConversationViewModel::title() const
 QString ConversationViewModel::initials() const
 {
     const auto chat = _provider ? _provider->chatById(_chatId) : std::nullopt;
-    return chat ? chat->initials() : QString();
+    return chat ? _provider->chatInitials(*chat) : QString();
 }
 
 QColor ConversationViewModel::avatarColor() const
