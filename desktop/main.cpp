@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     // Qt 6.4 does not search the module resource prefix on its own.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     AppRoot root(&engine);
-    device::setNetwork(root.provider().api.network());
+    device::setNetwork(root.provider().api().network());
     // Qt 6.4 crashes when a window goes while one of its popups is still shown.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &root, [&root] { closePopupsNow(root.window()); });
     if (!root.start())

@@ -1,5 +1,7 @@
 #include "support/fake_backend.h"
 
+#include "support/fake_backend_wallet.h"
+
 #include "mobile/models/clock.h"
 
 #include <QCryptographicHash>
@@ -76,6 +78,8 @@ FakeBackend::FakeBackend(FakeServer *server, QObject *parent)
     _installChatRoutes();
     _installMessageRoutes();
     _installUploadRoutes();
+    _money = std::make_unique<FakeMoney>(*this);
+    _money->installRoutes();
 }
 
 FakeBackend::~FakeBackend()

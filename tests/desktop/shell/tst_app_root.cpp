@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "desktop/shell/shell_fixture.h"
 #include "desktop/shell/system_theme.h"
 
@@ -106,7 +107,7 @@ private slots:
             QMetaObject::invokeMethod(rootNav, "pushPage", Q_ARG(QVariant, QVariant::fromValue(page.get())),
                 Q_ARG(QVariant, QVariantMap()), Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, true)));
         window->setProperty("incomingCallPage", QVariant::fromValue(page.get()));
-        f->im().onIncomingCall(QStringLiteral("s1"));
+        ImProviderProbe::incomingCallHook(f->im())(QStringLiteral("s1"));
         QTRY_VERIFY(f->item(QStringLiteral("panelNavigator")));
         QTRY_VERIFY(f->item(QStringLiteral("confirmTitle")));
         QTRY_VERIFY(f->item(QStringLiteral("windowLayerNavigator")));
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(rootNav->property("depth").toInt(), 1);
         // The notice of the forced sign-out still reaches the sign-in page, once.
         QTRY_COMPARE(f->toasts.count(kKick), 1);
-        QCOMPARE(f->im().sessionNotice, std::nullopt);
+        QCOMPARE(keptOf(f->im()).sessionNotice, std::nullopt);
     }
 
     void incomingCallShowsAboveAnOpenPanel()
@@ -132,7 +133,7 @@ private slots:
         QObject *host = f->item(QStringLiteral("dialogHost"), false);
 
         // Without a call screen the hook opens nothing.
-        f->im().onIncomingCall(QStringLiteral("s0"));
+        ImProviderProbe::incomingCallHook(f->im())(QStringLiteral("s0"));
         QTest::qWait(50);
         QVERIFY(!f->item(QStringLiteral("windowLayerNavigator")));
 
@@ -141,7 +142,7 @@ private slots:
             Q_ARG(QVariant, QVariant())));
         QTRY_VERIFY(f->item(QStringLiteral("panelNavigator")));
         f->window()->setProperty("incomingCallPage", QVariant::fromValue(page.get()));
-        f->im().onIncomingCall(QStringLiteral("s1"));
+        ImProviderProbe::incomingCallHook(f->im())(QStringLiteral("s1"));
         QTRY_VERIFY(f->item(QStringLiteral("windowLayerNavigator")));
 
         QQuickItem *layer = f->item(QStringLiteral("windowLayerNavigator"));
@@ -184,7 +185,7 @@ private slots:
         QVERIFY(f->item(QStringLiteral("authPage")));
         QVERIFY(!isDark());
 
-        f->im().themeMode = theme_mode::fromCode(mode);
+        keptOf(f->im()).settings.themeMode = theme_mode::fromCode(mode);
         f->im()._notify();
         if (systemDark) {
             QPalette palette;
