@@ -46,7 +46,7 @@ void StartupTrace::watchSession(ImProvider *provider)
         return;
     auto *watcher = new QObject(provider);
     connect(provider, &ImProvider::changed, watcher, [provider, watcher] {
-        if (provider->booting)
+        if (provider->booting())
             return;
         mark("session_ready");
         watcher->deleteLater();
