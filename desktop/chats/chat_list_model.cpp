@@ -156,7 +156,7 @@ ChatListModel::Row ChatListModel::_rowFor(const Chat &chat) const
     Row r;
     r.chatId = chat.id;
     r.title = _provider->chatDisplayTitle(chat);
-    r.initials = chat.initials();
+    r.initials = _provider->chatInitials(chat);
     r.avatarColor = chat.avatarColor;
     r.isGroup = chat.type == ChatType::group;
     if (const auto presence = _provider->chatPresence(chat)) {

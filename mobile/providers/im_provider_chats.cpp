@@ -1,6 +1,7 @@
 #include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/clock.h"
+#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/message_search_hit.h"
 #include "mobile/providers/im_provider.h"
@@ -218,6 +219,11 @@ QString ImProvider::chatDisplayTitle(const Chat &chat) const
         return chat.title;
     const QString name = displayNameOf(chat.memberIds.first());
     return name.isEmpty() ? chat.title : name;
+}
+
+QString ImProvider::chatInitials(const Chat &chat) const
+{
+    return initialsOf(chatDisplayTitle(chat));
 }
 
 std::optional<GroupProfile> ImProvider::groupProfileFor(const QString &chatId) const

@@ -1,6 +1,7 @@
 #include "conversation_view_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/core/io/picked_picture.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/color.h"
 #include "mobile/models/current_user.h"
@@ -260,7 +261,7 @@ MessageSender ConversationViewModel::_sender(const QString &senderId) const
         return out;
     out.known = true;
     out.name = isGroup() ? _provider->chatMemberName(_chatId, senderId) : _provider->displayNameOf(senderId);
-    out.initials = user->initials();
+    out.initials = _provider->userInitials(senderId);
     out.avatarColor = user->avatarColor;
     out.avatar = user->avatar.value_or(QString());
     return out;
@@ -336,7 +337,7 @@ QString ConversationViewModel::title() const
 QString ConversationViewModel::initials() const
 {
     const auto chat = _provider ? _provider->chatById(_chatId) : std::nullopt;
-    return chat ? chat->initials() : QString();
+    return chat ? _provider->chatInitials(*chat) : QString();
 }
 
 QColor ConversationViewModel::avatarColor() const
@@ -777,16 +778,13 @@ QCoro::Task<void> ConversationViewModel::sendImageNow(bool camera)
     QPointer<ConversationViewModel> self(this);
     const QString failure = camera ? u"无法打开摄像头"_s : u"无法选择图片"_s;
     std::optional<QString> path;
-    QByteArray bytes;
+    PickedPicture picture;
     try {
         const FilePicker::Source source = camera ? FilePicker::Source::camera : FilePicker::Source::album;
         path = co_await FilePicker::current().pick(source);
         if (!self || !path)
             co_return;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("unreadable");
-        bytes = file.readAll();
+        picture = pickedpicture::encode(*path);
     } catch (...) {
         if (self)
             emit notice(failure);
@@ -796,8 +794,7 @@ QCoro::Task<void> ConversationViewModel::sendImageNow(bool camera)
         co_return;
     const QString chatId = _chatId;
     const QString localPath = *path;
-    const QString name = QFileInfo(localPath).fileName();
-    const auto error = co_await _provider->sendImage(chatId, localPath, bytes, name);
+    const auto error = co_await _provider->sendImage(chatId, localPath, picture.bytes, picture.fileName);
     if (self && error)
         emit notice(*error);
 }

@@ -5,7 +5,11 @@
 #include "support/conversation_fixture.h"
 
 #include <QFile>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +87,65 @@ QStringList typingFrames(const FakeServer &server)
     }
     return out;
 }
+
+// Hands out one fixed path, as if the user had chosen it in the dialog.
+class FixedPicker : public FilePicker {
+public:
+    explicit FixedPicker(QString path)
+        : _path(std::move(path))
+    {
+    }
+    QCoro::Task<std::optional<QString>> pick(Source) override { co_return _path; }
+
+private:
+    QString _path;
+};
+
+// A camera-sized picture: red on the right, on the left transparent or green.
+QImage testPicture(bool transparentLeft)
+{
+    QImage image(640, 480, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 30));
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(0, 0, 320, 480, transparentLeft ? QColor(Qt::transparent) : QColor(30, 160, 30));
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1,
+    QImageIOHandler::Transformations transform = QImageIOHandler::TransformationNone)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.setTransformation(transform);
+    writer.write(image);
+    return bytes;
+}
+
+// The quantisation tables of a JPEG: they are what its quality setting chose.
+QByteArray quantisationTables(const QByteArray &jpeg)
+{
+    QByteArray out;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF) {
+        const uchar marker = uchar(jpeg.at(at + 1));
+        const int length = (uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3));
+        if (marker == 0xDB)
+            out += jpeg.mid(at + 4, length - 2);
+        if (marker == 0xDA)
+            break;
+        at += 2 + length;
+    }
+    return out;
+}
+
+// Two frames of 2 x 2 pixels, red then blue.
+const QByteArray kAnimatedGif = QByteArray::fromHex(
+    "47494638396102000200f00000ff000000000021f904000000000021ff0b4e45545343415045322e30030100000"
+    "02c000000000200020000020284510021f90400000000002c0000000002000200800000ff00000002028451003b");
 } // namespace
 
 class TstConversationViewModel : public QObject {
@@ -733,6 +796,95 @@ private slots:
         QTRY_COMPARE(vm.quotedMessageId().isEmpty(), !quoteKept);
         QTest::qWait(50);
         QCOMPARE(vm.quotedMessageId().isEmpty(), !quoteKept);
+    }
+
+    // ---- pictures ----
+    // A picked picture goes out as the picker delivers it at quality 85: a JPEG of the same pixel
+    // size, upright, with transparency on white; an animation goes as it is.
+    void pickedPictureIsReencoded_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("fileBytes");
+        QTest::addColumn<QString>("sentName");
+        QTest::addColumn<QSize>("sentSize");
+        QTest::addColumn<QColor>("leftHalf");
+
+        QTest::newRow("png with transparency") << "Beach Day.PNG" << encoded(testPicture(true), "png")
+                                               << "Beach Day.jpg" << QSize(640, 480) << QColor(Qt::white);
+        QTest::newRow("jpeg at full quality") << "scan.jpeg" << encoded(testPicture(false), "jpeg", 100)
+                                              << "scan.jpg" << QSize(640, 480) << QColor(30, 160, 30);
+        // Turned a quarter clockwise to stand upright: the left half ends on top.
+        QTest::newRow("jpeg tagged as turned")
+            << "phone.jpg" << encoded(testPicture(false), "jpeg", 95, QImageIOHandler::TransformationRotate90)
+            << "phone.jpg" << QSize(480, 640) << QColor(30, 160, 30);
+        QTest::newRow("animated gif, sent as picked")
+            << "wave.gif" << kAnimatedGif << "wave.gif" << QSize(2, 2) << QColor();
+    }
+
+    void pickedPictureIsReencoded()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, fileBytes);
+        QFETCH(QString, sentName);
+        QFETCH(QSize, sentSize);
+        QFETCH(QColor, leftHalf);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileBytes);
+        file.close();
+        FilePicker::install(std::make_shared<FixedPicker>(path));
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QSignalSpy notices(&vm, &ConversationViewModel::notice);
+        vm.attach(u"image"_s);
+        QTRY_VERIFY(f.server.last(u"POST"_s, f.messagesPath()));
+        FilePicker::install(nullptr);
+        QCOMPARE(notices.size(), 0);
+
+        const QJsonObject posted = f.server.last(u"POST"_s, f.messagesPath())->jsonObject();
+        QCOMPARE(posted.value(u"file_name"_s).toString(), sentName);
+        const QByteArray sent = f.backend.uploaded(posted.value(u"content"_s).toString()).value_or(QByteArray());
+        QCOMPARE(posted.value(u"file_size"_s).toInteger(), sent.size());
+        if (!leftHalf.isValid()) {
+            QCOMPARE(sent, fileBytes);
+            return;
+        }
+        QImage shown;
+        QVERIFY(shown.loadFromData(sent, "jpeg"));
+        QCOMPARE(shown.size(), sentSize);
+        QCOMPARE(quantisationTables(sent), quantisationTables(encoded(testPicture(false), "jpeg", 85)));
+        const bool upright = sentSize.width() > sentSize.height();
+        const QColor left = shown.pixelColor(upright ? QPoint(40, 240) : QPoint(240, 40));
+        const QColor right = shown.pixelColor(upright ? QPoint(600, 240) : QPoint(240, 600));
+        QVERIFY2(qAbs(left.red() - leftHalf.red()) < 16 && qAbs(left.green() - leftHalf.green()) < 16,
+            qPrintable(left.name()));
+        QVERIFY2(qAbs(right.red() - 200) < 16 && right.green() < 60, qPrintable(right.name()));
+    }
+
+    void unreadablePictureSendsNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"notes.png"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no picture in here");
+        file.close();
+        FilePicker::install(std::make_shared<FixedPicker>(path));
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QSignalSpy notices(&vm, &ConversationViewModel::notice);
+        vm.attach(u"image"_s);
+        QTRY_COMPARE(notices.size(), 1);
+        FilePicker::install(nullptr);
+        QCOMPARE(notices.first().first().toString(), u"无法选择图片"_s);
+        QCOMPARE(f.server.count(u"POST"_s, u"/api/v1/upload/image"_s), 0);
     }
 
     void forwardTargetsSkipThisAndArchived()
