@@ -58,6 +58,7 @@ FakeBackend::FakeBackend(FakeServer *server, QObject *parent)
     _installChatRoutes();
     _installMessageRoutes();
     _installUploadRoutes();
+    _installCallRoutes();
 }
 
 FakeBackend::~FakeBackend()
