@@ -2,6 +2,8 @@
 
 #include "mobile/models/json_reader.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 PayoutMethodType payoutMethodTypeFromCode(qint64 code)
@@ -76,8 +78,12 @@ QString PayoutAccount::maskCard(const QString &text)
 
 QString PayoutAccount::maskAddress(const QString &text)
 {
-    if (text.size() >= 13)
-        return text.left(6) + u"..."_s + text.right(4);
+    // Counted in characters, so that a character outside the basic plane is never cut in half.
+    const QList<uint> chars = text.toUcs4();
+    if (chars.size() >= 13) {
+        const auto *data = reinterpret_cast<const char32_t *>(chars.constData());
+        return QString::fromUcs4(data, 6) + u"..."_s + QString::fromUcs4(data + chars.size() - 4, 4);
+    }
     return text;
 }
 
@@ -126,6 +132,99 @@ QString PayoutAccount::destinationLabel() const
         break;
     }
     return u"USDT-"_s + network + u"（"_s + maskAddress(account) + u"）"_s;
+}
+
+namespace {
+
+bool wholeMatch(const QRegularExpression &re, const QString &text)
+{
+    return re.match(text).hasMatch();
+}
+
+QRegularExpression anchored(const QString &pattern, QRegularExpression::PatternOptions options = {})
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern), options);
+}
+
+} // namespace
+
+bool isAlipayAccount(const QString &text)
+{
+    static const QRegularExpression phone = anchored(u"1[0-9]{10}"_s);
+    // "No blank" means any blank, the ideographic space included.
+    static const QRegularExpression mail
+        = anchored(u"[^@\\s]+@[^@\\s]+\\.[^@\\s]+"_s, QRegularExpression::UseUnicodePropertiesOption);
+    return wholeMatch(phone, text) || wholeMatch(mail, text);
+}
+
+bool isCardNumber(const QString &text)
+{
+    static const QRegularExpression card = anchored(u"[0-9]{16,19}"_s);
+    return wholeMatch(card, text);
+}
+
+bool isUsdtAddress(const QString &network, const QString &text)
+{
+    static const QRegularExpression trc20 = anchored(u"T[1-9A-HJ-NP-Za-km-z]{33}"_s);
+    static const QRegularExpression erc20 = anchored(u"0x[a-fA-F0-9]{40}"_s);
+    if (network == u"TRC20"_s)
+        return wholeMatch(trc20, text);
+    if (network == u"ERC20"_s)
+        return wholeMatch(erc20, text);
+    return false;
+}
+
+QString cleanCardNumber(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (!c.isSpace())
+            out.append(c);
+    }
+    return out;
+}
+
+PayoutAccount cleanedPayoutInput(PayoutAccount input)
+{
+    input.holderName = input.holderName.trimmed();
+    input.bankName = input.bankName.trimmed();
+    input.network = input.network.trimmed().toUpper();
+    input.account = input.account.trimmed();
+    if (input.type == PayoutMethodType::bankCard)
+        input.account = cleanCardNumber(input.account);
+    return input;
+}
+
+std::optional<QString> validatePayout(const PayoutAccount &a)
+{
+    switch (a.type) {
+    case PayoutMethodType::alipay:
+        if (a.holderName.isEmpty())
+            return u"请填写真实姓名"_s;
+        if (!isAlipayAccount(a.account))
+            return u"请填写手机号或邮箱形式的支付宝账号"_s;
+        return std::nullopt;
+    case PayoutMethodType::wechatQr:
+        if (a.qrImage.value_or(QString()).isEmpty())
+            return u"请上传微信收款码"_s;
+        return std::nullopt;
+    case PayoutMethodType::bankCard:
+        if (a.holderName.isEmpty())
+            return u"请填写持卡人姓名"_s;
+        if (a.bankName.isEmpty())
+            return u"请填写开户银行"_s;
+        if (!isCardNumber(a.account))
+            return u"请填写 16-19 位银行卡号"_s;
+        return std::nullopt;
+    case PayoutMethodType::usdt:
+        break;
+    }
+    if (a.network != u"TRC20"_s && a.network != u"ERC20"_s)
+        return u"请选择 USDT 网络"_s;
+    if (!isUsdtAddress(a.network, a.account))
+        return a.network == u"TRC20"_s ? u"请填写有效的 TRC20 地址"_s : u"请填写有效的 ERC20 地址"_s;
+    return std::nullopt;
 }
 
 PayoutAccount accountFromJson(const QJsonObject &o)

@@ -1,5 +1,6 @@
 #include "mobile/models/red_packet.h"
 
+#include "mobile/models/graphemes.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/narrow.h"
 
@@ -59,4 +60,11 @@ RedPacketClaim redPacketClaimFromJson(const QJsonObject &o)
     c.nickname = json::text(o, "nickname"_L1);
     c.amount = json::real(o, "amount"_L1);
     return c;
+}
+
+std::optional<QString> redPacketGreetingError(const QString &greeting)
+{
+    if (graphemes::count(greeting) > kRedPacketGreetingLimit)
+        return u"祝福语不能超过 20 个字"_s;
+    return std::nullopt;
 }

@@ -37,5 +37,10 @@ struct RedPacketData {
     bool operator==(const RedPacketData &) const = default;
 };
 
+// A greeting may hold at most this many user-perceived characters.
+constexpr int kRedPacketGreetingLimit = 20;
+// "祝福语不能超过 20 个字" for a longer greeting, none otherwise.
+std::optional<QString> redPacketGreetingError(const QString &greeting);
+
 // Throws JsonKindError on a value of the wrong kind.
 RedPacketClaim redPacketClaimFromJson(const QJsonObject &o);

@@ -1,5 +1,7 @@
 #include "support/fake_backend.h"
 
+#include "support/fake_backend_wallet.h"
+
 #include "mobile/models/clock.h"
 
 #include <QCryptographicHash>
@@ -59,6 +61,8 @@ FakeBackend::FakeBackend(FakeServer *server, QObject *parent)
     _installMessageRoutes();
     _installUploadRoutes();
     _installCallRoutes();
+    _money = std::make_unique<FakeMoney>(*this);
+    _money->installRoutes();
 }
 
 FakeBackend::~FakeBackend()

@@ -114,6 +114,8 @@ struct SeededMessageFields {
     QDateTime createdAt{}; // now when invalid
 };
 
+class FakeMoney; // support/fake_backend_wallet.h
+
 // A stateful in-memory server on top of a FakeServer: accounts, sign-in tokens, friends, presence,
 // conversations, messages, uploads and the WebSocket frames that follow each change. It answers through
 // the server's default handler, so routes scripted on the FakeServer still win over it.
@@ -139,6 +141,8 @@ public:
     ~FakeBackend() override;
 
     FakeServer *server() const { return _server; }
+    // The wallet, payout accounts and red packets, with their own seeding and inspection.
+    FakeMoney &money() const { return *_money; }
 
     // `pattern` is matched against the whole path; its captures become Call::args. Routes that need
     // auth refuse a missing, unknown or replaced bearer token before the handler runs.
@@ -223,6 +227,9 @@ public:
     static QString isoTime(const QDateTime &t);
 
 private:
+    friend class FakeMoney;
+    std::unique_ptr<FakeMoney> _money;
+
     struct Route {
         QString method;
         QRegularExpression pattern;

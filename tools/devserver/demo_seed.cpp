@@ -2,6 +2,7 @@
 
 #include "mobile/models/clock.h"
 #include "support/fake_backend.h"
+#include "support/fake_backend_wallet.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -133,6 +134,78 @@ private:
     QString _chat;
 };
 
+// The demo user's wallet: more history than one page holds, two payout accounts and withdrawals in
+// each state; the friends get enough to send red packets of their own.
+void seedWallets(FakeBackend &backend, const QStringList &ids)
+{
+    FakeMoney &money = backend.money();
+    const QString me = ids.at(0);
+    const QStringList friends{ids.at(1), ids.at(2), ids.at(3), ids.at(4), ids.at(5)};
+    money.addTransaction(me, 1000, QStringLiteral("充值"), QStringLiteral("余额充值"), dayAt(60, 9, 0), 1);
+    for (int i = 0; i < 72; ++i) {
+        const QDateTime at = dayAt(58 - (i * 4) / 5, 10 + (i * 7) % 11, (i * 13) % 60);
+        const FakeAccount *peer = backend.user(friends.at(i % friends.size()));
+        const QString name = peer ? peer->nickname : QString();
+        switch (i % 6) {
+        case 0:
+        case 3:
+            money.addTransaction(me, 1.88 + (i % 5) * 2.5, QStringLiteral("领取红包"), QStringLiteral("来自 ") + name,
+                at, 4);
+            break;
+        case 1:
+        case 4:
+            money.addTransaction(me, -(6.66 + (i % 4) * 3), QStringLiteral("发红包"), QStringLiteral("恭喜发财，大吉大利"),
+                at, 3);
+            break;
+        case 2:
+            money.addTransaction(me, 88.8, QStringLiteral("领取红包"), QStringLiteral("来自 ") + name, at, 4);
+            break;
+        default:
+            money.addTransaction(me, 100, QStringLiteral("充值"), QStringLiteral("余额充值"), at, 1);
+            break;
+        }
+    }
+    const QString alipay = money.addPayoutAccount(me,
+        {.type = 1, .holderName = QStringLiteral("陈晓明"), .account = QStringLiteral("13800000001"), .isDefault = true});
+    const QString card = money.addPayoutAccount(me,
+        {.type = 3, .holderName = QStringLiteral("陈晓明"), .account = QStringLiteral("6222021234567890"),
+            .bankName = QStringLiteral("招商银行")});
+    const FakeMoney::WithdrawalOutcome paid = money.requestWithdrawal(me, alipay, 200, dayAt(20, 14, 5));
+    money.reviewWithdrawal(me, paid.id, 2, 3);
+    const FakeMoney::WithdrawalOutcome rejected = money.requestWithdrawal(me, card, 150, dayAt(9, 11, 30));
+    money.reviewWithdrawal(me, rejected.id, 3, 0, QStringLiteral("持卡人姓名与实名信息不一致"));
+    money.requestWithdrawal(me, alipay, 50, dayAt(0, 8, 15));
+
+    for (const QString &f : friends)
+        money.addTransaction(f, 300, QStringLiteral("充值"), QStringLiteral("余额充值"), dayAt(30, 20, 0), 1);
+}
+
+// The hiking group's packets: one all claimed, one claimed by the demo user, one that lapsed half
+// claimed and one still open.
+void seedHikePackets(FakeBackend &backend, const QString &group, const QStringList &ids)
+{
+    FakeMoney &money = backend.money();
+    const QString me = ids.at(0), lin = ids.at(1), zhang = ids.at(3), liu = ids.at(4);
+    const QString signUp
+        = money.sendRedPacketAs(me, group, 6.66, 3, QStringLiteral("报名红包，先到先得"), dayAt(2, 9, 22));
+    money.claimRedPacketAs(lin, signUp, dayAt(2, 9, 22));
+    money.claimRedPacketAs(liu, signUp, dayAt(2, 9, 23));
+    money.claimRedPacketAs(zhang, signUp, dayAt(2, 9, 24));
+    const QString thanks = money.sendRedPacketAs(zhang, group, 3, 2, QStringLiteral("下次一定"), dayAt(2, 9, 25));
+    money.claimRedPacketAs(me, thanks, dayAt(2, 9, 25));
+    money.claimRedPacketAs(lin, thanks, dayAt(2, 9, 26));
+    const QString water = money.sendRedPacketAs(lin, group, 5, 3, QStringLiteral("买水钱"), dayAt(2, 9, 27));
+    money.claimRedPacketAs(liu, water, dayAt(2, 9, 28));
+}
+
+void seedOpenPacket(FakeBackend &backend, const QString &group, const QStringList &ids)
+{
+    FakeMoney &money = backend.money();
+    const QString east
+        = money.sendRedPacketAs(ids.at(4), group, 8.88, 3, QStringLiteral("东线走起"), minutesAgo(22));
+    money.claimRedPacketAs(ids.at(1), east, minutesAgo(21));
+}
+
 } // namespace
 
 QList<DemoLogin> seedDemo(FakeBackend &backend)
@@ -159,6 +232,7 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
     backend.makeFriends(lin, liu);
     backend.makeFriends(wang, zhao);
     backend.setRemark(me, wang, QStringLiteral("浩然（后端）"));
+    seedWallets(backend, ids);
 
     {
         Writer w(backend, backend.createPrivateChat(me, lin));
@@ -245,9 +319,11 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
         const QString gear = w.text(liu, dayAt(2, 9, 15), QStringLiteral("要带多少水？"));
         w.text(me, dayAt(2, 9, 20), QStringLiteral("每人 1.5 升，山上没有小卖部"), gear);
         w.sticker(liu, dayAt(2, 9, 21), QStringLiteral("🙏"));
+        seedHikePackets(backend, hike, ids);
         for (const QString &m : {me, lin, liu, zhang})
             w.read(m);
         w.text(lin, minutesAgo(25), QStringLiteral("下周还有人想去吗？这次去东线"));
+        seedOpenPacket(backend, hike, ids);
         w.text(liu, minutesAgo(20), QStringLiteral("我我我！"));
     }
 

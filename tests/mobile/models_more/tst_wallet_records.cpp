@@ -14,6 +14,7 @@ Q_DECLARE_METATYPE(PayoutAccount)
 
 namespace {
 const QString kTrcAddress = u"TXYZabcdefghijklmnopqrstuvwxyz1234"_s; // 34 characters
+const QString kValidTrc = u"TXYZabcdefghijkmnopqrstuvwxyz12345"_s; // base58: no 0, O, I or l
 }
 
 class TstWalletRecords : public QObject {
@@ -83,6 +84,11 @@ private slots:
         QTest::newRow("five digits unchanged") << u"12345"_s << u"12345"_s;
         QTest::newRow("few digits keep the text") << u"ab-12"_s << u"ab-12"_s;
         QTest::newRow("empty") << QString() << QString();
+        // Only ASCII digits are digits: a number typed in full width is not a phone number.
+        QTest::newRow("full-width phone unchanged") << u"１３８１２３４５６７８"_s << u"１３８１２３４５６７８"_s;
+        QTest::newRow("full-width digits dropped") << u"138１２３45678"_s << u"138****5678"_s;
+        QTest::newRow("name outside the basic plane") << u"😀x@mail.com"_s << u"😀***@mail.com"_s;
+        QTest::newRow("one character outside the basic plane") << u"😀@mail.com"_s << u"*@mail.com"_s;
     }
     void maskAccount()
     {
@@ -99,6 +105,8 @@ private slots:
         QTest::newRow("four digits") << u"7890"_s << u"**** 7890"_s;
         QTest::newRow("three digits and letters") << u"a1b2c3"_s << u"123"_s;
         QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("full-width digits are no digits") << u"６２２２０２１２３４５６７８９０"_s << QString();
+        QTest::newRow("full-width tail") << u"6222０２１２３４５６７８９０"_s << u"**** 6222"_s;
     }
     void maskCard()
     {
@@ -114,12 +122,115 @@ private slots:
         QTest::newRow("12 unchanged") << u"TABCDEFGHIJK"_s << u"TABCDEFGHIJK"_s;
         QTest::newRow("13 masked") << u"TABCDEFGHIJKL"_s << u"TABCDE...IJKL"_s;
         QTest::newRow("34") << kTrcAddress << u"TXYZab...1234"_s;
+        // Counted in characters: a character outside the basic plane is never cut in half.
+        QTest::newRow("12 characters, 13 code units") << u"😀BCDEFGHIJKL"_s << u"😀BCDEFGHIJKL"_s;
+        QTest::newRow("13 characters with one outside the basic plane")
+            << u"ABCDE😀GHIJKLM"_s << u"ABCDE😀...JKLM"_s;
+        QTest::newRow("last four keep a whole character") << u"ABCDEFGHIJ😀LM"_s << u"ABCDEF...J😀LM"_s;
     }
     void maskAddress()
     {
         QFETCH(QString, in);
         QFETCH(QString, out);
         QCOMPARE(PayoutAccount::maskAddress(in), out);
+    }
+
+    void validatePayout_data()
+    {
+        QTest::addColumn<PayoutAccount>("input");
+        QTest::addColumn<QString>("error"); // empty: passes
+        const auto make = [](PayoutMethodType t, QString holder, QString acc, QString bank, QString net,
+                              std::optional<QString> qr = std::nullopt) {
+            return PayoutAccount{{}, t, holder, acc, bank, net, qr, false};
+        };
+        const QString erc = u"0x"_s + QString(40, u'a');
+        using T = PayoutMethodType;
+        QTest::newRow("alipay phone") << make(T::alipay, u"张三"_s, u"13812345678"_s, {}, {}) << QString();
+        QTest::newRow("alipay e-mail") << make(T::alipay, u"张三"_s, u"a@b.cn"_s, {}, {}) << QString();
+        QTest::newRow("alipay no holder, bad account")
+            << make(T::alipay, {}, u"x"_s, {}, {}) << u"请填写真实姓名"_s;
+        QTest::newRow("alipay phone starting with 2")
+            << make(T::alipay, u"张三"_s, u"23812345678"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay phone with trailing newline")
+            << make(T::alipay, u"张三"_s, u"13812345678\n"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay full-width phone")
+            << make(T::alipay, u"张三"_s, u"１３８１２３４５６７８"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay e-mail without point after @")
+            << make(T::alipay, u"张三"_s, u"a@bcn"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay e-mail with two @")
+            << make(T::alipay, u"张三"_s, u"a@b@c.cn"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay e-mail with trailing newline")
+            << make(T::alipay, u"张三"_s, u"a@b.cn\n"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay e-mail with an ideographic space")
+            << make(T::alipay, u"张三"_s, u"a\u3000b@c.cn"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("wechat with picture")
+            << make(T::wechatQr, {}, {}, {}, {}, u"/uploads/q.png"_s) << QString();
+        QTest::newRow("wechat without picture") << make(T::wechatQr, {}, {}, {}, {}) << u"请上传微信收款码"_s;
+        QTest::newRow("wechat empty picture")
+            << make(T::wechatQr, {}, {}, {}, {}, QString()) << u"请上传微信收款码"_s;
+        QTest::newRow("card 16") << make(T::bankCard, u"张三"_s, u"6222021234567890"_s, u"招商银行"_s, {})
+                                 << QString();
+        QTest::newRow("card 19") << make(T::bankCard, u"张三"_s, u"6222021234567890123"_s, u"招商银行"_s, {})
+                                 << QString();
+        QTest::newRow("card no holder first")
+            << make(T::bankCard, {}, u"1"_s, {}, {}) << u"请填写持卡人姓名"_s;
+        QTest::newRow("card no bank before number")
+            << make(T::bankCard, u"张三"_s, u"1"_s, {}, {}) << u"请填写开户银行"_s;
+        QTest::newRow("card 15") << make(T::bankCard, u"张三"_s, u"622202123456789"_s, u"招商银行"_s, {})
+                                 << u"请填写 16-19 位银行卡号"_s;
+        QTest::newRow("card 20") << make(T::bankCard, u"张三"_s, u"62220212345678901234"_s, u"招商银行"_s, {})
+                                 << u"请填写 16-19 位银行卡号"_s;
+        QTest::newRow("card with trailing newline")
+            << make(T::bankCard, u"张三"_s, u"6222021234567890\n"_s, u"招商银行"_s, {})
+            << u"请填写 16-19 位银行卡号"_s;
+        QTest::newRow("card in full width")
+            << make(T::bankCard, u"张三"_s, u"６２２２０２１２３４５６７８９０"_s, u"招商银行"_s, {})
+            << u"请填写 16-19 位银行卡号"_s;
+        QTest::newRow("usdt trc20") << make(T::usdt, {}, kValidTrc, {}, u"TRC20"_s) << QString();
+        QTest::newRow("usdt erc20") << make(T::usdt, {}, erc, {}, u"ERC20"_s) << QString();
+        QTest::newRow("usdt no network") << make(T::usdt, {}, kValidTrc, {}, {}) << u"请选择 USDT 网络"_s;
+        QTest::newRow("usdt lower-case network is not cleaned here")
+            << make(T::usdt, {}, kValidTrc, {}, u"trc20"_s) << u"请选择 USDT 网络"_s;
+        QTest::newRow("usdt trc20 with an O")
+            << make(T::usdt, {}, u"TXYZabcdefghijkmnOpqrstuvwxyz12345"_s, {}, u"TRC20"_s)
+            << u"请填写有效的 TRC20 地址"_s;
+        QTest::newRow("usdt trc20 with trailing newline")
+            << make(T::usdt, {}, kValidTrc + u"\n"_s, {}, u"TRC20"_s) << u"请填写有效的 TRC20 地址"_s;
+        QTest::newRow("usdt erc20 address on trc20")
+            << make(T::usdt, {}, erc, {}, u"TRC20"_s) << u"请填写有效的 TRC20 地址"_s;
+        QTest::newRow("usdt erc20 one short")
+            << make(T::usdt, {}, erc.chopped(1), {}, u"ERC20"_s) << u"请填写有效的 ERC20 地址"_s;
+        QTest::newRow("usdt erc20 with trailing newline")
+            << make(T::usdt, {}, erc + u"\n"_s, {}, u"ERC20"_s) << u"请填写有效的 ERC20 地址"_s;
+    }
+    void validatePayout()
+    {
+        QFETCH(PayoutAccount, input);
+        QFETCH(QString, error);
+        QCOMPARE(::validatePayout(input), error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+    }
+
+    void cleanedInput_data()
+    {
+        QTest::addColumn<PayoutMethodType>("type");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("card with blanks and an ideographic space")
+            << PayoutMethodType::bankCard << u" 6222 0212\u30003456\t7890\u00a0123 "_s << u"6222021234567890123"_s;
+        QTest::newRow("alipay keeps inner blanks") << PayoutMethodType::alipay << u" a b@c.cn\u3000"_s
+                                                  << u"a b@c.cn"_s;
+    }
+    void cleanedInput()
+    {
+        QFETCH(PayoutMethodType, type);
+        QFETCH(QString, account);
+        QFETCH(QString, cleaned);
+        const PayoutAccount out = cleanedPayoutInput(
+            PayoutAccount{{}, type, u" 张三 "_s, account, u" 招商银行\u3000"_s, u" trc20 "_s, std::nullopt, false});
+        QCOMPARE(out.account, cleaned);
+        QCOMPARE(out.holderName, u"张三"_s);
+        QCOMPARE(out.bankName, u"招商银行"_s);
+        QCOMPARE(out.network, u"TRC20"_s);
     }
 
     void derivedTexts_data()
@@ -296,6 +407,29 @@ private slots:
     {
         QFETCH(QByteArray, detail);
         QVERIFY_THROWS_EXCEPTION(JsonKindError, RedPacketData::fromDetail(jsonObject(detail.constData())));
+    }
+
+    void greetingLimit_data()
+    {
+        QTest::addColumn<QString>("greeting");
+        QTest::addColumn<bool>("refused");
+        const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"_s;
+        const QString flag = u"\U0001F1E8\U0001F1F3"_s;
+        QTest::newRow("20") << QString(20, u'福') << false;
+        QTest::newRow("21") << QString(21, u'福') << true;
+        QTest::newRow("19 and a family emoji") << QString(19, u'福') + family << false;
+        QTest::newRow("19 and a flag") << QString(19, u'福') + flag << false;
+        QTest::newRow("20 family emoji") << family.repeated(20) << false;
+        QTest::newRow("21 flags") << flag.repeated(21) << true;
+        QTest::newRow("combining accent") << QString(19, u'e') + u"e\u0301"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void greetingLimit()
+    {
+        QFETCH(QString, greeting);
+        QFETCH(bool, refused);
+        QCOMPARE(redPacketGreetingError(greeting),
+            refused ? std::optional<QString>(u"祝福语不能超过 20 个字"_s) : std::nullopt);
     }
 
     void fullyClaimed_data()
