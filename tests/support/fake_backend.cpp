@@ -78,6 +78,7 @@ FakeBackend::FakeBackend(FakeServer *server, QObject *parent)
     _installChatRoutes();
     _installMessageRoutes();
     _installUploadRoutes();
+    _installCallRoutes();
     _money = std::make_unique<FakeMoney>(*this);
     _money->installRoutes();
 }

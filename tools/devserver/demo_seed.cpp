@@ -342,5 +342,30 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
         w.read(me);
         w.text(wang, minutesAgo(90), QStringLiteral("今晚的发版推迟到 23 点"));
     }
+
+    // A call history in every direction, so that the calls section has something to show.
+    backend.addCallRecord({.ownerId = me,
+        .peerId = lin,
+        .direction = 1,
+        .media = 2,
+        .startedAt = dayAt(3, 20, 5),
+        .durationSeconds = 754});
+    backend.addCallRecord({.ownerId = me,
+        .peerId = wang,
+        .direction = 2,
+        .startedAt = dayAt(2, 14, 30),
+        .durationSeconds = 95});
+    backend.addCallRecord({.ownerId = me, .peerId = zhang, .direction = 3, .startedAt = dayAt(1, 9, 12)});
+    backend.addCallRecord({.ownerId = me,
+        .peerId = liu,
+        .direction = 2,
+        .media = 2,
+        .startedAt = minutesAgo(180),
+        .durationSeconds = 0});
+    backend.addCallRecord({.ownerId = me,
+        .peerId = zhao,
+        .direction = 1,
+        .startedAt = minutesAgo(45),
+        .durationSeconds = 3725});
     return logins;
 }
