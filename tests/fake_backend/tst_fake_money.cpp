@@ -108,6 +108,7 @@ private slots:
         QTest::newRow("below half a fen") << QJsonValue(0.004) << "请输入有效金额";
         QTest::newRow("three decimals") << QJsonValue(1.005) << "金额最多两位小数";
         QTest::newRow("text") << QJsonValue("10") << "请输入有效金额";
+        QTest::newRow("beyond any real amount") << QJsonValue(1e17) << "金额超出上限";
     }
     void rechargeRefusals()
     {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kPageSize = 50;
 constexpr qint64 kMinWithdrawFen = 100;
+constexpr qint64 kMaxRequestFen = qint64(100'000'000) * 100; // a hundred million yuan
 
 QString defaultGreeting()
 {
@@ -28,6 +29,9 @@ qint64 requestFen(const QJsonValue &value)
     const qint64 fen = money::toFen(yuan);
     if (fen <= 0)
         throw FakeFailure{QStringLiteral("请输入有效金额")};
+    // Keeps every sum of a long-running devserver far from the integer range.
+    if (fen > kMaxRequestFen)
+        throw FakeFailure{QStringLiteral("金额超出上限")};
     if (std::abs(money::fromFen(fen) - yuan) > 1e-9)
         throw FakeFailure{QStringLiteral("金额最多两位小数")};
     return fen;
