@@ -53,6 +53,20 @@ function(tavro_add_test name)
     TIMEOUT 300)
 endfunction()
 
+# QtTest executable run by CTest in a real window: its own Xvfb display, the xcb platform and the
+# default (OpenGL) scene graph, where popups, layers and shadows behave as on a desktop and unlike
+# offscreen. QML warnings fail it as above.
+function(tavro_add_window_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai"
+    FAIL_REGULAR_EXPRESSION "\\.qml:[0-9]+"
+    TIMEOUT 300)
+endfunction()
+
 # Qt 6.4's generated QML type registration includes every QML_ELEMENT header by its bare file name, so
 # the folders of a QML module's headers go on its include path.
 function(tavro_qml_header_dirs target)

@@ -1,4 +1,5 @@
 #include "desktop/shell/app_root.h"
+#include "desktop/shell/startup_trace.h"
 #include "mobile/core/config/app_config.h"
 #include "mobile/core/io/device_services.h"
 #include "mobile/core/theme/app_fonts.h"
@@ -58,6 +59,7 @@ std::optional<QString> waitForConfig()
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    StartupTrace::mark("main");
     QGuiApplication::setApplicationName(QStringLiteral("TAVRO"));
     QGuiApplication::setOrganizationName(QStringLiteral("TAVRO"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -72,12 +74,15 @@ int main(int argc, char *argv[])
     // Qt 6.4 does not search the module resource prefix on its own.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     AppRoot root(&engine);
-    device::setNetwork(root.provider().api.network());
+    device::setNetwork(root.provider().api().network());
     // Qt 6.4 crashes when a window goes while one of its popups is still shown.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &root, [&root] { closePopupsNow(root.window()); });
     if (!root.start())
         return 1;
+    StartupTrace::install(root.window());
     const int status = app.exec();
+    StartupTrace::mark("event_loop_left");
     root.closeWindow();
+    StartupTrace::mark("window_gone");
     return status;
 }

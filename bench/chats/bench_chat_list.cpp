@@ -1,4 +1,5 @@
 #include "mobile/providers/im_provider.h"
+#include "support/provider_probe.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -62,8 +63,8 @@ private slots:
         ImProvider im;
         User me;
         me.id = u"7"_s;
-        im.signedInUser = me;
-        im.viewingChatId = u"somewhere-else"_s;
+        sessionOf(im).signedInUser = me;
+        keptOf(im).viewingChatId = u"somewhere-else"_s;
 
         QJsonArray before;
         QJsonArray fetched;
@@ -74,19 +75,19 @@ private slots:
             fetched.append(conversation(j, changed ? u"n%1"_s.arg(j) : u"m%1"_s.arg(j)));
         }
         im._applyConversationList(before);
-        for (qsizetype i = 0; i < im._chats.size(); i += 5)
-            im._chats[i].isTyping = true;
-        const QList<Chat> chats = im._chats;
-        const QHash<QString, User> users = im.knownUsers;
+        for (qsizetype i = 0; i < sessionOf(im).chats.list.size(); i += 5)
+            sessionOf(im).chats.list[i].isTyping = true;
+        const QList<Chat> chats = sessionOf(im).chats.list;
+        const QHash<QString, User> users = sessionOf(im).users.knownUsers;
 
         QBENCHMARK
         {
-            im._chats = chats;
-            im.knownUsers = users;
-            im.noticedMessageIds.clear();
+            sessionOf(im).chats.list = chats;
+            sessionOf(im).users.knownUsers = users;
+            keptOf(im).noticedMessageIds.clear();
             im._applyConversationList(fetched);
         }
-        QCOMPARE(im._chats.size(), qsizetype(count));
+        QCOMPARE(sessionOf(im).chats.list.size(), qsizetype(count));
     }
 };
 

@@ -3,6 +3,7 @@
 //   build/bench/thread/bench_thread
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/provider_probe.h"
 #include "mobile/screens/chat/conversation_view_model.h"
 
 #include <QCoreApplication>
@@ -45,12 +46,12 @@ void run(int size)
     c.id = QStringLiteral("c1");
     c.title = QStringLiteral("会话");
     c.memberIds = {QStringLiteral("2")};
-    im._chats = {c};
+    sessionOf(im).chats.list = {c};
     QList<Message> history;
     history.reserve(size);
     for (int n = 0; n < size; ++n)
         history.append(makeMessage(n));
-    im._messages.insert(QStringLiteral("c1"), history);
+    sessionOf(im).messages.byChat.insert(QStringLiteral("c1"), history);
 
     std::vector<double> opens;
     for (int r = 0; r < 5; ++r) {
@@ -69,7 +70,7 @@ void run(int size)
     std::vector<double> provider;
     int next = size;
     for (int r = 0; r < 21; ++r) {
-        im._messages[QStringLiteral("c1")].append(makeMessage(next++));
+        sessionOf(im).messages.byChat[QStringLiteral("c1")].append(makeMessage(next++));
         QElapsedTimer p;
         p.start();
         const QList<Message> copy = im.messagesForChat(QStringLiteral("c1"));

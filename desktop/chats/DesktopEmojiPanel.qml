@@ -14,8 +14,10 @@ Elevated {
 
     readonly property alias model: emojiModel
 
-    width: 372
-    height: 332
+    // Implicit, so the popover that hosts the panel sizes itself to it: a host that lays its content
+    // out (a Popup's content item, a Loader) would otherwise shrink it to nothing.
+    implicitWidth: 372
+    implicitHeight: 332
     radius: 12
     elevation: 10
     color: ChatColors.raisedSurface

@@ -615,8 +615,10 @@ Item {
                         focus: true
                         closePolicy: Popup.CloseOnPressOutsideParent
                         background: Item { }
+                        // Made when the popover starts to show, so it opens at the panel's size
+                        // (not after its enter transition) and with fresh state each time.
                         contentItem: Loader {
-                            active: emojiPopup.opened
+                            active: emojiPopup.visible
                             sourceComponent: DesktopEmojiPanel {
                                 objectName: "emojiPanel"
                                 onPick: function (emoji) { view.insertEmoji(emoji) }

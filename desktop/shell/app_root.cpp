@@ -17,13 +17,13 @@ AppRoot::AppRoot(QQmlEngine *engine, QObject *parent)
     , _provider(std::make_unique<ImProvider>())
 {
     ImProviderQml::install(_provider.get());
-    _provider->onIncomingCall = [this](const QString &sessionId) { _incomingCall(sessionId); };
+    _provider->setIncomingCallHook([this](const QString &sessionId) { _incomingCall(sessionId); });
 }
 
 AppRoot::~AppRoot()
 {
     closeWindow();
-    _provider->onIncomingCall = nullptr;
+    _provider->setIncomingCallHook(nullptr);
 }
 
 bool AppRoot::start()

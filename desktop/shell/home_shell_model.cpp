@@ -58,7 +58,7 @@ void HomeShellModel::_applyView()
     const DeskSection::Value section = _nav->section();
     _tellViewingChat(section == DeskSection::chats ? _nav->openChatId() : std::nullopt);
     // Read by the moments family when it decides about the badge; no notification of its own.
-    _provider->viewingMoments = section == DeskSection::moments;
+    _provider->setViewingMoments(section == DeskSection::moments);
     if (_lastSection != section) {
         _lastSection = section;
         enterSection(section);

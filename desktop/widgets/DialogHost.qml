@@ -10,9 +10,11 @@ Item {
     anchors.fill: parent
 
     readonly property alias toastText: toastQueue.current
+    // How long a toast shows, in milliseconds.
+    property int toastDuration: 4000
 
     function toast(text) {
-        toastQueue.show(text, 4000)
+        toastQueue.show(text, toastDuration)
     }
 
     function confirm(options, callback) {
@@ -51,7 +53,7 @@ Item {
 
     Component {
         id: confirmComponent
-        ConfirmDialog { }
+        ConfirmDialog { objectName: "confirmDialog" }
     }
     Component {
         id: panelComponent
@@ -65,6 +67,7 @@ Item {
     // Only as large as the bar, so the window behind stays usable.
     Popup {
         id: toastPopup
+        objectName: "toastPopup"
         // The toast bar serves every session; a sign-out leaves it showing (its notice included).
         readonly property bool keepsAcrossSessions: true
         z: 100

@@ -12,9 +12,9 @@
 ImProvider::ImProvider(QObject *parent)
     : QObject(parent)
 {
-    amazonRealtime.onState = [this](bool up) { _onAmazonState(up); };
-    api.onSignedInElsewhere = [this] {
-        if (signedIn)
+    _amazonRealtime.onState = [this](bool up) { _onAmazonState(up); };
+    _api.onSignedInElsewhere = [this] {
+        if (_signedIn)
             logout(kSignedInElsewhere);
     };
 }
@@ -23,24 +23,24 @@ ImProvider::~ImProvider()
 {
     // Late continuations see the session as ended and leave this object alone.
     _epoch.reset();
-    api.onSignedInElsewhere = nullptr;
-    amazonRealtime.onState = nullptr;
-    if (socketChannel) {
-        socketChannel->disconnect(this);
-        delete socketChannel;
-        socketChannel = nullptr;
+    _api.onSignedInElsewhere = nullptr;
+    _amazonRealtime.onState = nullptr;
+    if (_socketChannel) {
+        _socketChannel->disconnect(this);
+        delete _socketChannel;
+        _socketChannel = nullptr;
     }
 }
 
 User ImProvider::currentUser() const
 {
-    return signedInUser ? *signedInUser : MockData::currentUser();
+    return _session.signedInUser ? *_session.signedInUser : MockData::currentUser();
 }
 
 DevicePush &ImProvider::_devicePush()
 {
     if (!_push)
-        _push = std::make_unique<DevicePush>(api);
+        _push = std::make_unique<DevicePush>(_api);
     return *_push;
 }
 
@@ -74,9 +74,9 @@ void ImProvider::_ensureLive(const SessionGuard &guard)
 
 void ImProvider::_onAmazonState(bool up)
 {
-    amazonUp = up;
-    if (up && realtimeProvider == kAmazonBackend)
-        realtimeError.reset();
+    _session.realtime.amazonUp = up;
+    if (up && _session.realtime.provider == kAmazonBackend)
+        _session.realtime.error.reset();
     _notify();
 }
 
@@ -104,15 +104,20 @@ QString ImProvider::qmlCurrentUserId() const
 
 QVariant ImProvider::qmlSessionNotice() const
 {
-    return sessionNotice ? QVariant(*sessionNotice) : QVariant();
+    return _kept.sessionNotice ? QVariant(*_kept.sessionNotice) : QVariant();
 }
 
 int ImProvider::qmlThemeMode() const
 {
-    return theme_mode::toCode(themeMode);
+    return theme_mode::toCode(_kept.settings.themeMode);
 }
 
 QVariant ImProvider::qmlRealtimeError() const
 {
-    return realtimeError ? QVariant(*realtimeError) : QVariant();
+    return _session.realtime.error ? QVariant(*_session.realtime.error) : QVariant();
+}
+
+void ImProvider::setViewingMoments(bool onScreen)
+{
+    _session.moments.viewingMoments = onScreen;
 }

@@ -17,6 +17,8 @@
 #include "mobile/models/theme_mode.h"
 #include "mobile/models/user.h"
 #include "mobile/models/wallet.h"
+#include "mobile/providers/state/kept_state.h"
+#include "mobile/providers/state/session_state.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -37,9 +39,16 @@ class QTimer;
 class QUrl;
 class QWebSocket;
 
-// The one application state object: all domain state and every server operation. Its implementation
-// is split by family (im_provider_*.cpp). Every change ends in `_notify()`, which coalesces into one
-// `changed()` per event-loop turn, so QML never sees a half-applied operation.
+// The one application state object: all domain state and every server operation, and the one object
+// QML talks to. It is a front over one part per family: session, realtime, users, chats, messages,
+// live updates, settings, groups, moments, wallet, red packets and calls. Each family has
+//   - its state struct in state/<family>_state.h, a member of SessionState (what sign-out drops) or,
+//     for the few things that outlive a sign-out, of KeptState;
+//   - its operations in im_provider_<family>.cpp, declared below in the family's own section.
+// A family joins by adding those two files, one member to SessionState and its section here; it
+// clears nothing itself, because sign-out and a failed sign-in replace SessionState whole.
+// Every change ends in `_notify()`, which coalesces into one `changed()` per event-loop turn, so QML
+// never sees a half-applied operation.
 class ImProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool booting READ qmlBooting NOTIFY changed)
@@ -73,72 +82,31 @@ public:
     explicit ImProvider(QObject *parent = nullptr);
     ~ImProvider() override;
 
-    // ---- fields, in their documented order (families not yet wired add theirs in place) ----
-    std::optional<QString> sessionNotice;
-    TencentRealtime tencentRealtime;
-    AmazonRealtime amazonRealtime;
-    QList<Chat> _chats;
-    QHash<QString, QList<Message>> _messages;
-    QList<CallRecord> _calls;
-    QHash<QString, GroupProfile> _groupProfiles;
-    QList<MomentPost> _moments;
-    QList<MomentPost> ownMoments;
-    ThemeMode themeMode = ThemeMode::light;
-    bool notificationsOn = true;
-    bool readReceiptsOn = true;
-    QString chatQuery;
-    QString contactQuery;
-    bool momentsAtEnd = false;
-    bool myMomentsAtEnd = false;
-    bool myMomentsLoaded = false;
-    bool walletAtEnd = false;
-    int momentsUnread = 0;
-    double walletBalance = 0;
-    double walletFrozen = 0;
-    QList<WalletTransaction> transactionList;
-    QList<WithdrawRequest> withdrawalList;
-    QList<PayoutAccount> payoutAccountList;
-    bool signedIn = false;
-    std::optional<User> signedInUser;
-    QList<User> extraUsers;
-    QHash<QString, QSet<QString>> friendIds;
-    QHash<QString, QSet<QString>> blockedIds;
-    QHash<QString, QSet<QString>> olderMessageIds;
-    QSet<QString> historyAtStart;
-    QSet<QString> onlineIds;
-    QHash<QString, QString> drafts;
-    QHash<QString, QHash<QString, QString>> remarks;
-    ApiClient api;
-    QHash<QString, User> knownUsers;
-    bool booting = true;
-    QTimer *syncTimer = nullptr;
-    int pendingWrites = 0;
-    QWebSocket *socketChannel = nullptr;
-    QTimer *reconnectTimer = nullptr;
-    int socketGeneration = 0;
-    bool socketUp = false;
-    bool tencentUp = false;
-    bool amazonUp = false;
-    std::optional<QString> realtimeError;
-    int socketConnects = 0;
-    std::optional<QString> viewingChatId;
-    bool viewingMoments = false;
-    QList<IncomingChatNotice> incomingNoticeList;
-    // The expiry timer of each notice, by message id.
-    QHash<QString, QTimer *> _noticeTimers;
-    QList<QString> noticedMessageIds;
-    QHash<QString, QTimer *> typingTimers;
-    QHash<QString, QString> typingUsers;
-    QHash<QString, QSet<QString>> hiddenMessageIds;
-    QString realtimeProvider = kLocalBackend;
-    std::optional<ActiveCall> activeCall;
-    // The call media session joins here with the call family.
-    std::function<void(const QString &)> onIncomingCall;
-    bool groupVoiceCallsOn = true;
-    bool groupVideoCallsOn = true;
-    bool privateVoiceCallsOn = true;
-    bool privateVideoCallsOn = true;
-    bool loggingOut = false;
+    // ---- state, read-only from outside (tests and views read it here; only the provider writes) ----
+    const SessionState &session() const { return _session; }
+    const KeptState &kept() const { return _kept; }
+    const SettingsState &settings() const { return _kept.settings; }
+    ApiClient &api() { return _api; }
+    bool booting() const { return _booting; }
+    bool signedIn() const { return _signedIn; }
+    const std::optional<User> &signedInUser() const { return _session.signedInUser; }
+    const QString &realtimeProvider() const { return _session.realtime.provider; }
+    const std::optional<QString> &realtimeError() const { return _session.realtime.error; }
+    bool socketUp() const { return _socketUp; }
+    bool tencentUp() const { return _session.realtime.tencentUp; }
+    bool amazonUp() const { return _session.realtime.amazonUp; }
+    int socketConnects() const { return _kept.socketConnects; }
+    int socketGeneration() const { return _socketGeneration; }
+    int pendingWrites() const { return _kept.pendingWrites; }
+    const std::optional<QString> &viewingChatId() const { return _kept.viewingChatId; }
+    const std::optional<QString> &sessionNotice() const { return _kept.sessionNotice; }
+    bool hasSyncTimer() const { return _syncTimer != nullptr; }
+    TencentRealtime &tencentRealtime() { return _tencentRealtime; }
+    AmazonRealtime &amazonRealtime() { return _amazonRealtime; }
+    // The moments section is on screen (told by the desktop shell).
+    void setViewingMoments(bool onScreen);
+    // Called with a call session id when another user rings; set by the application root.
+    void setIncomingCallHook(std::function<void(const QString &)> hook) { _onIncomingCall = std::move(hook); }
 
     // `signedInUser`, or the demo user while nobody is signed in.
     User currentUser() const;
@@ -255,7 +223,7 @@ public:
     // Adds a profile to the directory unless that id is already there.
     void _rememberUser(const QJsonObject &o);
     Chat _chatFromJson(const QJsonObject &o) const;
-    QString qmlContactQuery() const { return contactQuery; }
+    QString qmlContactQuery() const { return _session.users.contactQuery; }
 
     // ---- conversations ----
     Q_PROPERTY(QString chatQuery READ qmlChatQuery NOTIFY changed)
@@ -276,7 +244,7 @@ public:
     // profiles, notices, hidden previews). Throws JsonKindError on a malformed entry, before anything
     // has changed.
     void _applyConversationList(const QJsonArray &entries);
-    QList<Chat> chats() const { return _chats; }
+    QList<Chat> chats() const { return _session.chats.list; }
     // The conversations matching chatQuery: pinned first, then the newest last message first.
     QList<Chat> activeChats() const;
     std::optional<Chat> chatById(const QString &id) const;
@@ -290,7 +258,7 @@ public:
     Q_INVOKABLE void setChatSearchQuery(const QString &text);
     QCoro::Task<void> openChat(QString chatId);
     void setViewingChat(const std::optional<QString> &chatId);
-    QList<IncomingChatNotice> incomingNotices() const { return incomingNoticeList; }
+    QList<IncomingChatNotice> incomingNotices() const { return _session.chats.incomingNoticeList; }
     Q_INVOKABLE void dismissIncomingNotice(const QString &messageId);
     QCoro::Task<std::optional<QString>> toggleMute(QString chatId);
     // The server write runs in the background.
@@ -316,7 +284,7 @@ public:
     // Sends a setting already applied locally; a refusal puts `revert` back on the conversation.
     QCoro::Task<std::optional<QString>> _putChatSetting(QString chatId, QJsonObject body, ChatChange revert);
     QCoro::Task<void> _unarchiveIfNeeded(QString chatId);
-    QString qmlChatQuery() const { return chatQuery; }
+    QString qmlChatQuery() const { return _session.chats.chatQuery; }
     QVariantList qmlIncomingNotices() const;
 
     // The push registration, made on first use.
@@ -360,22 +328,24 @@ private:
     void _startSync();
     void _syncTick();
     void _onAmazonState(bool up);
-    void _clearPerUserState();
+    // Drops everything of the signed-in person: the session value, the token in memory and the
+    // current user id.
+    void _resetSession();
     QJsonObject _loginClient() const;
 
-    bool qmlBooting() const { return booting; }
-    bool qmlSignedIn() const { return signedIn; }
+    bool qmlBooting() const { return _booting; }
+    bool qmlSignedIn() const { return _signedIn; }
     QVariantMap qmlCurrentUser() const;
     QString qmlCurrentUserId() const;
     QVariant qmlSessionNotice() const;
     int qmlThemeMode() const;
-    bool qmlNotificationsOn() const { return notificationsOn; }
-    bool qmlReadReceiptsOn() const { return readReceiptsOn; }
-    QString qmlRealtimeProvider() const { return realtimeProvider; }
+    bool qmlNotificationsOn() const { return _kept.settings.notificationsOn; }
+    bool qmlReadReceiptsOn() const { return _kept.settings.readReceiptsOn; }
+    QString qmlRealtimeProvider() const { return _session.realtime.provider; }
     QVariant qmlRealtimeError() const;
-    bool qmlSocketUp() const { return socketUp; }
-    int qmlSocketConnects() const { return socketConnects; }
-    int qmlMomentsUnread() const { return momentsUnread; }
+    bool qmlSocketUp() const { return _socketUp; }
+    int qmlSocketConnects() const { return _kept.socketConnects; }
+    int qmlMomentsUnread() const { return _session.moments.momentsUnread; }
 
     // ---- realtime channel ----
     QCoro::Task<void> _reconnectAfterCheck(int attempt);
@@ -390,6 +360,26 @@ private:
                                                    std::optional<qint64> size);
     QCoro::Task<std::optional<QString>> _postMessage(QString chatId, QJsonObject body, QString failure);
     void _mergeSentMessage(const QString &chatId, const Message &message);
+
+    // Tests set up state through this door; nothing in the application uses it.
+    friend struct ImProviderProbe;
+
+    // What belongs to the person signed in; replaced whole at sign-out.
+    SessionState _session;
+    KeptState _kept;
+    TencentRealtime _tencentRealtime;
+    AmazonRealtime _amazonRealtime;
+    ApiClient _api;
+    bool _booting = true;
+    bool _signedIn = false;
+    bool _loggingOut = false;
+    QTimer *_syncTimer = nullptr;
+    QWebSocket *_socketChannel = nullptr;
+    QTimer *_reconnectTimer = nullptr;
+    // Numbers every connection attempt; callbacks of an older attempt are ignored.
+    int _socketGeneration = 0;
+    bool _socketUp = false;
+    std::function<void(const QString &)> _onIncomingCall;
 
     std::unique_ptr<DevicePush> _push;
     std::shared_ptr<quint64> _epoch = std::make_shared<quint64>(0);

@@ -108,7 +108,7 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshConversations()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await api.get(u"/api/v1/conversations"_s);
+        const QJsonValue answer = co_await _api.get(u"/api/v1/conversations"_s);
         _ensureLive(guard);
         _applyConversationList(listAnswer(answer, u"conversations"_s));
         _notify();
@@ -126,19 +126,19 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
     // Every look-up into the old list goes through this index, so a merge stays linear in the
     // length of the list.
     QHash<QString, qsizetype> before;
-    before.reserve(_chats.size());
-    for (qsizetype i = 0; i < _chats.size(); ++i)
-        if (!before.contains(_chats[i].id))
-            before.insert(_chats[i].id, i);
+    before.reserve(_session.chats.list.size());
+    for (qsizetype i = 0; i < _session.chats.list.size(); ++i)
+        if (!before.contains(_session.chats.list[i].id))
+            before.insert(_session.chats.list[i].id, i);
 
-    const QString signedInId = signedInUser ? signedInUser->id : QString();
+    const QString signedInId = _session.signedInUser ? _session.signedInUser->id : QString();
     QList<Chat> fresh;
     fresh.reserve(entries.size());
     QHash<QString, GroupProfile> profiles;
     // Directory additions wait until the whole answer has been read: a bad entry changes nothing.
     QHash<QString, User> newUsers;
     const auto rememberNew = [&](User user) {
-        if (!knownUsers.contains(user.id) && !newUsers.contains(user.id))
+        if (!_session.users.knownUsers.contains(user.id) && !newUsers.contains(user.id))
             newUsers.insert(user.id, std::move(user));
     };
     for (const QJsonValue &entry : entries) {
@@ -147,7 +147,7 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
         const QJsonObject o = entry.toObject();
         Chat chat = _chatFromJson(o);
         // The server never knows who is typing; the indicator survives the fetch.
-        if (const auto old = before.constFind(chat.id); old != before.cend() && _chats[*old].isTyping)
+        if (const auto old = before.constFind(chat.id); old != before.cend() && _session.chats.list[*old].isTyping)
             chat.isTyping = true;
         if (chat.type == ChatType::privateChat && !chat.memberIds.isEmpty())
             rememberNew(User::chatPeerPlaceholder(chat.memberIds.first(), chat.title, chat.avatarColor));
@@ -160,12 +160,12 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
         fresh.append(std::move(chat));
     }
 
-    const QList<Chat> old = std::exchange(_chats, std::move(fresh));
-    _groupProfiles = std::move(profiles);
+    const QList<Chat> old = std::exchange(_session.chats.list, std::move(fresh));
+    _session.groups.profiles = std::move(profiles);
     for (auto it = newUsers.begin(); it != newUsers.end(); ++it)
-        knownUsers.insert(it.key(), std::move(it.value()));
+        _session.users.knownUsers.insert(it.key(), std::move(it.value()));
 
-    for (const Chat &chat : std::as_const(_chats)) {
+    for (const Chat &chat : std::as_const(_session.chats.list)) {
         if (!chat.lastMessage)
             continue;
         const auto was = before.constFind(chat.id);
@@ -176,14 +176,14 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
             _offerIncoming(chat, *chat.lastMessage);
     }
 
-    if (hiddenMessageIds.isEmpty())
+    if (_session.messages.hiddenMessageIds.isEmpty())
         return;
     QList<QString> stale;
-    for (const Chat &chat : std::as_const(_chats)) {
+    for (const Chat &chat : std::as_const(_session.chats.list)) {
         if (!chat.lastMessage)
             continue;
-        const auto hidden = hiddenMessageIds.constFind(chat.id);
-        if (hidden != hiddenMessageIds.cend() && hidden->contains(chat.lastMessage->id))
+        const auto hidden = _session.messages.hiddenMessageIds.constFind(chat.id);
+        if (hidden != _session.messages.hiddenMessageIds.cend() && hidden->contains(chat.lastMessage->id))
             stale.append(chat.id);
     }
     for (const QString &id : std::as_const(stale))
@@ -192,23 +192,23 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
 
 void ImProvider::_syncChatPreview(const QString &chatId)
 {
-    const qsizetype i = indexOfChat(_chats, chatId);
+    const qsizetype i = indexOfChat(_session.chats.list, chatId);
     if (i < 0)
         return;
     const QList<Message> visible = _visibleMessages(chatId);
     if (!visible.isEmpty()) {
-        _chats[i] = _chats[i].copyWith({.lastMessage = visible.last()});
+        _session.chats.list[i] = _session.chats.list[i].copyWith({.lastMessage = visible.last()});
     } else {
-        Chat rebuilt = _chats[i];
+        Chat rebuilt = _session.chats.list[i];
         rebuilt.lastMessage.reset();
-        _chats[i] = std::move(rebuilt);
+        _session.chats.list[i] = std::move(rebuilt);
     }
 }
 
 std::optional<Chat> ImProvider::chatById(const QString &id) const
 {
-    const qsizetype i = indexOfChat(_chats, id);
-    return i < 0 ? std::nullopt : std::optional<Chat>(_chats[i]);
+    const qsizetype i = indexOfChat(_session.chats.list, id);
+    return i < 0 ? std::nullopt : std::optional<Chat>(_session.chats.list[i]);
 }
 
 QString ImProvider::chatDisplayTitle(const Chat &chat) const
@@ -221,20 +221,20 @@ QString ImProvider::chatDisplayTitle(const Chat &chat) const
 
 std::optional<GroupProfile> ImProvider::groupProfileFor(const QString &chatId) const
 {
-    const auto it = _groupProfiles.constFind(chatId);
-    return it == _groupProfiles.cend() ? std::nullopt : std::optional<GroupProfile>(*it);
+    const auto it = _session.groups.profiles.constFind(chatId);
+    return it == _session.groups.profiles.cend() ? std::nullopt : std::optional<GroupProfile>(*it);
 }
 
 QList<Chat> ImProvider::activeChats() const
 {
-    const QString q = chatQuery.toLower();
+    const QString q = _session.chats.chatQuery.toLower();
     struct Row {
         const Chat *chat;
         qint64 time;
     };
     QList<Row> rows;
-    rows.reserve(_chats.size());
-    for (const Chat &chat : _chats) {
+    rows.reserve(_session.chats.list.size());
+    for (const Chat &chat : _session.chats.list) {
         if (!q.isEmpty() && !chat.title.toLower().contains(q) && !chatDisplayTitle(chat).toLower().contains(q)
             && !(chat.lastMessage && chat.lastMessage->content.toLower().contains(q)))
             continue;
@@ -255,10 +255,10 @@ QList<Chat> ImProvider::activeChats() const
 
 int ImProvider::totalUnread() const
 {
-    if (!notificationsOn)
+    if (!_kept.settings.notificationsOn)
         return 0;
     int total = 0;
-    for (const Chat &chat : _chats) {
+    for (const Chat &chat : _session.chats.list) {
         if (!chat.isMuted)
             total += chat.unreadCount;
     }
@@ -271,7 +271,7 @@ QString ImProvider::typingLabel(const Chat &chat) const
         return QString();
     if (chat.type == ChatType::privateChat)
         return kTyping;
-    const QString who = typingUsers.value(chat.id);
+    const QString who = _session.chats.typingUsers.value(chat.id);
     if (!who.isEmpty()) {
         const QString name = chatMemberName(chat.id, who);
         if (!name.isEmpty())
@@ -294,12 +294,12 @@ std::optional<ChatPresence> ImProvider::chatPresence(const Chat &chat) const
             return ChatPresence{false, u"离线"_s};
         return ChatPresence{false, _formatLastSeen(*peer->lastSeen) + u"在线"_s};
     }
-    const auto profile = _groupProfiles.constFind(chat.id);
-    if (profile == _groupProfiles.cend())
+    const auto profile = _session.groups.profiles.constFind(chat.id);
+    if (profile == _session.groups.profiles.cend())
         return std::nullopt;
     int online = 0;
     for (const GroupMember &member : profile->members) {
-        if (signedInUser && member.userId == signedInUser->id) {
+        if (_session.signedInUser && member.userId == _session.signedInUser->id) {
             ++online;
             continue;
         }
@@ -327,23 +327,23 @@ QString ImProvider::_formatLastSeen(const QDateTime &time)
     return QString::number(ms / kHour) + u" 小时前"_s;
 }
 
-// ---- drafts and the filter ----
+// ---- _session.chats.drafts and the filter ----
 
 QString ImProvider::draftFor(const QString &chatId) const
 {
-    return drafts.value(chatId);
+    return _session.chats.drafts.value(chatId);
 }
 
 QCoro::Task<void> ImProvider::saveDraft(QString chatId, QString text)
 {
-    if (!signedInUser || chatId.isEmpty())
+    if (!_session.signedInUser || chatId.isEmpty())
         co_return;
-    const QString user = signedInUser->id;
+    const QString user = _session.signedInUser->id;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        drafts.remove(chatId);
+        _session.chats.drafts.remove(chatId);
     else
-        drafts.insert(chatId, trimmed);
+        _session.chats.drafts.insert(chatId, trimmed);
     _notify();
     try {
         co_await ChatHistoryStore::saveDraft(user, chatId, trimmed);
@@ -356,19 +356,19 @@ QCoro::Task<void> ImProvider::saveDraft(QString chatId, QString text)
 // that was never loaded would silently replace it.
 QCoro::Task<void> ImProvider::loadDrafts()
 {
-    if (!signedInUser || signedInUser->id.isEmpty())
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return;
     const SessionGuard guard = _guard();
-    const QString user = signedInUser->id;
+    const QString user = _session.signedInUser->id;
     QHash<QString, QString> stored = co_await ChatHistoryStore::readDrafts(user);
     _ensureLive(guard);
-    drafts = std::move(stored);
+    _session.chats.drafts = std::move(stored);
     _notify();
 }
 
 void ImProvider::setChatSearchQuery(const QString &text)
 {
-    chatQuery = text;
+    _session.chats.chatQuery = text;
     _notify();
 }
 
@@ -376,27 +376,27 @@ void ImProvider::setChatSearchQuery(const QString &text)
 
 QCoro::Task<void> ImProvider::openChat(QString chatId)
 {
-    qsizetype i = indexOfChat(_chats, chatId);
+    qsizetype i = indexOfChat(_session.chats.list, chatId);
     if (i < 0)
         co_return;
-    if (_chats[i].unreadCount > 0) {
-        _chats[i] = _chats[i].copyWith({.unreadCount = 0, .isTyping = false});
+    if (_session.chats.list[i].unreadCount > 0) {
+        _session.chats.list[i] = _session.chats.list[i].copyWith({.unreadCount = 0, .isTyping = false});
         _notify();
     }
     const SessionGuard guard = _guard();
-    if (_messages.value(chatId).isEmpty() && signedInUser) {
+    if (_session.messages.byChat.value(chatId).isEmpty() && _session.signedInUser) {
         try {
-            const QList<Message> stored = co_await ChatHistoryStore::read(signedInUser->id, chatId);
+            const QList<Message> stored = co_await ChatHistoryStore::read(_session.signedInUser->id, chatId);
             // A fetch may have filled the conversation while the store was being read; it wins.
-            if (guard.live() && !stored.isEmpty() && _messages.value(chatId).isEmpty()) {
-                const QSet<QString> hidden = hiddenMessageIds.value(chatId);
+            if (guard.live() && !stored.isEmpty() && _session.messages.byChat.value(chatId).isEmpty()) {
+                const QSet<QString> hidden = _session.messages.hiddenMessageIds.value(chatId);
                 QList<Message> kept;
                 kept.reserve(stored.size());
                 for (const Message &m : stored) {
                     if (!hidden.contains(m.id))
                         kept.append(m);
                 }
-                _messages.insert(chatId, std::move(kept));
+                _session.messages.byChat.insert(chatId, std::move(kept));
                 _notify();
             }
         } catch (...) {
@@ -406,7 +406,7 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
     if (!guard.live())
         co_return;
     try {
-        co_await api.post(conversationPath(chatId, "/read"_L1), QJsonObject());
+        co_await _api.post(conversationPath(chatId, "/read"_L1), QJsonObject());
     } catch (...) {
         // A lost read report is repaired by the next one; the messages are fetched regardless.
     }
@@ -417,22 +417,20 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
 
 void ImProvider::setViewingChat(const std::optional<QString> &chatId)
 {
-    viewingChatId = chatId;
-    if (!viewingChatId)
+    _kept.viewingChatId = chatId;
+    if (!_kept.viewingChatId)
         return;
-    const QString id = *viewingChatId;
+    const QString id = *_kept.viewingChatId;
     QList<QString> gone;
-    for (const IncomingChatNotice &notice : std::as_const(incomingNoticeList)) {
+    for (const IncomingChatNotice &notice : std::as_const(_session.chats.incomingNoticeList)) {
         if (notice.conversationId == id)
             gone.append(notice.messageId);
     }
     if (gone.isEmpty())
         return;
-    incomingNoticeList.removeIf([&id](const IncomingChatNotice &n) { return n.conversationId == id; });
-    for (const QString &messageId : std::as_const(gone)) {
-        if (QTimer *timer = _noticeTimers.take(messageId))
-            timer->deleteLater();
-    }
+    _session.chats.incomingNoticeList.removeIf([&id](const IncomingChatNotice &n) { return n.conversationId == id; });
+    for (const QString &messageId : std::as_const(gone))
+        _session.chats.noticeTimers.erase(messageId);
     _notify();
 }
 
@@ -440,17 +438,17 @@ void ImProvider::_offerIncoming(const Chat &chat, const Message &message)
 {
     if (message.senderId == currentUser().id || chat.isMuted)
         return;
-    if (!viewingChatId || *viewingChatId == chat.id)
+    if (!_kept.viewingChatId || *_kept.viewingChatId == chat.id)
         return;
-    if (noticedMessageIds.contains(message.id))
+    if (_kept.noticedMessageIds.contains(message.id))
         return;
     // A message deleted on this computer stays out of sight, banners included.
-    if (const auto hidden = hiddenMessageIds.constFind(chat.id);
-        hidden != hiddenMessageIds.cend() && hidden->contains(message.id))
+    if (const auto hidden = _session.messages.hiddenMessageIds.constFind(chat.id);
+        hidden != _session.messages.hiddenMessageIds.cend() && hidden->contains(message.id))
         return;
-    noticedMessageIds.append(message.id);
-    while (noticedMessageIds.size() > kMaxNoticedIds)
-        noticedMessageIds.removeFirst();
+    _kept.noticedMessageIds.append(message.id);
+    while (_kept.noticedMessageIds.size() > kMaxNoticedIds)
+        _kept.noticedMessageIds.removeFirst();
 
     QString title = chatDisplayTitle(chat);
     if (chat.type == ChatType::group) {
@@ -465,35 +463,30 @@ void ImProvider::_offerIncoming(const Chat &chat, const Message &message)
 
 void ImProvider::_pushNotice(const IncomingChatNotice &notice)
 {
-    incomingNoticeList.prepend(notice);
-    while (incomingNoticeList.size() > kMaxNotices) {
-        const QString dropped = incomingNoticeList.takeLast().messageId;
-        const bool stillShown = std::any_of(incomingNoticeList.cbegin(), incomingNoticeList.cend(),
+    _session.chats.incomingNoticeList.prepend(notice);
+    while (_session.chats.incomingNoticeList.size() > kMaxNotices) {
+        const QString dropped = _session.chats.incomingNoticeList.takeLast().messageId;
+        const bool stillShown = std::any_of(_session.chats.incomingNoticeList.cbegin(), _session.chats.incomingNoticeList.cend(),
             [&dropped](const IncomingChatNotice &n) { return n.messageId == dropped; });
-        // Not the timer that is firing (that one dismisses, it never pushes), so it can go at once;
-        // a fetch that offers many notices must not pile up timers until the loop runs again.
         if (!stillShown)
-            delete _noticeTimers.take(dropped);
+            _session.chats.noticeTimers.erase(dropped);
     }
-    if (!std::any_of(incomingNoticeList.cbegin(), incomingNoticeList.cend(),
+    if (!std::any_of(_session.chats.incomingNoticeList.cbegin(), _session.chats.incomingNoticeList.cend(),
             [&notice](const IncomingChatNotice &n) { return n.messageId == notice.messageId; }))
         return;
-    if (QTimer *old = _noticeTimers.take(notice.messageId))
-        old->deleteLater();
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(noticeLifetime);
     const QString messageId = notice.messageId;
     connect(timer, &QTimer::timeout, this, [this, messageId] { dismissIncomingNotice(messageId); });
-    _noticeTimers.insert(messageId, timer);
+    _session.chats.noticeTimers.insert_or_assign(messageId, provider_detail::OwnedTimer(timer));
     timer->start();
 }
 
 void ImProvider::dismissIncomingNotice(const QString &messageId)
 {
-    if (QTimer *timer = _noticeTimers.take(messageId))
-        timer->deleteLater();
-    if (incomingNoticeList.removeIf(
+    _session.chats.noticeTimers.erase(messageId);
+    if (_session.chats.incomingNoticeList.removeIf(
             [&messageId](const IncomingChatNotice &n) { return n.messageId == messageId; })
         > 0)
         _notify();
@@ -502,8 +495,8 @@ void ImProvider::dismissIncomingNotice(const QString &messageId)
 QVariantList ImProvider::qmlIncomingNotices() const
 {
     QVariantList list;
-    list.reserve(incomingNoticeList.size());
-    for (const IncomingChatNotice &n : incomingNoticeList) {
+    list.reserve(_session.chats.incomingNoticeList.size());
+    for (const IncomingChatNotice &n : _session.chats.incomingNoticeList) {
         list.append(QVariantMap{
             {u"messageId"_s, n.messageId},
             {u"conversationId"_s, n.conversationId},
@@ -518,11 +511,11 @@ QVariantList ImProvider::qmlIncomingNotices() const
 
 QCoro::Task<std::optional<QString>> ImProvider::toggleMute(QString chatId)
 {
-    const qsizetype i = indexOfChat(_chats, chatId);
+    const qsizetype i = indexOfChat(_session.chats.list, chatId);
     if (i < 0)
         co_return kNoSuchChat;
-    const bool old = _chats[i].isMuted;
-    _chats[i] = _chats[i].copyWith({.isMuted = !old});
+    const bool old = _session.chats.list[i].isMuted;
+    _session.chats.list[i] = _session.chats.list[i].copyWith({.isMuted = !old});
     _notify();
     if (!_isServerChat(chatId))
         co_return std::nullopt;
@@ -533,12 +526,12 @@ QCoro::Task<std::optional<QString>> ImProvider::toggleMute(QString chatId)
 
 QCoro::Task<std::optional<QString>> ImProvider::setArchived(QString chatId)
 {
-    const qsizetype i = indexOfChat(_chats, chatId);
+    const qsizetype i = indexOfChat(_session.chats.list, chatId);
     if (i < 0)
         co_return kNoSuchChat;
-    if (!_chats[i].isArchived)
+    if (!_session.chats.list[i].isArchived)
         co_return std::nullopt;
-    _chats[i] = _chats[i].copyWith({.isArchived = false});
+    _session.chats.list[i] = _session.chats.list[i].copyWith({.isArchived = false});
     _notify();
     if (!_isServerChat(chatId))
         co_return std::nullopt;
@@ -553,7 +546,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_putChatSetting(
     const SessionGuard guard = _guard();
     std::optional<QString> failure;
     try {
-        co_await api.put(conversationPath(chatId, "/settings"_L1), body);
+        co_await _api.put(conversationPath(chatId, "/settings"_L1), body);
         co_return std::nullopt;
     } catch (const ApiException &e) {
         failure = e.message;
@@ -561,8 +554,8 @@ QCoro::Task<std::optional<QString>> ImProvider::_putChatSetting(
         failure = kNetworkError;
     }
     if (guard.live()) {
-        if (const qsizetype j = indexOfChat(_chats, chatId); j >= 0) {
-            _chats[j] = _chats[j].copyWith(revert);
+        if (const qsizetype j = indexOfChat(_session.chats.list, chatId); j >= 0) {
+            _session.chats.list[j] = _session.chats.list[j].copyWith(revert);
             _notify();
         }
     }
@@ -571,8 +564,8 @@ QCoro::Task<std::optional<QString>> ImProvider::_putChatSetting(
 
 QCoro::Task<void> ImProvider::_unarchiveIfNeeded(QString chatId)
 {
-    const qsizetype i = indexOfChat(_chats, chatId);
-    if (i >= 0 && _chats[i].isArchived)
+    const qsizetype i = indexOfChat(_session.chats.list, chatId);
+    if (i >= 0 && _session.chats.list[i].isArchived)
         co_await setArchived(chatId);
 }
 
@@ -580,7 +573,7 @@ void ImProvider::_writeMember(const QString &chatId, std::function<QCoro::Task<Q
 {
     if (!_isServerChat(chatId))
         return;
-    auto hold = std::make_unique<PendingWrite>(pendingWrites, _epoch);
+    auto hold = std::make_unique<PendingWrite>(_kept.pendingWrites, _epoch);
     const SessionGuard guard = _guard();
     QCoro::Task<QJsonValue> running = write();
     fireAndForget(runPendingWrite(std::move(hold), std::move(running), [this, guard] {
@@ -591,58 +584,58 @@ void ImProvider::_writeMember(const QString &chatId, std::function<QCoro::Task<Q
 
 void ImProvider::togglePin(const QString &chatId)
 {
-    const qsizetype i = indexOfChat(_chats, chatId);
+    const qsizetype i = indexOfChat(_session.chats.list, chatId);
     if (i < 0)
         return;
-    const bool pinned = !_chats[i].isPinned;
-    _chats[i] = _chats[i].copyWith({.isPinned = pinned});
+    const bool pinned = !_session.chats.list[i].isPinned;
+    _session.chats.list[i] = _session.chats.list[i].copyWith({.isPinned = pinned});
     _notify();
     _writeMember(chatId, [this, chatId, pinned] {
-        return api.put(conversationPath(chatId, "/settings"_L1), {{u"is_pinned"_s, pinned}});
+        return _api.put(conversationPath(chatId, "/settings"_L1), {{u"is_pinned"_s, pinned}});
     });
 }
 
 void ImProvider::deleteChat(const QString &chatId)
 {
-    _chats.removeIf([&chatId](const Chat &c) { return c.id == chatId; });
-    _messages.remove(chatId);
-    hiddenMessageIds.remove(chatId);
-    if (signedInUser)
-        fireAndForget(ChatHistoryStore::remove(signedInUser->id, chatId));
-    _groupProfiles.remove(chatId);
+    _session.chats.list.removeIf([&chatId](const Chat &c) { return c.id == chatId; });
+    _session.messages.byChat.remove(chatId);
+    _session.messages.hiddenMessageIds.remove(chatId);
+    if (_session.signedInUser)
+        fireAndForget(ChatHistoryStore::remove(_session.signedInUser->id, chatId));
+    _session.groups.profiles.remove(chatId);
     _notify();
     _writeMember(
-        chatId, [this, chatId] { return api.post(conversationPath(chatId, "/hide"_L1), QJsonObject()); });
+        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "/hide"_L1), QJsonObject()); });
 }
 
 void ImProvider::clearChatHistory(const QString &chatId)
 {
-    const qsizetype i = indexOfChat(_chats, chatId);
+    const qsizetype i = indexOfChat(_session.chats.list, chatId);
     if (i < 0)
         return;
-    _messages.insert(chatId, {});
-    olderMessageIds.remove(chatId);
-    historyAtStart.remove(chatId);
-    hiddenMessageIds.remove(chatId);
-    if (signedInUser) {
-        fireAndForget(ChatHistoryStore::remove(signedInUser->id, chatId));
-        fireAndForget(ChatHistoryStore::clearHidden(signedInUser->id, chatId));
+    _session.messages.byChat.insert(chatId, {});
+    _session.messages.olderMessageIds.remove(chatId);
+    _session.messages.historyAtStart.remove(chatId);
+    _session.messages.hiddenMessageIds.remove(chatId);
+    if (_session.signedInUser) {
+        fireAndForget(ChatHistoryStore::remove(_session.signedInUser->id, chatId));
+        fireAndForget(ChatHistoryStore::clearHidden(_session.signedInUser->id, chatId));
     }
-    Chat rebuilt = _chats[i];
+    Chat rebuilt = _session.chats.list[i];
     rebuilt.lastMessage.reset();
     rebuilt.unreadCount = 0;
     rebuilt.isTyping = false;
-    _chats[i] = std::move(rebuilt);
+    _session.chats.list[i] = std::move(rebuilt);
     _notify();
     _writeMember(
-        chatId, [this, chatId] { return api.post(conversationPath(chatId, "/clear"_L1), QJsonObject()); });
+        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "/clear"_L1), QJsonObject()); });
 }
 
 // ---- opening conversations and searching ----
 
 QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(QString userId)
 {
-    for (const Chat &chat : std::as_const(_chats)) {
+    for (const Chat &chat : std::as_const(_session.chats.list)) {
         if (chat.type == ChatType::privateChat && chat.memberIds.size() == 1
             && chat.memberIds.first() == userId)
             co_return ChatOpenResult{chat.id, std::nullopt};
@@ -655,17 +648,17 @@ QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(QString userId)
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"peer_user_id"_s, peer}};
-        const QJsonValue answer = co_await api.post(u"/api/v1/conversations"_s, body);
+        const QJsonValue answer = co_await _api.post(u"/api/v1/conversations"_s, body);
         _ensureLive(guard);
         Chat chat = _chatFromJson(objectAnswer(answer));
         const QString id = chat.id;
         // The answer may name a conversation the list already holds (listed without its peer, or
         // opened twice at once); it replaces that entry rather than showing a second copy.
-        if (const qsizetype i = indexOfChat(_chats, id); i >= 0) {
-            chat.isTyping = _chats[i].isTyping;
-            _chats[i] = std::move(chat);
+        if (const qsizetype i = indexOfChat(_session.chats.list, id); i >= 0) {
+            chat.isTyping = _session.chats.list[i].isTyping;
+            _session.chats.list[i] = std::move(chat);
         } else {
-            _chats.prepend(std::move(chat));
+            _session.chats.list.prepend(std::move(chat));
         }
         _notify();
         co_return ChatOpenResult{id, std::nullopt};
@@ -681,10 +674,10 @@ QCoro::Task<MessageSearchResult> ImProvider::searchMessages(QString query)
     const QString q = query.trimmed();
     if (q.isEmpty())
         co_return MessageSearchResult{kEnterKeyword, false, {}, std::nullopt};
-    if (!signedInUser)
+    if (!_session.signedInUser)
         co_return MessageSearchResult{kSignInFirst, false, {}, std::nullopt};
     try {
-        const QJsonValue answer = co_await api.get(u"/api/v1/search/messages?"_s + queryComponent(u"q"_s)
+        const QJsonValue answer = co_await _api.get(u"/api/v1/search/messages?"_s + queryComponent(u"q"_s)
             + u'=' + queryComponent(q) + u'&' + queryComponent(u"limit"_s) + u'=' + queryComponent(u"20"_s));
         const QJsonObject o = objectAnswer(answer);
         MessageSearchResult result;

@@ -27,29 +27,29 @@ void ImProvider::_applyLiveMessage(const QJsonObject &json)
     if (_isHiddenMessage(chatId, message.id))
         return;
 
-    QList<Message> list = _messages.value(chatId);
+    QList<Message> list = _session.messages.byChat.value(chatId);
     const bool isNew
         = std::none_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
     if (isNew) {
         list.append(message);
-        _messages.insert(chatId, std::move(list));
+        _session.messages.byChat.insert(chatId, std::move(list));
     }
 
     const QString me = currentUser().id;
     const bool fromOther = message.senderId != me;
-    const bool onScreen = viewingChatId && *viewingChatId == chatId;
-    const qsizetype index = chatIndex(_chats, chatId);
+    const bool onScreen = _kept.viewingChatId && *_kept.viewingChatId == chatId;
+    const qsizetype index = chatIndex(_session.chats.list, chatId);
     if (index < 0) {
         fireAndForget(refreshConversations());
     } else {
-        Chat chat = _chats[index].copyWith({.lastMessage = message, .isTyping = false});
+        Chat chat = _session.chats.list[index].copyWith({.lastMessage = message, .isTyping = false});
         // Counted for every frame, also a repeated one: the next list fetch brings the server's count.
         if (fromOther && !onScreen)
             chat = chat.copyWith({.unreadCount = chat.unreadCount + 1});
-        _chats[index] = chat;
+        _session.chats.list[index] = chat;
         if (isNew)
             _offerIncoming(chat, message);
-        typingUsers.remove(chatId);
+        _session.chats.typingUsers.remove(chatId);
         if (fromOther && chat.isArchived)
             fireAndForget(_unarchiveIfNeeded(chatId));
     }
@@ -61,16 +61,16 @@ void ImProvider::_applyLiveMessage(const QJsonObject &json)
 
 void ImProvider::_applyLiveRead(const QString &chatId, const QString &readerId)
 {
-    if (!readReceiptsOn || chatId.isEmpty() || readerId.isEmpty() || readerId == currentUser().id)
+    if (!_kept.settings.readReceiptsOn || chatId.isEmpty() || readerId.isEmpty() || readerId == currentUser().id)
         return;
-    const qsizetype index = chatIndex(_chats, chatId);
-    if (index >= 0 && _chats[index].type == ChatType::group) {
+    const qsizetype index = chatIndex(_session.chats.list, chatId);
+    if (index >= 0 && _session.chats.list[index].type == ChatType::group) {
         // Group read counts are the server's to count; the newest page carries them.
         fireAndForget(refreshMessages(chatId));
         return;
     }
-    const auto list = _messages.find(chatId);
-    if (list == _messages.end())
+    const auto list = _session.messages.byChat.find(chatId);
+    if (list == _session.messages.byChat.end())
         return;
     const QString me = currentUser().id;
     QList<Message> updated = *list;
@@ -87,34 +87,30 @@ void ImProvider::_applyLiveTyping(const QString &chatId, const QString &userId, 
 {
     if (chatId.isEmpty() || userId.isEmpty() || userId == currentUser().id)
         return;
-    const qsizetype index = chatIndex(_chats, chatId);
+    const qsizetype index = chatIndex(_session.chats.list, chatId);
     if (index < 0)
         return;
-    _chats[index] = _chats[index].copyWith({.isTyping = typing});
+    _session.chats.list[index] = _session.chats.list[index].copyWith({.isTyping = typing});
     if (typing)
-        typingUsers.insert(chatId, userId);
+        _session.chats.typingUsers.insert(chatId, userId);
     else
-        typingUsers.remove(chatId);
+        _session.chats.typingUsers.remove(chatId);
 
-    if (QTimer *running = typingTimers.take(chatId)) {
-        running->stop();
-        running->deleteLater();
-    }
+    _session.chats.typingTimers.erase(chatId);
     if (typing) {
         auto *timer = new QTimer(this);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, chatId, timer] {
-            if (typingTimers.value(chatId) == timer)
-                typingTimers.remove(chatId);
-            timer->deleteLater();
-            const qsizetype at = chatIndex(_chats, chatId);
+        connect(timer, &QTimer::timeout, this, [this, chatId] {
+            // Only this conversation's current timer can fire: a replaced one is stopped.
+            _session.chats.typingTimers.erase(chatId);
+            const qsizetype at = chatIndex(_session.chats.list, chatId);
             if (at < 0)
                 return;
-            _chats[at] = _chats[at].copyWith({.isTyping = false});
-            typingUsers.remove(chatId);
+            _session.chats.list[at] = _session.chats.list[at].copyWith({.isTyping = false});
+            _session.chats.typingUsers.remove(chatId);
             _notify();
         });
-        typingTimers.insert(chatId, timer);
+        _session.chats.typingTimers.insert_or_assign(chatId, provider_detail::OwnedTimer(timer));
         timer->start(typingExpiry);
     }
     _notify();
@@ -122,14 +118,14 @@ void ImProvider::_applyLiveTyping(const QString &chatId, const QString &userId, 
 
 void ImProvider::_applyPresence(const QString &userId, bool online)
 {
-    if (userId.isEmpty() || (signedInUser && signedInUser->id == userId))
+    if (userId.isEmpty() || (_session.signedInUser && _session.signedInUser->id == userId))
         return;
     if (online)
-        onlineIds.insert(userId);
+        _session.users.onlineIds.insert(userId);
     else
-        onlineIds.remove(userId);
-    const auto known = knownUsers.find(userId);
-    if (known != knownUsers.end())
+        _session.users.onlineIds.remove(userId);
+    const auto known = _session.users.knownUsers.find(userId);
+    if (known != _session.users.knownUsers.end())
         *known = online ? known->copyWith(true) : known->copyWith(false, Clock::now());
     _notify();
 }
@@ -138,8 +134,8 @@ void ImProvider::_applyRecall(const QString &chatId, const QString &messageId)
 {
     if (chatId.isEmpty() || messageId.isEmpty())
         return;
-    const auto list = _messages.find(chatId);
-    const bool inMemory = list != _messages.end();
+    const auto list = _session.messages.byChat.find(chatId);
+    const bool inMemory = list != _session.messages.byChat.end();
     if (inMemory) {
         QList<Message> kept;
         kept.reserve(list->size());
@@ -156,9 +152,9 @@ void ImProvider::_applyRecall(const QString &chatId, const QString &messageId)
         }
         *list = std::move(kept);
     }
-    const qsizetype index = chatIndex(_chats, chatId);
-    if (index >= 0 && _chats[index].lastMessage && _chats[index].lastMessage->id == messageId) {
-        const Message &last = *_chats[index].lastMessage;
+    const qsizetype index = chatIndex(_session.chats.list, chatId);
+    if (index >= 0 && _session.chats.list[index].lastMessage && _session.chats.list[index].lastMessage->id == messageId) {
+        const Message &last = *_session.chats.list[index].lastMessage;
         Message notice;
         notice.id = last.id;
         notice.conversationId = last.conversationId;
@@ -167,7 +163,7 @@ void ImProvider::_applyRecall(const QString &chatId, const QString &messageId)
         notice.type = MessageType::text;
         notice.status = MessageStatus::sent;
         notice.content = QStringLiteral("消息已撤回");
-        _chats[index] = _chats[index].copyWith({.lastMessage = notice});
+        _session.chats.list[index] = _session.chats.list[index].copyWith({.lastMessage = notice});
     }
     _notify();
     if (inMemory)
@@ -188,12 +184,12 @@ void ImProvider::_dropConversation(const QString &chatId)
 {
     if (chatId.isEmpty())
         return;
-    _chats.removeIf([&](const Chat &c) { return c.id == chatId; });
-    _messages.remove(chatId);
-    olderMessageIds.remove(chatId);
-    historyAtStart.remove(chatId);
-    _groupProfiles.remove(chatId);
-    hiddenMessageIds.remove(chatId);
+    _session.chats.list.removeIf([&](const Chat &c) { return c.id == chatId; });
+    _session.messages.byChat.remove(chatId);
+    _session.messages.olderMessageIds.remove(chatId);
+    _session.messages.historyAtStart.remove(chatId);
+    _session.groups.profiles.remove(chatId);
+    _session.messages.hiddenMessageIds.remove(chatId);
     _forgetMessages(chatId);
     _notify();
 }

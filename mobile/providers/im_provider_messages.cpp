@@ -53,19 +53,19 @@ qsizetype chatIndex(const QList<Chat> &chats, const QString &id)
 Message ImProvider::_messageFromJson(const QJsonObject &o) const
 {
     records::ReadContext ctx;
-    if (signedInUser)
-        ctx.signedInUserId = signedInUser->id;
-    ctx.readReceiptsOn = readReceiptsOn;
+    if (_session.signedInUser)
+        ctx.signedInUserId = _session.signedInUser->id;
+    ctx.readReceiptsOn = _kept.settings.readReceiptsOn;
     return records::messageFromJson(o, ctx);
 }
 
 QList<Message> ImProvider::_visibleMessages(const QString &chatId) const
 {
-    const auto list = _messages.constFind(chatId);
-    if (list == _messages.cend())
+    const auto list = _session.messages.byChat.constFind(chatId);
+    if (list == _session.messages.byChat.cend())
         return {};
-    const auto hidden = hiddenMessageIds.constFind(chatId);
-    if (hidden == hiddenMessageIds.cend() || hidden->isEmpty())
+    const auto hidden = _session.messages.hiddenMessageIds.constFind(chatId);
+    if (hidden == _session.messages.hiddenMessageIds.cend() || hidden->isEmpty())
         return *list;
     QList<Message> visible;
     visible.reserve(list->size());
@@ -83,8 +83,8 @@ QList<Message> ImProvider::messagesForChat(const QString &chatId) const
 
 bool ImProvider::_isHiddenMessage(const QString &chatId, const QString &messageId) const
 {
-    const auto hidden = hiddenMessageIds.constFind(chatId);
-    return hidden != hiddenMessageIds.cend() && hidden->contains(messageId);
+    const auto hidden = _session.messages.hiddenMessageIds.constFind(chatId);
+    return hidden != _session.messages.hiddenMessageIds.cend() && hidden->contains(messageId);
 }
 
 QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
@@ -92,7 +92,7 @@ QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
     const SessionGuard guard = _guard();
     const QString id = chatId;
     try {
-        const QJsonValue answer = co_await api.get(messagesPath(id));
+        const QJsonValue answer = co_await _api.get(messagesPath(id));
         _ensureLive(guard);
         const QJsonArray entries = pageEntries(answer);
         QList<Message> fetched;
@@ -103,13 +103,13 @@ QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
             fetched.append(_messageFromJson(entry.toObject()));
         }
         // The list is taken out while it is merged, so that its rows move instead of being copied.
-        const bool hadList = _messages.contains(id);
+        const bool hadList = _session.messages.byChat.contains(id);
         message_merge::NewestPageMerge result = message_merge::mergeNewestPage(
-            _messages.take(id), fetched, olderMessageIds.value(id), hiddenMessageIds.value(id));
+            _session.messages.byChat.take(id), fetched, _session.messages.olderMessageIds.value(id), _session.messages.hiddenMessageIds.value(id));
         // A change anywhere in the list counts, not only at its end: a message edited or replaced in
         // the middle of the page must reach the screen.
         if (result.changed || hadList)
-            _messages.insert(id, std::move(result.merged));
+            _session.messages.byChat.insert(id, std::move(result.merged));
         if (result.changed) {
             _syncChatPreview(id);
             _notify();
@@ -123,26 +123,27 @@ QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
 QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
 {
     const QString id = chatId;
-    if (historyAtStart.contains(id))
+    if (_session.messages.historyAtStart.contains(id))
         co_return PageResult{};
     // Only the id is kept across the request: a copy of the list held while waiting would share its
     // storage, and putting the page in front would then copy the whole history.
     QString oldestId;
     {
-        const QList<Message> before = _messages.value(id);
-        const auto oldest = std::find_if(
-            before.cbegin(), before.cend(), [](const Message &m) { return message_merge::isServerId(m.id); });
+        const QList<Message> before = _session.messages.byChat.value(id);
+        // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
+        const auto oldest = std::find_if(before.cbegin(), before.cend(),
+            [](const Message &m) { return message_merge::isServerId(m.id); }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
         if (oldest != before.cend())
             oldestId = oldest->id;
     }
     if (oldestId.isEmpty()) {
-        historyAtStart.insert(id);
+        _session.messages.historyAtStart.insert(id);
         _notify();
         co_return PageResult{};
     }
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await api.get(messagesPath(id) + QStringLiteral("?before=")
+        const QJsonValue answer = co_await _api.get(messagesPath(id) + QStringLiteral("?before=")
             + QString::fromLatin1(QUrl::toPercentEncoding(oldestId)));
         _ensureLive(guard);
         const QJsonArray entries = pageEntries(answer);
@@ -156,19 +157,19 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
         // The server's page size decides whether more history exists; messages hidden here still
         // count, or a page holding one of them would end the history early.
         if (entries.size() < kMessagePageSize)
-            historyAtStart.insert(id);
+            _session.messages.historyAtStart.insert(id);
         QList<Message> added
-            = message_merge::newOlderMessages(_messages.value(id), page, hiddenMessageIds.value(id));
+            = message_merge::newOlderMessages(_session.messages.byChat.value(id), page, _session.messages.hiddenMessageIds.value(id));
         if (added.isEmpty()) {
-            historyAtStart.insert(id);
+            _session.messages.historyAtStart.insert(id);
             _notify();
             co_return PageResult{};
         }
-        QSet<QString> &older = olderMessageIds[id];
+        QSet<QString> &older = _session.messages.olderMessageIds[id];
         for (const Message &m : added)
             older.insert(m.id);
         const int count = static_cast<int>(added.size());
-        _messages.insert(id, message_merge::joinByTime(std::move(added), _messages.take(id)));
+        _session.messages.byChat.insert(id, message_merge::joinByTime(std::move(added), _session.messages.byChat.take(id)));
         _notify();
         _persistMessages(id);
         co_return PageResult{count, std::nullopt};
@@ -181,13 +182,13 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
 
 void ImProvider::_mergeSentMessage(const QString &chatId, const Message &message)
 {
-    QList<Message> list = _messages.value(chatId);
+    QList<Message> list = _session.messages.byChat.value(chatId);
     // The live echo of the same message may have come first.
     const bool present
         = std::any_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
     if (!present)
         list.append(message);
-    _messages.insert(chatId, std::move(list));
+    _session.messages.byChat.insert(chatId, std::move(list));
     _updateChatLastMessage(chatId, message);
     _notify();
     _persistMessages(chatId);
@@ -198,7 +199,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_postMessage(
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await api.post(messagesPath(chatId), body);
+        const QJsonValue answer = co_await _api.post(messagesPath(chatId), body);
         _ensureLive(guard);
         if (!answer.isObject())
             throw JsonKindError(QStringLiteral("data"));
@@ -257,7 +258,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_sendMedia(QString chatId, QStri
         co_return QStringLiteral("请选择文件");
     const SessionGuard guard = _guard();
     try {
-        const QJsonObject stored = co_await api.upload(uploadPath, localPath, bytes, fileName);
+        const QJsonObject stored = co_await _api.upload(uploadPath, localPath, bytes, fileName);
         _ensureLive(guard);
         const QString url = json::textOrIgnored(stored, QLatin1String("url")).value_or(QString());
         if (url.isEmpty())
@@ -313,7 +314,7 @@ QCoro::Task<std::optional<QString>> ImProvider::sendVoice(
     const QString id = chatId;
     const SessionGuard guard = _guard();
     try {
-        const QJsonObject stored = co_await api.upload(QStringLiteral("/api/v1/upload/file"), path);
+        const QJsonObject stored = co_await _api.upload(QStringLiteral("/api/v1/upload/file"), path);
         _ensureLive(guard);
         const QJsonValue url = stored.value(QLatin1String("url"));
         if (json::isAbsent(url))
@@ -363,7 +364,7 @@ QCoro::Task<std::optional<QString>> ImProvider::recallMessage(QString chatId, QS
     const QString message = messageId;
     const SessionGuard guard = _guard();
     try {
-        co_await api.post(
+        co_await _api.post(
             messagesPath(id) + QLatin1Char('/') + message + QStringLiteral("/recall"), QJsonObject());
         _ensureLive(guard);
         _applyRecall(id, message);
@@ -396,7 +397,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
     if (everyone) {
         // Nothing disappears here until the server has removed it for everyone.
         try {
-            co_await api.post(path, body);
+            co_await _api.post(path, body);
             _ensureLive(guard);
             co_await deleteMessagesLocally(id, ids);
             co_return std::nullopt;
@@ -410,7 +411,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
     co_await deleteMessagesLocally(id, ids);
     try {
         _ensureLive(guard);
-        co_await api.post(path, body);
+        co_await _api.post(path, body);
         co_return std::nullopt;
     } catch (const ApiException &e) {
         co_return e.message;
@@ -429,21 +430,22 @@ QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QStrin
     }
     if (id.isEmpty() || ids.isEmpty())
         co_return;
-    QSet<QString> &hidden = hiddenMessageIds[id];
+    QSet<QString> &hidden = _session.messages.hiddenMessageIds[id];
     hidden.unite(ids);
-    const auto list = _messages.find(id);
-    if (list != _messages.end())
-        list->removeIf([&](const Message &m) { return ids.contains(m.id); });
+    const auto list = _session.messages.byChat.find(id);
+    if (list != _session.messages.byChat.end())
+        // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
+        list->removeIf([&](const Message &m) { return ids.contains(m.id); }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
     // A banner must not keep showing a message that is gone from this computer.
     for (const QString &m : std::as_const(ids))
         dismissIncomingNotice(m);
     _syncChatPreview(id);
     _notify();
-    if (!signedInUser || signedInUser->id.isEmpty())
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return;
     const SessionGuard guard = _guard();
-    const QString user = signedInUser->id;
-    const QSet<QString> all = hiddenMessageIds.value(id);
+    const QString user = _session.signedInUser->id;
+    const QSet<QString> all = _session.messages.hiddenMessageIds.value(id);
     try {
         co_await ChatHistoryStore::saveHidden(user, id, QList<QString>(all.cbegin(), all.cend()));
     } catch (...) {
@@ -455,13 +457,13 @@ QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QStrin
 
 QCoro::Task<void> ImProvider::loadHiddenMessages()
 {
-    if (!signedInUser || signedInUser->id.isEmpty())
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return;
     const SessionGuard guard = _guard();
-    const QString user = signedInUser->id;
+    const QString user = _session.signedInUser->id;
     QHash<QString, QSet<QString>> stored = co_await ChatHistoryStore::readAllHidden(user);
     _ensureLive(guard);
-    hiddenMessageIds = std::move(stored);
+    _session.messages.hiddenMessageIds = std::move(stored);
     _notify();
 }
 
@@ -469,7 +471,7 @@ QCoro::Task<void> ImProvider::markRead(QString chatId)
 {
     const QString id = chatId;
     try {
-        co_await api.post(
+        co_await _api.post(
             QStringLiteral("/api/v1/conversations/") + id + QStringLiteral("/read"), QJsonObject());
     } catch (...) {
         // The next fetch of the list shows the server's own count.
@@ -478,8 +480,8 @@ QCoro::Task<void> ImProvider::markRead(QString chatId)
 
 bool ImProvider::isMutedInGroup(const QString &chatId) const
 {
-    const auto profile = _groupProfiles.constFind(chatId);
-    if (profile == _groupProfiles.cend())
+    const auto profile = _session.groups.profiles.constFind(chatId);
+    if (profile == _session.groups.profiles.cend())
         return false;
     const QString me = currentUser().id;
     if (profile->isOwner(me))
@@ -491,41 +493,41 @@ bool ImProvider::isMutedInGroup(const QString &chatId) const
 
 bool ImProvider::canSendMessage(const QString &chatId) const
 {
-    const qsizetype index = chatIndex(_chats, chatId);
-    if (index < 0 || _chats[index].type != ChatType::group)
+    const qsizetype index = chatIndex(_session.chats.list, chatId);
+    if (index < 0 || _session.chats.list[index].type != ChatType::group)
         return true;
     return !isMutedInGroup(chatId);
 }
 
 void ImProvider::_updateChatLastMessage(const QString &chatId, const Message &message)
 {
-    const qsizetype index = chatIndex(_chats, chatId);
+    const qsizetype index = chatIndex(_session.chats.list, chatId);
     if (index < 0)
         return;
-    _chats[index] = _chats[index].copyWith({.lastMessage = message, .isTyping = false});
-    typingUsers.remove(chatId);
+    _session.chats.list[index] = _session.chats.list[index].copyWith({.lastMessage = message, .isTyping = false});
+    _session.chats.typingUsers.remove(chatId);
 }
 
 void ImProvider::_persistMessages(const QString &chatId)
 {
-    if (!signedInUser || signedInUser->id.isEmpty())
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         return;
-    const auto list = _messages.constFind(chatId);
-    if (list == _messages.cend())
+    const auto list = _session.messages.byChat.constFind(chatId);
+    if (list == _session.messages.byChat.cend())
         return;
-    fireAndForget(ChatHistoryStore::save(signedInUser->id, chatId, *list));
+    fireAndForget(ChatHistoryStore::save(_session.signedInUser->id, chatId, *list));
 }
 
 void ImProvider::_persistUpsert(const Message &message)
 {
-    if (!signedInUser || signedInUser->id.isEmpty() || message.conversationId.isEmpty())
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty() || message.conversationId.isEmpty())
         return;
-    fireAndForget(ChatHistoryStore::upsert(signedInUser->id, message.conversationId, message));
+    fireAndForget(ChatHistoryStore::upsert(_session.signedInUser->id, message.conversationId, message));
 }
 
 void ImProvider::_forgetMessages(const QString &chatId)
 {
-    if (!signedInUser || signedInUser->id.isEmpty())
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         return;
-    fireAndForget(ChatHistoryStore::remove(signedInUser->id, chatId));
+    fireAndForget(ChatHistoryStore::remove(_session.signedInUser->id, chatId));
 }

@@ -57,26 +57,26 @@ QUrl ImProvider::_socketAddress(const QString &token)
 
 void ImProvider::_connectSocket()
 {
-    if (!api.token || api.token->isEmpty())
+    if (!_api.token || _api.token->isEmpty())
         return;
-    if (reconnectTimer)
-        reconnectTimer->stop();
-    if (socketChannel) {
-        retire(socketChannel, this);
-        socketChannel = nullptr;
+    if (_reconnectTimer)
+        _reconnectTimer->stop();
+    if (_socketChannel) {
+        retire(_socketChannel, this);
+        _socketChannel = nullptr;
     }
-    const int attempt = ++socketGeneration;
+    const int attempt = ++_socketGeneration;
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socketChannel = socket;
+    _socketChannel = socket;
     connect(socket, &QWebSocket::textMessageReceived, this, [this, attempt](const QString &frame) {
-        if (attempt == socketGeneration)
+        if (attempt == _socketGeneration)
             _onSocketEvent(frame);
     });
     connect(socket, &QWebSocket::connected, this, [this, attempt] {
-        if (attempt != socketGeneration)
+        if (attempt != _socketGeneration)
             return;
-        socketUp = true;
-        ++socketConnects;
+        _socketUp = true;
+        ++_kept.socketConnects;
         _notify();
         // Whatever happened while the socket was away is fetched once it is back.
         fireAndForget(refreshConversations());
@@ -85,56 +85,52 @@ void ImProvider::_connectSocket()
     connect(socket, &QWebSocket::disconnected, this, [this, attempt] { _onSocketDrop(attempt); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
         [this, attempt](QAbstractSocket::SocketError) { _onSocketDrop(attempt); });
-    socket->open(_socketAddress(*api.token));
+    socket->open(_socketAddress(*_api.token));
 }
 
 void ImProvider::_disconnectSocket()
 {
-    ++socketGeneration;
-    if (reconnectTimer)
-        reconnectTimer->stop();
-    if (socketChannel) {
-        retire(socketChannel, this);
-        socketChannel = nullptr;
+    ++_socketGeneration;
+    if (_reconnectTimer)
+        _reconnectTimer->stop();
+    if (_socketChannel) {
+        retire(_socketChannel, this);
+        _socketChannel = nullptr;
     }
-    socketUp = false;
-    for (QTimer *timer : std::as_const(typingTimers)) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    typingTimers.clear();
-    typingUsers.clear();
+    _socketUp = false;
+    _session.chats.typingTimers.clear();
+    _session.chats.typingUsers.clear();
 }
 
 void ImProvider::_onSocketDrop(int attempt)
 {
     // A socket reports one failure as an error and then as its end; the second report changes nothing.
-    if (attempt != socketGeneration || attempt == _droppedAttempt)
+    if (attempt != _socketGeneration || attempt == _droppedAttempt)
         return;
     _droppedAttempt = attempt;
-    socketUp = false;
+    _socketUp = false;
     _notify();
-    if (reconnectTimer)
-        reconnectTimer->stop();
-    if (!api.token || api.token->isEmpty())
+    if (_reconnectTimer)
+        _reconnectTimer->stop();
+    if (!_api.token || _api.token->isEmpty())
         return;
-    if (!reconnectTimer) {
-        reconnectTimer = new QTimer(this);
-        reconnectTimer->setSingleShot(true);
-        connect(reconnectTimer, &QTimer::timeout, this,
+    if (!_reconnectTimer) {
+        _reconnectTimer = new QTimer(this);
+        _reconnectTimer->setSingleShot(true);
+        connect(_reconnectTimer, &QTimer::timeout, this,
             [this] { fireAndForget(_reconnectAfterCheck(_reconnectAttempt)); });
     }
     _reconnectAttempt = attempt;
-    reconnectTimer->start(reconnectDelay);
+    _reconnectTimer->start(reconnectDelay);
 }
 
 QCoro::Task<void> ImProvider::_reconnectAfterCheck(int attempt)
 {
-    if (attempt != socketGeneration || !api.token || api.token->isEmpty())
+    if (attempt != _socketGeneration || !_api.token || _api.token->isEmpty())
         co_return;
     const SessionGuard guard = _guard();
     try {
-        co_await api.get(QStringLiteral("/api/v1/me"));
+        co_await _api.get(QStringLiteral("/api/v1/me"));
     } catch (const ApiException &e) {
         // The REST client has already signed the user out.
         if (e.message == kSignedInElsewhere)
@@ -143,7 +139,7 @@ QCoro::Task<void> ImProvider::_reconnectAfterCheck(int attempt)
     }
     // The check took time: a sign-out, a new sign-in or another connection made meanwhile owns the
     // socket now, and reconnecting would close theirs.
-    if (!guard.live() || attempt != socketGeneration || !api.token || api.token->isEmpty())
+    if (!guard.live() || attempt != _socketGeneration || !_api.token || _api.token->isEmpty())
         co_return;
     _connectSocket();
 }
@@ -171,13 +167,13 @@ void ImProvider::_onSocketEvent(const QString &frame)
 
     // Being signed out elsewhere is obeyed whatever the realtime back-end.
     if (type == QLatin1String("kicked")) {
-        if (!signedIn)
+        if (!_signedIn)
             return;
         const QJsonValue message = event.value(QLatin1String("message"));
         logout(json::isAbsent(message) ? kSignedInElsewhere : json::anyText(message));
         return;
     }
-    if (realtimeProvider != kLocalBackend)
+    if (_session.realtime.provider != kLocalBackend)
         return;
 
     const auto id = [&event](const char *key) { return frameId(event, QLatin1String(key)); };
@@ -219,12 +215,12 @@ void ImProvider::_onSocketEvent(const QString &frame)
 
 void ImProvider::notifyTyping(const QString &chatId, bool typing)
 {
-    if (realtimeProvider != kLocalBackend || !socketUp || !socketChannel)
+    if (_session.realtime.provider != kLocalBackend || !_socketUp || !_socketChannel)
         return;
     const QJsonObject frame{
         {QStringLiteral("type"), QStringLiteral("typing")},
         {QStringLiteral("conversation_id"), chatId},
         {QStringLiteral("typing"), typing},
     };
-    socketChannel->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    _socketChannel->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }

@@ -38,9 +38,9 @@ QCoro::Task<void> ImProvider::boot()
         const std::optional<QString> token = co_await SessionStore::readToken();
         _ensureLive(guard);
         if (token && !token->isEmpty()) {
-            api.token = *token;
+            _api.token = *token;
             co_await _enterSession(guard);
-            signedIn = true;
+            _signedIn = true;
             _startSync();
         }
     } catch (const ApiException &e) {
@@ -53,9 +53,9 @@ QCoro::Task<void> ImProvider::boot()
     }
     if (failed && guard.live()) {
         if (failure == kSignedInElsewhere)
-            sessionNotice = failure;
-        api.token.reset();
-        signedIn = false;
+            _kept.sessionNotice = failure;
+        _api.token.reset();
+        _signedIn = false;
         try {
             co_await SessionStore::clear();
         } catch (...) {
@@ -63,7 +63,7 @@ QCoro::Task<void> ImProvider::boot()
         }
     }
     if (!alive.expired()) {
-        booting = false;
+        _booting = false;
         _notify();
     }
 }
@@ -104,7 +104,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_runAuth(QString path, QJsonObje
     const std::weak_ptr<quint64> alive = _epoch;
     std::optional<QString> result;
     try {
-        const QJsonValue answer = co_await api.post(path, body);
+        const QJsonValue answer = co_await _api.post(path, body);
         _ensureLive(guard);
         co_await _acceptAuth(answer, guard);
     } catch (const ApiException &e) {
@@ -128,24 +128,24 @@ QCoro::Task<void> ImProvider::_acceptAuth(QJsonValue answer, SessionGuard guard)
     const QString token = data.value(QLatin1String("token")).toString();
     if (token.isEmpty())
         throw ApiException(kLoginFailed);
-    api.token = token;
+    _api.token = token;
     co_await SessionStore::saveToken(token);
     _ensureLive(guard);
     const QJsonValue user = data.value(QLatin1String("user"));
-    signedInUser = readOwnProfile(user);
-    setCurrentUserId(signedInUser->id);
+    _session.signedInUser = readOwnProfile(user);
+    setCurrentUserId(_session.signedInUser->id);
     co_await _enterSession(guard);
-    signedIn = true;
+    _signedIn = true;
     _startSync();
     _notify();
 }
 
 QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 {
-    const QJsonValue me = co_await api.get(QStringLiteral("/api/v1/me"));
+    const QJsonValue me = co_await _api.get(QStringLiteral("/api/v1/me"));
     _ensureLive(guard);
-    signedInUser = readOwnProfile(me);
-    setCurrentUserId(signedInUser->id);
+    _session.signedInUser = readOwnProfile(me);
+    setCurrentUserId(_session.signedInUser->id);
 
     // The list loads keep their previous state when they fail; only the local reads fail the entry.
     co_await refreshFriends();
@@ -173,47 +173,47 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 
 QCoro::Task<void> ImProvider::_loadCredentials(SessionGuard guard)
 {
-    const QJsonValue answer = co_await api.get(QStringLiteral("/api/v1/im/credentials"));
+    const QJsonValue answer = co_await _api.get(QStringLiteral("/api/v1/im/credentials"));
     _ensureLive(guard);
     if (!answer.isObject())
         throw JsonKindError(QStringLiteral("data"));
     const QJsonObject credentials = answer.toObject();
     const QJsonValue provider = credentials.value(QLatin1String("provider"));
-    realtimeProvider = provider.isString() ? provider.toString() : kLocalBackend;
+    _session.realtime.provider = provider.isString() ? provider.toString() : kLocalBackend;
 
     _disconnectSocket();
-    tencentUp = false;
-    amazonUp = false;
-    co_await tencentRealtime.logout();
+    _session.realtime.tencentUp = false;
+    _session.realtime.amazonUp = false;
+    co_await _tencentRealtime.logout();
     _ensureLive(guard);
-    co_await amazonRealtime.logout();
+    co_await _amazonRealtime.logout();
     _ensureLive(guard);
 
-    if (realtimeProvider == kLocalBackend) {
-        realtimeError.reset();
-    } else if (realtimeProvider == kAmazonBackend) {
+    if (_session.realtime.provider == kLocalBackend) {
+        _session.realtime.error.reset();
+    } else if (_session.realtime.provider == kAmazonBackend) {
         const QJsonValue url = credentials.value(QLatin1String("messaging_session_url"));
         const QJsonValue wake = credentials.value(QLatin1String("wake_mode"));
-        const std::optional<QString> error = co_await amazonRealtime.login(
+        const std::optional<QString> error = co_await _amazonRealtime.login(
             url.toString(), wake.isString() ? wake.toString() : QStringLiteral("messaging_ws"));
         _ensureLive(guard);
-        realtimeError = error;
-        amazonUp = !error.has_value();
+        _session.realtime.error = error;
+        _session.realtime.amazonUp = !error.has_value();
     } else {
-        const std::optional<QString> error = co_await tencentRealtime.login();
+        const std::optional<QString> error = co_await _tencentRealtime.login();
         _ensureLive(guard);
-        realtimeError = error;
-        tencentUp = false;
+        _session.realtime.error = error;
+        _session.realtime.tencentUp = false;
     }
     _connectSocket();
 }
 
 QCoro::Task<void> ImProvider::_probeSession()
 {
-    if (!signedIn || !api.token)
+    if (!_signedIn || !_api.token)
         co_return;
     try {
-        co_await api.get(QStringLiteral("/api/v1/me"));
+        co_await _api.get(QStringLiteral("/api/v1/me"));
     } catch (...) {
         // The check only matters for its sign-out side effect, which the REST client runs itself.
     }
@@ -221,21 +221,21 @@ QCoro::Task<void> ImProvider::_probeSession()
 
 void ImProvider::_startSync()
 {
-    delete syncTimer;
-    syncTimer = new QTimer(this);
-    syncTimer->setInterval(syncInterval);
-    connect(syncTimer, &QTimer::timeout, this, &ImProvider::_syncTick);
-    syncTimer->start();
+    delete _syncTimer;
+    _syncTimer = new QTimer(this);
+    _syncTimer->setInterval(syncInterval);
+    connect(_syncTimer, &QTimer::timeout, this, &ImProvider::_syncTick);
+    _syncTimer->start();
 }
 
 void ImProvider::_syncTick()
 {
-    if (!signedIn || pendingWrites > 0)
+    if (!_signedIn || _kept.pendingWrites > 0)
         return;
     fireAndForget(_probeSession());
-    const bool channelUp = realtimeProvider == kLocalBackend ? socketUp
-        : realtimeProvider == kTencentBackend                ? tencentUp
-        : realtimeProvider == kAmazonBackend                 ? amazonUp
+    const bool channelUp = _session.realtime.provider == kLocalBackend ? _socketUp
+        : _session.realtime.provider == kTencentBackend                ? _session.realtime.tencentUp
+        : _session.realtime.provider == kAmazonBackend                 ? _session.realtime.amazonUp
                                                              : false;
     if (channelUp)
         return;
@@ -245,75 +245,42 @@ void ImProvider::_syncTick()
 void ImProvider::logout(const QString &notice)
 {
     if (!notice.isEmpty())
-        sessionNotice = notice;
-    if (loggingOut)
+        _kept.sessionNotice = notice;
+    if (_loggingOut)
         return;
-    loggingOut = true;
-    signedIn = false;
+    _loggingOut = true;
+    _signedIn = false;
     // Every continuation of the ending session now finds it over.
     ++*_epoch;
 
     fireAndForget(_devicePush().unregisterDevice());
     _disconnectSocket();
-    // The active call is dropped here, locally, once the call family is wired in.
-    fireAndForget(tencentRealtime.logout());
-    fireAndForget(amazonRealtime.logout());
-    tencentUp = false;
-    amazonUp = false;
-    realtimeError.reset();
+    fireAndForget(_tencentRealtime.logout());
+    fireAndForget(_amazonRealtime.logout());
 
-    delete syncTimer;
-    syncTimer = nullptr;
+    delete _syncTimer;
+    _syncTimer = nullptr;
 
-    signedInUser.reset();
-    api.token.reset();
-    _clearPerUserState();
-    realtimeProvider = kLocalBackend;
-    resetCurrentUserId();
-    chatQuery.clear();
-    contactQuery.clear();
+    // Everything of this person goes at once: lists, directory, notices and their timers, the active
+    // call, the back-end choice and the filters.
+    _resetSession();
 
     fireAndForget(SessionStore::clear());
-    loggingOut = false;
+    _loggingOut = false;
     _notify();
 }
 
-void ImProvider::_clearPerUserState()
+void ImProvider::_resetSession()
 {
-    _chats.clear();
-    _messages.clear();
-    knownUsers.clear();
-    friendIds.clear();
-    blockedIds.clear();
-    olderMessageIds.clear();
-    historyAtStart.clear();
-    onlineIds.clear();
-    drafts.clear();
-    hiddenMessageIds.clear();
-    momentsAtEnd = false;
-    myMomentsAtEnd = false;
-    myMomentsLoaded = false;
-    momentsUnread = 0;
-    viewingMoments = false;
-    walletAtEnd = false;
-    walletBalance = 0;
-    walletFrozen = 0;
-    transactionList.clear();
-    withdrawalList.clear();
-    _calls.clear();
-    // Group details, payout accounts and message notices belong to the person who signed out; the
-    // next person at this computer must not see them, not even until their own entry replaces them.
-    _groupProfiles.clear();
-    payoutAccountList.clear();
-    qDeleteAll(_noticeTimers);
-    _noticeTimers.clear();
-    incomingNoticeList.clear();
+    _session = SessionState{};
+    _api.token.reset();
+    resetCurrentUserId();
 }
 
 std::optional<QString> ImProvider::takeSessionNotice()
 {
     std::optional<QString> notice;
-    notice.swap(sessionNotice);
+    notice.swap(_kept.sessionNotice);
     if (notice)
         _notify();
     return notice;

@@ -11,16 +11,16 @@ bool onUnlessFalse(const QJsonObject &o, QLatin1StringView key)
 
 void ImProvider::_applySettings(const QJsonObject &settings)
 {
-    themeMode = theme_mode::fromCode(json::integer(settings, QLatin1String("theme_mode"), 1));
-    notificationsOn = onUnlessFalse(settings, QLatin1String("notifications_enabled"));
-    readReceiptsOn = onUnlessFalse(settings, QLatin1String("read_receipts_enabled"));
+    _kept.settings.themeMode = theme_mode::fromCode(json::integer(settings, QLatin1String("theme_mode"), 1));
+    _kept.settings.notificationsOn = onUnlessFalse(settings, QLatin1String("notifications_enabled"));
+    _kept.settings.readReceiptsOn = onUnlessFalse(settings, QLatin1String("read_receipts_enabled"));
 }
 
 QCoro::Task<void> ImProvider::_loadSettings()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await api.get(QStringLiteral("/api/v1/me/settings"));
+        const QJsonValue answer = co_await _api.get(QStringLiteral("/api/v1/me/settings"));
         if (guard.live() && answer.isObject())
             _applySettings(answer.toObject());
     } catch (...) {
@@ -32,14 +32,14 @@ QCoro::Task<void> ImProvider::refreshCallFeatures()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await api.get(QStringLiteral("/api/v1/call-features"));
+        const QJsonValue answer = co_await _api.get(QStringLiteral("/api/v1/call-features"));
         if (!guard.live() || !answer.isObject())
             co_return;
         const QJsonObject features = answer.toObject();
-        groupVoiceCallsOn = onUnlessFalse(features, QLatin1String("group_voice_enabled"));
-        groupVideoCallsOn = onUnlessFalse(features, QLatin1String("group_video_enabled"));
-        privateVoiceCallsOn = onUnlessFalse(features, QLatin1String("private_voice_enabled"));
-        privateVideoCallsOn = onUnlessFalse(features, QLatin1String("private_video_enabled"));
+        _kept.settings.groupVoiceCallsOn = onUnlessFalse(features, QLatin1String("group_voice_enabled"));
+        _kept.settings.groupVideoCallsOn = onUnlessFalse(features, QLatin1String("group_video_enabled"));
+        _kept.settings.privateVoiceCallsOn = onUnlessFalse(features, QLatin1String("private_voice_enabled"));
+        _kept.settings.privateVideoCallsOn = onUnlessFalse(features, QLatin1String("private_video_enabled"));
         _notify();
     } catch (...) {
         // All switches stay as they were (on until the first successful load).

@@ -39,9 +39,9 @@ QString idText(const QJsonValue &v)
 records::ReadContext ImProvider::_readContext() const
 {
     records::ReadContext ctx;
-    if (signedInUser)
-        ctx.signedInUserId = signedInUser->id;
-    ctx.readReceiptsOn = readReceiptsOn;
+    if (_session.signedInUser)
+        ctx.signedInUserId = _session.signedInUser->id;
+    ctx.readReceiptsOn = _kept.settings.readReceiptsOn;
     return ctx;
 }
 
@@ -54,16 +54,16 @@ User ImProvider::_userFromFriend(const QJsonObject &o)
 {
     records::FriendEntry entry = records::userFromFriend(o);
     // A remark the server leaves out is no instruction to forget the one kept here.
-    if (!entry.remark.isEmpty() && signedInUser)
-        remarks[signedInUser->id].insert(entry.user.id, entry.remark);
+    if (!entry.remark.isEmpty() && _session.signedInUser)
+        _kept.remarks[_session.signedInUser->id].insert(entry.user.id, entry.remark);
     return entry.user;
 }
 
 void ImProvider::_rememberUser(const QJsonObject &o)
 {
     User user = _userFromProfile(o);
-    if (!knownUsers.contains(user.id))
-        knownUsers.insert(user.id, std::move(user));
+    if (!_session.users.knownUsers.contains(user.id))
+        _session.users.knownUsers.insert(user.id, std::move(user));
 }
 
 Chat ImProvider::_chatFromJson(const QJsonObject &o) const
@@ -78,7 +78,7 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
     const SessionGuard guard = _guard();
     bool touched = false;
     try {
-        const QJsonValue answer = co_await api.get(u"/api/v1/friends"_s);
+        const QJsonValue answer = co_await _api.get(u"/api/v1/friends"_s);
         _ensureLive(guard);
         const QJsonArray entries = listAnswer(answer, u"friends"_s);
         QSet<QString> ids;
@@ -87,17 +87,17 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
             if (!entry.isObject())
                 throw JsonKindError(u"friends"_s);
             User user = _userFromFriend(entry.toObject());
-            user.isOnline = onlineIds.contains(user.id);
+            user.isOnline = _session.users.onlineIds.contains(user.id);
             if (!user.lastSeen) {
-                if (const auto old = knownUsers.constFind(user.id); old != knownUsers.cend())
+                if (const auto old = _session.users.knownUsers.constFind(user.id); old != _session.users.knownUsers.cend())
                     user.lastSeen = old->lastSeen;
             }
             ids.insert(user.id);
-            knownUsers.insert(user.id, std::move(user));
+            _session.users.knownUsers.insert(user.id, std::move(user));
             touched = true;
         }
-        if (signedInUser)
-            friendIds.insert(signedInUser->id, std::move(ids));
+        if (_session.signedInUser)
+            _session.users.friendIds.insert(_session.signedInUser->id, std::move(ids));
         _notify();
         co_await refreshPresence();
         co_return std::nullopt;
@@ -124,7 +124,7 @@ QCoro::Task<void> ImProvider::refreshPresence()
     QSet<QString> online;
     QHash<QString, QDateTime> seen;
     try {
-        const QJsonValue answer = co_await api.get(u"/api/v1/presence"_s);
+        const QJsonValue answer = co_await _api.get(u"/api/v1/presence"_s);
         if (!guard.live())
             co_return;
         QJsonArray ids;
@@ -149,16 +149,16 @@ QCoro::Task<void> ImProvider::refreshPresence()
     } catch (...) {
         co_return;
     }
-    for (auto it = knownUsers.begin(); it != knownUsers.end(); ++it) {
+    for (auto it = _session.users.knownUsers.begin(); it != _session.users.knownUsers.end(); ++it) {
         const auto time = seen.constFind(it.key());
         *it = it->copyWith(
             online.contains(it.key()), time == seen.cend() ? std::nullopt : std::optional<QDateTime>(*time));
     }
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
-        if (!knownUsers.contains(it.key()))
-            knownUsers.insert(it.key(), User::presencePlaceholder(it.key(), it.value()));
+        if (!_session.users.knownUsers.contains(it.key()))
+            _session.users.knownUsers.insert(it.key(), User::presencePlaceholder(it.key(), it.value()));
     }
-    onlineIds = std::move(online);
+    _session.users.onlineIds = std::move(online);
     _notify();
 }
 
@@ -166,11 +166,11 @@ QCoro::Task<void> ImProvider::refreshPresence()
 
 std::optional<User> ImProvider::userById(const QString &id) const
 {
-    if (signedInUser && signedInUser->id == id)
-        return signedInUser;
-    if (const auto it = knownUsers.constFind(id); it != knownUsers.cend())
+    if (_session.signedInUser && _session.signedInUser->id == id)
+        return _session.signedInUser;
+    if (const auto it = _session.users.knownUsers.constFind(id); it != _session.users.knownUsers.cend())
         return *it;
-    for (const User &u : extraUsers) {
+    for (const User &u : _kept.extraUsers) {
         if (u.id == id)
             return u;
     }
@@ -192,13 +192,13 @@ QString ImProvider::displayNameOf(const QString &userId) const
 
 QString ImProvider::friendRemark(const QString &userId) const
 {
-    const auto table = remarks.constFind(currentUser().id);
-    return table == remarks.cend() ? QString() : table->value(userId);
+    const auto table = _kept.remarks.constFind(currentUser().id);
+    return table == _kept.remarks.cend() ? QString() : table->value(userId);
 }
 
 QString ImProvider::chatMemberName(const QString &chatId, const QString &userId) const
 {
-    if (const auto profile = _groupProfiles.constFind(chatId); profile != _groupProfiles.cend()) {
+    if (const auto profile = _session.groups.profiles.constFind(chatId); profile != _session.groups.profiles.cend()) {
         if (const auto member = profile->memberOf(userId)) {
             const QString name = member->nickname.trimmed();
             if (!name.isEmpty())
@@ -210,8 +210,8 @@ QString ImProvider::chatMemberName(const QString &chatId, const QString &userId)
 
 QList<User> ImProvider::contacts() const
 {
-    const auto set = friendIds.constFind(currentUser().id);
-    if (set == friendIds.cend())
+    const auto set = _session.users.friendIds.constFind(currentUser().id);
+    if (set == _session.users.friendIds.cend())
         return {};
     QList<std::pair<QString, User>> named;
     named.reserve(set->size());
@@ -233,9 +233,9 @@ QList<User> ImProvider::contacts() const
 QList<User> ImProvider::filteredContacts() const
 {
     QList<User> all = contacts();
-    if (contactQuery.isEmpty())
+    if (_session.users.contactQuery.isEmpty())
         return all;
-    const QString q = contactQuery.toLower();
+    const QString q = _session.users.contactQuery.toLower();
     QList<User> result;
     for (User &u : all) {
         if (u.nickname.toLower().contains(q) || displayNameOf(u.id).toLower().contains(q)
@@ -247,7 +247,7 @@ QList<User> ImProvider::filteredContacts() const
 
 void ImProvider::setContactSearchQuery(const QString &text)
 {
-    contactQuery = text;
+    _session.users.contactQuery = text;
     _notify();
 }
 
@@ -256,8 +256,8 @@ bool ImProvider::isFriend(const QString &userId) const
     const QString me = currentUser().id;
     if (userId == me)
         return false;
-    const auto set = friendIds.constFind(me);
-    return set != friendIds.cend() && set->contains(userId);
+    const auto set = _session.users.friendIds.constFind(me);
+    return set != _session.users.friendIds.cend() && set->contains(userId);
 }
 
 bool ImProvider::blockedByMe(const QString &userId) const
@@ -265,8 +265,8 @@ bool ImProvider::blockedByMe(const QString &userId) const
     const QString me = currentUser().id;
     if (userId == me)
         return false;
-    const auto set = blockedIds.constFind(me);
-    return set != blockedIds.cend() && set->contains(userId);
+    const auto set = _session.users.blockedIds.constFind(me);
+    return set != _session.users.blockedIds.cend() && set->contains(userId);
 }
 
 // ---- friend operations ----
@@ -276,13 +276,13 @@ QCoro::Task<std::optional<QString>> ImProvider::addFriend(QString imNumber)
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"im_number"_s, imNumber.trimmed()}};
-        const QJsonValue answer = co_await api.post(u"/api/v1/friends"_s, body);
+        const QJsonValue answer = co_await _api.post(u"/api/v1/friends"_s, body);
         _ensureLive(guard);
         const QJsonObject o = objectAnswer(answer);
         User user = _userFromFriend(o);
-        user.isOnline = onlineIds.contains(user.id);
-        friendIds[currentUser().id].insert(user.id);
-        knownUsers.insert(user.id, std::move(user));
+        user.isOnline = _session.users.onlineIds.contains(user.id);
+        _session.users.friendIds[currentUser().id].insert(user.id);
+        _session.users.knownUsers.insert(user.id, std::move(user));
         _notify();
         co_await refreshFriends();
         _ensureLive(guard);
@@ -301,25 +301,25 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(QString imNumber)
     const SessionGuard guard = _guard();
     try {
         const QJsonValue answer
-            = co_await api.get(u"/api/v1/users/search?im_number="_s + queryComponent(imNumber.trimmed()));
+            = co_await _api.get(u"/api/v1/users/search?im_number="_s + queryComponent(imNumber.trimmed()));
         _ensureLive(guard);
         const QJsonObject o = objectAnswer(answer);
         // The answer carries the user as read; the directory entry also knows the presence.
         const User user = _userFromFriend(o);
-        knownUsers.insert(user.id, user.copyWith(onlineIds.contains(user.id)));
+        _session.users.knownUsers.insert(user.id, user.copyWith(_session.users.onlineIds.contains(user.id)));
 
         const QString me = currentUser().id;
         const bool isSelf = json::isTrue(o, "is_self"_L1);
         const bool oneself = isSelf || user.id == me;
-        QSet<QString> &blocked = blockedIds[me];
+        QSet<QString> &blocked = _session.users.blockedIds[me];
         if (json::isTrue(o, "blocked_by_me"_L1) && !oneself)
             blocked.insert(user.id);
         else
             blocked.remove(user.id);
         if (json::isTrue(o, "is_friend"_L1) && !oneself) {
-            friendIds[me].insert(user.id);
+            _session.users.friendIds[me].insert(user.id);
         } else if (!oneself) {
-            if (const auto set = friendIds.find(me); set != friendIds.end())
+            if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
                 set->remove(user.id);
         }
         _notify();
@@ -335,14 +335,15 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await api.del(u"/api/v1/friends/"_s + pathSegment(userId));
+        co_await _api.del(u"/api/v1/friends/"_s + pathSegment(userId));
         _ensureLive(guard);
         const QString me = currentUser().id;
-        if (const auto set = friendIds.find(me); set != friendIds.end())
+        if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
             set->remove(userId);
-        if (const auto table = remarks.find(me); table != remarks.end())
+        if (const auto table = _kept.remarks.find(me); table != _kept.remarks.end())
             table->remove(userId);
-        _chats.removeIf([&userId](const Chat &chat) {
+        // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
+        _session.chats.list.removeIf([&userId](const Chat &chat) { // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
             return chat.type == ChatType::privateChat && chat.memberIds.contains(userId);
         });
         _notify();
@@ -359,12 +360,12 @@ QCoro::Task<std::optional<QString>> ImProvider::blockFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await api.post(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s, QJsonObject());
+        co_await _api.post(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s, QJsonObject());
         _ensureLive(guard);
         const QString me = currentUser().id;
-        if (const auto set = friendIds.find(me); set != friendIds.end())
+        if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
             set->remove(userId);
-        blockedIds[me].insert(userId);
+        _session.users.blockedIds[me].insert(userId);
         _notify();
         co_await refreshFriends();
         co_return std::nullopt;
@@ -379,13 +380,13 @@ QCoro::Task<std::optional<QString>> ImProvider::unblockFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await api.del(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s);
+        co_await _api.del(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s);
         _ensureLive(guard);
         const QString me = currentUser().id;
-        if (const auto set = blockedIds.find(me); set != blockedIds.end())
+        if (const auto set = _session.users.blockedIds.find(me); set != _session.users.blockedIds.end())
             set->remove(userId);
         // Shown as a friend at once; the refresh below then settles what the server really says.
-        friendIds[me].insert(userId);
+        _session.users.friendIds[me].insert(userId);
         _notify();
         co_await refreshFriends();
         co_return std::nullopt;
@@ -400,7 +401,7 @@ QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await api.get(u"/api/v1/friends/blocked"_s);
+        const QJsonValue answer = co_await _api.get(u"/api/v1/friends/blocked"_s);
         _ensureLive(guard);
         const QJsonArray entries = listAnswer(answer, u"blocked"_s);
         // Everything is read before anything is applied: a bad entry must leave the state alone.
@@ -417,12 +418,12 @@ QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
         for (const QJsonObject &o : std::as_const(objects)) {
             User user = _userFromFriend(o);
             user.isOnline = false;
-            onlineIds.remove(user.id);
+            _session.users.onlineIds.remove(user.id);
             ids.insert(user.id);
-            knownUsers.insert(user.id, user);
+            _session.users.knownUsers.insert(user.id, user);
             users.append(std::move(user));
         }
-        blockedIds.insert(currentUser().id, std::move(ids));
+        _session.users.blockedIds.insert(currentUser().id, std::move(ids));
         _notify();
         co_return BlockedUsersResult{std::nullopt, std::move(users)};
     } catch (const ApiException &e) {
@@ -444,9 +445,9 @@ QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(QString userId, 
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"remark"_s, text}};
-        co_await api.put(u"/api/v1/friends/"_s + pathSegment(userId) + u"/remark"_s, body);
+        co_await _api.put(u"/api/v1/friends/"_s + pathSegment(userId) + u"/remark"_s, body);
         _ensureLive(guard);
-        QHash<QString, QString> &table = remarks[currentUser().id];
+        QHash<QString, QString> &table = _kept.remarks[currentUser().id];
         if (text.isEmpty())
             table.remove(userId);
         else

@@ -21,7 +21,11 @@ Popup {
     width: Math.min(parent ? parent.width : 0, maxSheetWidth)
     height: Math.min(implicitHeight, (parent ? parent.height : 0) * maxHeightRatio)
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height : 0
+    y: parent ? parent.height - height * reveal : 0
+    // How far the sheet stands out of the bottom edge, 0 to 1. The transitions animate this with both
+    // ends given: an exit that left `y` itself at the bottom edge would make the next enter slide from
+    // there to there, so a reopened sheet stayed out of sight behind its dim layer.
+    property real reveal: 1
 
     Overlay.modal: Rectangle {
         color: "#8A000000"
@@ -41,9 +45,9 @@ Popup {
         }
     }
     enter: Transition {
-        NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: 220; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "reveal"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: 180; easing.type: Easing.InCubic }
+        NumberAnimation { property: "reveal"; from: 1; to: 0; duration: 180; easing.type: Easing.InCubic }
     }
 }

@@ -13,9 +13,15 @@ ToolButton {
     implicitWidth: 48
     implicitHeight: 48
     Accessible.name: tooltip
-    ToolTip.visible: tooltip.length > 0 && hovered
+    // A press puts the tooltip away until the pointer leaves, so it never covers the menu or panel
+    // that the button opens.
+    ToolTip.visible: tooltip.length > 0 && hovered && !_tipDismissed
     ToolTip.text: tooltip
     ToolTip.delay: 500
+    property bool _tipDismissed: false
+    onPressed: _tipDismissed = true
+    onHoveredChanged: if (!hovered) _tipDismissed = false
+
     contentItem: Item {
         AppIcon {
             anchors.centerIn: parent

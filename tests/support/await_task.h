@@ -19,6 +19,8 @@ template <typename T> struct Outcome {
     bool finished = false;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::optional<QString> apiError; // the text of an ApiException
+    std::optional<ApiException::Kind> apiKind;
+    std::optional<qint64> apiCode;
     std::optional<QString> otherError; // what() of any other exception
     bool succeeded() const { return finished && !apiError && !otherError; }
     QString errorText() const { return apiError ? *apiError : otherError.value_or(QString()); }
@@ -36,6 +38,8 @@ template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr
         }
     } catch (const ApiException &e) {
         out->apiError = e.message;
+        out->apiKind = e.kind;
+        out->apiCode = e.code;
     } catch (const std::exception &e) {
         out->otherError = QString::fromUtf8(e.what());
     } catch (...) {

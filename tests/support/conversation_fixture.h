@@ -3,6 +3,7 @@
 #include "mobile/core/io/session_store.h"
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/provider_probe.h"
 #include "support/await_task.h"
 #include "support/fake_backend.h"
 #include "support/fake_secret_store.h"
@@ -43,8 +44,8 @@ struct ConversationFixture {
         const auto result = testing::awaitTask(im->login(QStringLiteral("me"), QStringLiteral("123456")));
         if (!result.succeeded() || *result.value != std::nullopt)
             return false;
-        if (im->realtimeProvider == ImProvider::kLocalBackend
-            && !QTest::qWaitFor([this] { return im->socketUp; }))
+        if (sessionOf(im).realtime.provider == ImProvider::kLocalBackend
+            && !QTest::qWaitFor([this] { return im->socketUp(); }))
             return false;
         QTest::qWait(50);
         return true;

@@ -1,5 +1,6 @@
 #include "mobile/core/api/api_client.h"
 
+#include "mobile/core/api/api_path.h"
 #include "mobile/core/api/media_address.h"
 #include "mobile/models/json_reader.h"
 
@@ -13,6 +14,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace {
@@ -109,7 +111,7 @@ QJsonObject answerObject(QNetworkReply *reply)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw ApiException(kBadAnswer);
+        throw ApiException(ApiException::Kind::Malformed, kBadAnswer);
     return doc.object();
 }
 
@@ -148,10 +150,29 @@ QString cleanedBase(const QString &value)
 
 } // namespace
 
-ApiException::ApiException(QString message)
-    : message(std::move(message))
+ApiException::ApiException(Kind kind, QString message, std::optional<qint64> code)
+    : kind(kind)
+    , code(code)
+    , message(std::move(message))
     , _utf8(this->message.toUtf8())
 {
+}
+
+ApiException::ApiException(QString message)
+    : ApiException(Kind::Local, std::move(message))
+{
+}
+
+std::optional<qint64> ApiException::codeOf(const QJsonValue &code)
+{
+    if (!code.isDouble())
+        return std::nullopt;
+    const double value = code.toDouble();
+    // Beyond 2^53 a double no longer holds every integer, and beyond qint64 the cast is undefined.
+    constexpr double kExact = 9007199254740992.0;
+    if (value != std::trunc(value) || value > kExact || value < -kExact)
+        return std::nullopt;
+    return static_cast<qint64>(value);
 }
 
 const char *ApiException::what() const noexcept
@@ -183,7 +204,7 @@ void ApiClient::useBaseUrl(const QString &value)
 {
     const QString cleaned = cleanedBase(value);
     if (cleaned.isEmpty())
-        throw ApiException(kEmptyBase);
+        throw ApiException(ApiException::Kind::Local, kEmptyBase);
     media::setBaseUrl(cleaned);
 }
 
@@ -241,19 +262,22 @@ QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::o
     co_await reply;
     deadline.stop();
 
-    if (deadline.expired() || !serverAnswered(reply))
-        throw ApiException(kCannotConnect);
+    if (deadline.expired())
+        throw ApiException(ApiException::Kind::Timeout, kCannotConnect);
+    if (!serverAnswered(reply))
+        throw ApiException(ApiException::Kind::Transport, kCannotConnect);
     // The status code carries no meaning here: error statuses come with the server's envelope.
     const QJsonObject envelope = answerObject(reply);
     if (envelopeSucceeded(envelope))
         co_return envelope.value(QLatin1String("data"));
 
     const QString message = envelopeMessage(envelope, kRequestFailed);
+    const std::optional<qint64> code = ApiException::codeOf(envelope.value(QLatin1String("code")));
     // Only the session that sent the request may be signed out by its answer: a slow answer to the
     // previous user's request must not end the next user's session.
     if (message == kSignedInElsewhere && !alive.expired() && onSignedInElsewhere && token == sentToken)
         onSignedInElsewhere();
-    throw ApiException(message);
+    throw ApiException(ApiException::Kind::Refused, message, code);
 }
 
 QCoro::Task<QJsonObject> ApiClient::upload(
@@ -270,7 +294,7 @@ QCoro::Task<QJsonObject> ApiClient::_upload(
     if (bytes.isEmpty())
         bytes = _readLocal(localPath);
     if (bytes.isEmpty())
-        throw ApiException(kCannotRead);
+        throw ApiException(ApiException::Kind::Local, kCannotRead);
 
     const std::weak_ptr<int> alive = _alive;
     std::optional<QJsonObject> signature;
@@ -279,11 +303,11 @@ QCoro::Task<QJsonObject> ApiClient::_upload(
     } catch (const ApiException &e) {
         // A server without a signing endpoint answers with something that is not an envelope; that
         // alone sends the file the old way. Every other refusal stands.
-        if (e.message != kBadAnswer)
+        if (e.kind != ApiException::Kind::Malformed)
             throw;
     }
     if (alive.expired())
-        throw ApiException(kUploadFailed);
+        throw ApiException(ApiException::Kind::Local, kUploadFailed);
 
     if (signature && signature->value(QLatin1String("mode")).toString() == QLatin1String("put")
         && !textOf(*signature, QLatin1String("upload_url")).isEmpty())
@@ -295,7 +319,7 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::_signUpload(QString name, qin
 {
     // Built apart from the co_await: g++ 12 miscompiles literal arrays inside an awaited expression.
     const QJsonObject body = signRequestBody(name, size, imagesOnly);
-    const QJsonValue result = co_await post(QString::fromLatin1("/api/v1/upload/sign"), body);
+    const QJsonValue result = co_await post(ApiPath("upload/sign"), body);
     if (!result.isObject())
         co_return std::nullopt;
     co_return result.toObject();
@@ -306,7 +330,7 @@ QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString na
     const QString uploadUrl = textOf(signature, QLatin1String("upload_url"));
     const QString url = textOf(signature, QLatin1String("url"));
     if (uploadUrl.isEmpty() || url.isEmpty())
-        throw ApiException(kUploadFailed);
+        throw ApiException(ApiException::Kind::Malformed, kUploadFailed);
 
     // The signed address gets exactly the signed headers: no bearer token, no JSON content type. The
     // host is the transport's business, and a null stands for a header that is not sent.
@@ -334,12 +358,14 @@ QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString na
     deadline.stop();
 
     if (deadline.expired())
-        throw ApiException(kUploadFailed);
+        throw ApiException(ApiException::Kind::Timeout, kUploadFailed);
     if (isSocketError(reply->error()))
-        throw ApiException(kCannotConnect);
+        throw ApiException(ApiException::Kind::Transport, kCannotConnect);
+    if (!serverAnswered(reply))
+        throw ApiException(ApiException::Kind::Transport, kUploadFailed);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!serverAnswered(reply) || status < 200 || status > 299)
-        throw ApiException(kUploadFailed);
+    if (status < 200 || status > 299)
+        throw ApiException(ApiException::Kind::Refused, kUploadFailed);
 
     const QJsonValue storedName = signature.value(QLatin1String("file_name"));
     const QJsonValue storedSize = signature.value(QLatin1String("file_size"));
@@ -376,18 +402,19 @@ QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name,
     deadline.stop();
 
     if (deadline.expired())
-        throw ApiException(kUploadFailed);
+        throw ApiException(ApiException::Kind::Timeout, kUploadFailed);
     if (isSocketError(reply->error()))
-        throw ApiException(kCannotConnect);
+        throw ApiException(ApiException::Kind::Transport, kCannotConnect);
     if (!serverAnswered(reply))
-        throw ApiException(kUploadFailed);
+        throw ApiException(ApiException::Kind::Transport, kUploadFailed);
 
     const QJsonObject envelope = answerObject(reply);
     if (!envelopeSucceeded(envelope))
-        throw ApiException(envelopeMessage(envelope, kUploadFailed));
+        throw ApiException(ApiException::Kind::Refused, envelopeMessage(envelope, kUploadFailed),
+            ApiException::codeOf(envelope.value(QLatin1String("code"))));
     const QJsonValue data = envelope.value(QLatin1String("data"));
     if (!data.isObject())
-        throw ApiException(kUploadFailed);
+        throw ApiException(ApiException::Kind::Malformed, kUploadFailed);
     co_return data.toObject();
 }
 
@@ -458,9 +485,9 @@ QByteArray ApiClient::_readLocal(const QString &localPath)
     }
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw ApiException(kCannotRead);
+        throw ApiException(ApiException::Kind::Local, kCannotRead);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ApiException(kCannotRead);
+        throw ApiException(ApiException::Kind::Local, kCannotRead);
     return bytes;
 }

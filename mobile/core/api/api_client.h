@@ -16,11 +16,40 @@ class QNetworkReply;
 class QRegularExpression;
 class QUrl;
 
-// The failure of a server request; `message` is shown to the user unchanged.
+// The failure of a server request. `message` is the text shown to the user unchanged; `kind` and
+// `code` are what logic branches on, so that no caller has to tell failures apart by their texts.
 class ApiException : public std::exception {
 public:
+    enum class Kind {
+        // The server answered with an envelope whose "code" is not the number 0, or a signed upload
+        // address answered outside 200 to 299. `code` holds the envelope's code when it is an integer.
+        Refused,
+        // The request could not be sent or its connection broke before a complete answer arrived.
+        Transport,
+        // The deadline passed before the answer.
+        Timeout,
+        // Something answered, but not with anything this client can read (not a JSON object, a
+        // missing or mistyped field, an address of a scheme the client does not fetch).
+        Malformed,
+        // The client refused before sending anything: an unreadable local file, an empty server
+        // address, or a check of the client's own on an answer it was given.
+        Local,
+    };
+
+    ApiException(Kind kind, QString message, std::optional<qint64> code = std::nullopt);
+    // A failure raised by the client with a text of its own; kept for the callers that throw it.
     explicit ApiException(QString message);
+
+    // The envelope's code as the server sent it: an integral number, else none ("0" as text, 1.5).
+    static std::optional<qint64> codeOf(const QJsonValue &code);
+
     const char *what() const noexcept override;
+
+    // No answer reached the client at all: it may be offline or the server slow, not refusing.
+    bool unanswered() const { return kind == Kind::Transport || kind == Kind::Timeout; }
+
+    Kind kind = Kind::Local;
+    std::optional<qint64> code;
     QString message;
 
 private:

@@ -177,8 +177,9 @@ QCoro::Task<void> save(QString user, QString chat, QList<Message> messages)
         co_return;
     }
     QList<Message> sorted = messages;
+    // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameters for the coroutine's own.
     std::stable_sort(sorted.begin(), sorted.end(),
-        [](const Message &a, const Message &b) { return a.createdAt < b.createdAt; });
+        [](const Message &a, const Message &b) { return a.createdAt < b.createdAt; }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
     if (sorted.size() > kKeep)
         sorted.remove(0, sorted.size() - kKeep);
     kv().setText(key, QString::fromUtf8(_toJsonText(sorted)));
@@ -214,7 +215,8 @@ QCoro::Task<void> upsert(QString user, QString chat, Message message)
     const Message incoming = message; // the caller's copy may be gone once we wait
     const QString u = user, c = chat;
     QList<Message> kept = co_await read(u, c);
-    kept.removeIf([&](const Message &m) { return m.id == incoming.id; });
+    // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
+    kept.removeIf([&](const Message &m) { return m.id == incoming.id; }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
     kept.append(incoming);
     co_await save(u, c, kept);
 }

@@ -1,11 +1,11 @@
 #include "mobile/core/push/device_push.h"
 
 #include "mobile/core/api/api_client.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/core/io/key_value_store.h"
 #include "mobile/core/push/notification_permission.h"
 
 #include <QJsonObject>
-#include <QUrl>
 #include <QUuid>
 #include <memory>
 
@@ -22,7 +22,7 @@ QCoro::Task<void> DevicePush::registerDevice()
         body.insert(QStringLiteral("platform"), QStringLiteral("local"));
         body.insert(QStringLiteral("token"), token);
         body.insert(QStringLiteral("bundle_id"), QString());
-        co_await _api.post(QStringLiteral("/api/v1/devices"), body);
+        co_await _api.post(ApiPath("devices"), body);
     } catch (...) {
         // Registration is retried at the next session entry.
     }
@@ -42,8 +42,7 @@ QCoro::Task<void> DevicePush::unregisterDevice()
         // never sign out whoever is signed in by then.
         auto client = std::make_unique<ApiClient>();
         client->token = session;
-        co_await client->del(
-            QStringLiteral("/api/v1/devices?token=") + QString::fromLatin1(QUrl::toPercentEncoding(*device)));
+        co_await client->del(ApiPath("devices").query("token", *device));
     } catch (...) {
         // The server drops stale devices on its own; the token stays stored for the next sign-in.
     }

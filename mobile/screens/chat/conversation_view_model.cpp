@@ -74,7 +74,7 @@ void ConversationViewModel::_open()
     if (!_provider || _opened)
         return;
     _opened = true;
-    _seenSocketConnects = _provider->socketConnects;
+    _seenSocketConnects = _provider->socketConnects();
     const std::optional<Chat> chat = _provider->chatById(_chatId);
     _entryUnread = chat ? chat->unreadCount : 0;
     _entryUnreadConsumed = _entryUnread < 1;
@@ -116,10 +116,10 @@ void ConversationViewModel::_syncPoll()
 {
     if (!_provider)
         return;
-    const QString backend = _provider->realtimeProvider;
-    const bool live = (backend == ImProvider::kLocalBackend && _provider->socketUp)
-        || (backend == ImProvider::kTencentBackend && _provider->tencentUp)
-        || (backend == ImProvider::kAmazonBackend && _provider->amazonUp);
+    const QString backend = _provider->realtimeProvider();
+    const bool live = (backend == ImProvider::kLocalBackend && _provider->socketUp())
+        || (backend == ImProvider::kTencentBackend && _provider->tencentUp())
+        || (backend == ImProvider::kAmazonBackend && _provider->amazonUp());
     if (live) {
         delete _pollTimer;
         _pollTimer = nullptr;
@@ -140,8 +140,8 @@ void ConversationViewModel::_onRealtime()
 {
     if (!_provider)
         return;
-    if (_provider->socketConnects != _seenSocketConnects) {
-        _seenSocketConnects = _provider->socketConnects;
+    if (_provider->socketConnects() != _seenSocketConnects) {
+        _seenSocketConnects = _provider->socketConnects();
         fireAndForget(_provider->refreshMessages(_chatId), "refetch");
     }
     _syncPoll();
@@ -306,14 +306,14 @@ bool ConversationViewModel::voiceCallsOn() const
 {
     if (!_provider)
         return false;
-    return isGroup() ? _provider->groupVoiceCallsOn : _provider->privateVoiceCallsOn;
+    return isGroup() ? _provider->settings().groupVoiceCallsOn : _provider->settings().privateVoiceCallsOn;
 }
 
 bool ConversationViewModel::videoCallsOn() const
 {
     if (!_provider)
         return false;
-    return isGroup() ? _provider->groupVideoCallsOn : _provider->privateVideoCallsOn;
+    return isGroup() ? _provider->settings().groupVideoCallsOn : _provider->settings().privateVideoCallsOn;
 }
 
 bool ConversationViewModel::peerTyping() const

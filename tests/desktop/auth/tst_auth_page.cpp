@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "desktop/auth/auth_page_model.h"
 #include "desktop/shell/shell_fixture.h"
 
@@ -262,7 +263,7 @@ private slots:
         bool done = false;
         auto probe = [](ImProvider *im, bool *done) -> QCoro::Task<> {
             try {
-                co_await im->api.get(QStringLiteral("/api/v1/me"));
+                co_await im->api().get(QStringLiteral("/api/v1/me"));
             } catch (...) {
             }
             *done = true;

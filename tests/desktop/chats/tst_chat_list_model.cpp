@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "desktop/chats/chat_list_model.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/current_user.h"
@@ -70,8 +71,8 @@ private slots:
         User me;
         me.id = "u1";
         me.nickname = "我";
-        im->signedInUser = me;
-        im->signedIn = true;
+        sessionOf(im).signedInUser = me;
+        ImProviderProbe::signedIn(*im) = true;
         setCurrentUserId("u1");
     }
     void cleanup()
@@ -108,8 +109,8 @@ private slots:
         QFETCH(QList<Chat>, chats);
         QFETCH(QString, query);
         QFETCH(QStringList, ids);
-        im->_chats = chats;
-        im->chatQuery = query;
+        sessionOf(im).chats.list = chats;
+        sessionOf(im).chats.chatQuery = query;
         attach();
         QCOMPARE(idsOf(*model), ids);
         QCOMPARE(model->count(), ids.size());
@@ -118,7 +119,7 @@ private slots:
     // The filter follows the provider's notification; emptying it brings the rows back without a reset.
     void filterFollowsNotify()
     {
-        im->_chats = {chat("a", "产品讨论", 5), chat("b", "家人", 3), chat("c", "产品发布", 1)};
+        sessionOf(im).chats.list = {chat("a", "产品讨论", 5), chat("b", "家人", 3), chat("c", "产品发布", 1)};
         attach();
         QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
         im->setChatSearchQuery("产品");
@@ -134,8 +135,8 @@ private slots:
         peer.id = "u2";
         peer.nickname = "王浩然";
         peer.isOnline = true;
-        im->knownUsers.insert(peer.id, peer);
-        im->remarks["u1"]["u2"] = "老王";
+        sessionOf(im).users.knownUsers.insert(peer.id, peer);
+        keptOf(im).remarks["u1"]["u2"] = "老王";
         Chat priv = chat("p", "wang", 0);
         priv.memberIds = {"u2"};
         priv.unreadCount = 3;
@@ -145,8 +146,8 @@ private slots:
         Chat group = chat("g", "项目组", 60 * 24);
         group.type = ChatType::group;
         group.isTyping = true;
-        im->_chats = {priv, group};
-        im->drafts.insert("p", "  未发完 ");
+        sessionOf(im).chats.list = {priv, group};
+        sessionOf(im).chats.drafts.insert("p", "  未发完 ");
         attach();
 
         QCOMPARE(role(0, ChatListModel::ChatIdRole).toString(), "p");
@@ -177,7 +178,7 @@ private slots:
     // row's persistent index follows it.
     void newMessageIsOneMove()
     {
-        im->_chats = {chat("a", "a", 1), chat("b", "b", 2), chat("c", "c", 3), chat("d", "d", 4)};
+        sessionOf(im).chats.list = {chat("a", "a", 1), chat("b", "b", 2), chat("c", "c", 3), chat("d", "d", 4)};
         attach();
         QPersistentModelIndex dIndex = model->index(3);
         QSignalSpy moves(model.get(), &QAbstractItemModel::rowsMoved);
@@ -186,7 +187,7 @@ private slots:
         QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
         QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
 
-        im->_chats[3].lastMessage = msg("d", "新消息", 0);
+        sessionOf(im).chats.list[3].lastMessage = msg("d", "新消息", 0);
         im->_notify();
         QTRY_COMPARE(idsOf(*model), (QStringList{"d", "a", "b", "c"}));
         QCOMPARE(moves.count(), 1);
@@ -200,11 +201,11 @@ private slots:
         QVERIFY(!roles.contains(ChatListModel::TitleRole));
 
         // Unpinning the top conversation sends it down: again one move.
-        im->_chats[0].isPinned = true;
+        sessionOf(im).chats.list[0].isPinned = true;
         model->sync();
         QCOMPARE(idsOf(*model), (QStringList{"a", "d", "b", "c"}));
         moves.clear();
-        im->_chats[0].isPinned = false;
+        sessionOf(im).chats.list[0].isPinned = false;
         model->sync();
         QCOMPARE(idsOf(*model), (QStringList{"d", "a", "b", "c"}));
         QCOMPARE(moves.count(), 1);
@@ -213,19 +214,19 @@ private slots:
 
     void insertsAndRemovesInRuns()
     {
-        im->_chats = {chat("a", "a", 1), chat("b", "b", 2), chat("c", "c", 3), chat("d", "d", 4)};
+        sessionOf(im).chats.list = {chat("a", "a", 1), chat("b", "b", 2), chat("c", "c", 3), chat("d", "d", 4)};
         attach();
         QSignalSpy inserts(model.get(), &QAbstractItemModel::rowsInserted);
         QSignalSpy removes(model.get(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy counts(model.get(), &ChatListModel::countChanged);
-        im->_chats = {chat("x", "x", 0), chat("y", "y", 0), chat("a", "a", 1), chat("d", "d", 4)};
+        sessionOf(im).chats.list = {chat("x", "x", 0), chat("y", "y", 0), chat("a", "a", 1), chat("d", "d", 4)};
         model->sync();
         QCOMPARE(idsOf(*model), (QStringList{"x", "y", "a", "d"}));
         QCOMPARE(inserts.count(), 1); // x and y together
         QCOMPARE(removes.count(), 1); // b and c together
         QCOMPARE(counts.count(), 0); // four before, four after
 
-        im->_chats.clear();
+        sessionOf(im).chats.list.clear();
         model->sync();
         QCOMPARE(model->count(), 0);
         QCOMPARE(counts.count(), 1);
@@ -240,12 +241,12 @@ private slots:
         for (int i = 0; i < 40; ++i)
             chats << chat("c" + QString::number(i), "会话" + QString::number(i), int(rng.bounded(500)),
                 rng.bounded(5) == 0);
-        im->_chats = chats;
+        sessionOf(im).chats.list = chats;
         attach();
         QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
         int next = 40;
         for (int round = 0; round < 300; ++round) {
-            QList<Chat> &list = im->_chats;
+            QList<Chat> &list = sessionOf(im).chats.list;
             const int edits = 1 + int(rng.bounded(4));
             for (int e = 0; e < edits; ++e) {
                 switch (rng.bounded(5)) {
@@ -293,17 +294,17 @@ private slots:
         QList<Chat> chats;
         for (int i = 0; i < 3000; ++i)
             chats << chat("c" + QString::number(i), "会话" + QString::number(i), i + 1);
-        im->_chats = chats;
+        sessionOf(im).chats.list = chats;
         attach();
         tester.reset(); // its full checks per signal are quadratic themselves
         QSignalSpy moves(model.get(), &QAbstractItemModel::rowsMoved);
-        im->_chats[2999].lastMessage = msg("c2999", "顶上", 0);
+        sessionOf(im).chats.list[2999].lastMessage = msg("c2999", "顶上", 0);
         model->sync();
         QCOMPARE(model->chatIdAt(0), "c2999");
         QCOMPARE(model->chatIdAt(1), "c0");
         QCOMPARE(moves.count(), 1);
 
-        for (Chat &c : im->_chats)
+        for (Chat &c : sessionOf(im).chats.list)
             c.lastMessage->createdAt = kNow.addSecs(-60 * qint64(5000 - c.id.mid(1).toInt()));
         model->sync();
         QCOMPARE(model->chatIdAt(0), "c2999");
@@ -312,7 +313,7 @@ private slots:
 
     void signedOutProviderGone()
     {
-        im->_chats = {chat("a", "a", 1)};
+        sessionOf(im).chats.list = {chat("a", "a", 1)};
         attach();
         QCOMPARE(model->count(), 1);
         model->setProvider(nullptr);

@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/models/current_user.h"
 #include "mobile/widgets/im_provider_qml.h"
@@ -222,10 +223,10 @@ private slots:
         typeInto("chatSearchField", "没有这个");
         QTRY_COMPARE(listEmpty("emptyStateTitle"), "没有找到");
         QCOMPARE(listEmpty("emptyStateSubtitle"), "<hidden>");
-        QCOMPARE(im->chatQuery, "没有这个");
+        QCOMPARE(sessionOf(im).chats.chatQuery, "没有这个");
 
         // Blanks only are no filter text for the empty state.
-        im->_chats.clear();
+        sessionOf(im).chats.list.clear();
         im->setChatSearchQuery("   ");
         QTRY_COMPARE(listEmpty("emptyStateTitle"), "暂无聊天");
         QCOMPARE(listEmpty("emptyStateSubtitle"), "点击右上角 + 开始新对话");
@@ -240,11 +241,11 @@ private slots:
     {
         QVERIFY(show());
         QVERIFY(!w->item("realtimeError"));
-        im->realtimeError = "当前平台不支持亚马逊 IM 实时通道";
+        sessionOf(im).realtime.error = "当前平台不支持亚马逊 IM 实时通道";
         im->_notify();
         QTRY_COMPARE(textOf("realtimeError"), "当前平台不支持亚马逊 IM 实时通道");
         QCOMPARE(w->item("realtimeError")->property("textFormat").toInt(), int(Qt::PlainText));
-        im->realtimeError.reset();
+        sessionOf(im).realtime.error.reset();
         im->_notify();
         QTRY_VERIFY(!w->item("realtimeError"));
     }

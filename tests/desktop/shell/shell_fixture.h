@@ -4,6 +4,7 @@
 #include "mobile/core/io/session_store.h"
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/provider_probe.h"
 #include "support/fake_secret_store.h"
 #include "support/fake_server.h"
 #include "support/qml_test_support.h"
@@ -84,7 +85,7 @@ public:
             return false;
         if (QObject *host = item(QStringLiteral("dialogHost"), false))
             toasts.watch(host);
-        return QTest::qWaitFor([this] { return !im().booting; }, 5000);
+        return QTest::qWaitFor([this] { return !im().booting(); }, 5000);
     }
 
     QQuickItem *item(const QString &objectName, bool visibleOnly = true) const
@@ -141,7 +142,8 @@ public:
     }
 
     // Signs in through the provider (not the page) and waits for the main window.
-    bool signIn(const QString &userId)
+    // Not a coroutine: clang-tidy 16 also flags a function because the lambda it starts is one.
+    bool signIn(const QString &userId) // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
     {
         scriptSession(userId);
         bool done = false;

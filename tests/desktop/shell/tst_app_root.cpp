@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "desktop/shell/shell_fixture.h"
 #include "desktop/shell/system_theme.h"
 
@@ -102,7 +103,7 @@ private slots:
             QMetaObject::invokeMethod(rootNav, "pushPage", Q_ARG(QVariant, QVariant::fromValue(page.get())),
                 Q_ARG(QVariant, QVariantMap()), Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, true)));
         window->setProperty("incomingCallPage", QVariant::fromValue(page.get()));
-        f->im().onIncomingCall(QStringLiteral("s1"));
+        ImProviderProbe::incomingCallHook(f->im())(QStringLiteral("s1"));
         QTRY_VERIFY(f->item(QStringLiteral("panelNavigator")));
         QTRY_VERIFY(f->item(QStringLiteral("confirmTitle")));
         QTRY_VERIFY(f->item(QStringLiteral("windowLayerNavigator")));
@@ -117,7 +118,7 @@ private slots:
         QCOMPARE(rootNav->property("depth").toInt(), 1);
         // The notice of the forced sign-out still reaches the sign-in page, once.
         QTRY_COMPARE(f->toasts.count(kKick), 1);
-        QCOMPARE(f->im().sessionNotice, std::nullopt);
+        QCOMPARE(keptOf(f->im()).sessionNotice, std::nullopt);
     }
 
     void incomingCallShowsAboveAnOpenPanel()
@@ -128,7 +129,7 @@ private slots:
         QObject *host = f->item(QStringLiteral("dialogHost"), false);
 
         // Without a call screen the hook opens nothing.
-        f->im().onIncomingCall(QStringLiteral("s0"));
+        ImProviderProbe::incomingCallHook(f->im())(QStringLiteral("s0"));
         QTest::qWait(50);
         QVERIFY(!f->item(QStringLiteral("windowLayerNavigator")));
 
@@ -137,7 +138,7 @@ private slots:
             Q_ARG(QVariant, QVariant())));
         QTRY_VERIFY(f->item(QStringLiteral("panelNavigator")));
         f->window()->setProperty("incomingCallPage", QVariant::fromValue(page.get()));
-        f->im().onIncomingCall(QStringLiteral("s1"));
+        ImProviderProbe::incomingCallHook(f->im())(QStringLiteral("s1"));
         QTRY_VERIFY(f->item(QStringLiteral("windowLayerNavigator")));
 
         QQuickItem *layer = f->item(QStringLiteral("windowLayerNavigator"));
@@ -180,7 +181,7 @@ private slots:
         QVERIFY(f->item(QStringLiteral("authPage")));
         QVERIFY(!isDark());
 
-        f->im().themeMode = theme_mode::fromCode(mode);
+        keptOf(f->im()).settings.themeMode = theme_mode::fromCode(mode);
         f->im()._notify();
         if (systemDark) {
             QPalette palette;

@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "desktop/nav/desktop_nav.h"
 #include "desktop/shell/home_shell_model.h"
 #include "desktop/shell/shell_fixture.h"
@@ -86,11 +87,11 @@ private slots:
         ImProvider &im = f->im();
         int n = 0;
         for (int count : unread)
-            im._chats << chat(QStringLiteral("c%1").arg(++n), count);
+            sessionOf(im).chats.list << chat(QStringLiteral("c%1").arg(++n), count);
         // A muted conversation never counts.
-        im._chats << chat(QStringLiteral("muted"), 500, true);
-        im.notificationsOn = notifications;
-        im.momentsUnread = moments;
+        sessionOf(im).chats.list << chat(QStringLiteral("muted"), 500, true);
+        keptOf(im).settings.notificationsOn = notifications;
+        sessionOf(im).moments.momentsUnread = moments;
         im._notify();
 
         // One coalesced notification updates both badges.
@@ -142,28 +143,28 @@ private slots:
         ImProvider &im = f->im();
         DesktopNav *n = nav();
         n->select(DeskSection::contacts);
-        QCOMPARE(im.viewingChatId, std::nullopt);
+        QCOMPARE(keptOf(im).viewingChatId, std::nullopt);
         // Opening a conversation from another section makes it the conversation on screen.
         n->showChat(QStringLiteral("c1"));
         QCOMPARE(n->section(), DeskSection::chats);
-        QCOMPARE(im.viewingChatId, std::optional(QStringLiteral("c1")));
-        QVERIFY(!im.viewingMoments);
+        QCOMPARE(keptOf(im).viewingChatId, std::optional(QStringLiteral("c1")));
+        QVERIFY(!sessionOf(im).moments.viewingMoments);
 
         n->select(DeskSection::moments);
-        QCOMPARE(im.viewingChatId, std::nullopt);
-        QVERIFY(im.viewingMoments);
+        QCOMPARE(keptOf(im).viewingChatId, std::nullopt);
+        QVERIFY(sessionOf(im).moments.viewingMoments);
         n->select(DeskSection::chats);
-        QCOMPARE(im.viewingChatId, std::optional(QStringLiteral("c1")));
-        QVERIFY(!im.viewingMoments);
+        QCOMPARE(keptOf(im).viewingChatId, std::optional(QStringLiteral("c1")));
+        QVERIFY(!sessionOf(im).moments.viewingMoments);
         n->clearChatIf(QStringLiteral("c1"));
-        QCOMPARE(im.viewingChatId, std::nullopt);
+        QCOMPARE(keptOf(im).viewingChatId, std::nullopt);
     }
 
     void bannerOpensTheNoticesConversation()
     {
         ImProvider &im = f->im();
         nav()->select(DeskSection::calls);
-        im.incomingNoticeList
+        sessionOf(im).chats.incomingNoticeList
             = {{QStringLiteral("m2"), QStringLiteral("c2"), QStringLiteral("小红"), QStringLiteral("在吗")},
                 {QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("小明"), QStringLiteral("你好")}};
         im._notify();
@@ -177,8 +178,8 @@ private slots:
         QTRY_COMPARE(nav()->section(), DeskSection::chats);
         QCOMPARE(nav()->openChatId(), std::optional(QStringLiteral("c2")));
         // The conversation on screen takes its notices away.
-        QCOMPARE(im.viewingChatId, std::optional(QStringLiteral("c2")));
-        for (const IncomingChatNotice &notice : std::as_const(im.incomingNoticeList))
+        QCOMPARE(keptOf(im).viewingChatId, std::optional(QStringLiteral("c2")));
+        for (const IncomingChatNotice &notice : std::as_const(sessionOf(im).chats.incomingNoticeList))
             QVERIFY(notice.conversationId != QStringLiteral("c2"));
     }
 

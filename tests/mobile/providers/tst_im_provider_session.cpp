@@ -2,6 +2,7 @@
 #include "mobile/core/push/device_push.h"
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/provider_probe.h"
 #include "support/fake_secret_store.h"
 #include "support/fake_server.h"
 #include "support/temp_key_value_store.h"
@@ -106,8 +107,8 @@ private slots:
         QSignalSpy changed(_im.get(), &ImProvider::changed);
         QCoro::waitFor(_im->boot());
         QTRY_COMPARE(changed.count(), 1);
-        QVERIFY(!_im->booting);
-        QVERIFY(!_im->signedIn);
+        QVERIFY(!_im->booting());
+        QVERIFY(!_im->signedIn());
         QVERIFY(_server->requests().isEmpty());
     }
 
@@ -132,12 +133,12 @@ private slots:
 
         QCoro::waitFor(_im->boot());
         settle();
-        QVERIFY(!_im->booting);
-        QCOMPARE(_im->signedIn, signedIn);
+        QVERIFY(!_im->booting());
+        QCOMPARE(_im->signedIn(), signedIn);
         QCOMPARE(_im->property("sessionNotice"), notice);
         const auto stored = QCoro::waitFor(SessionStore::readToken());
         QCOMPARE(stored.has_value(), signedIn);
-        QCOMPARE(_im->api.token.has_value(), signedIn);
+        QCOMPARE(_im->api().token.has_value(), signedIn);
         const auto me = requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
         QVERIFY(!me.isEmpty());
         QCOMPARE(me.first().header("authorization"), QByteArray("Bearer stored"));
@@ -163,7 +164,7 @@ private slots:
         refuse(QStringLiteral("GET"), path, QStringLiteral("服务器错误"));
         const auto result = QCoro::waitFor(_im->login(QStringLiteral(" alice "), QStringLiteral(" pw ")));
         settle();
-        QCOMPARE(_im->signedIn, signedIn);
+        QCOMPARE(_im->signedIn(), signedIn);
         QCOMPARE(result, signedIn ? std::nullopt : std::optional(QStringLiteral("服务器错误")));
         const auto login = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"));
         QCOMPARE(login.size(), 1);
@@ -207,8 +208,8 @@ private slots:
         QCOMPARE(
             QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::optional(expected));
         settle();
-        QVERIFY(!_im->signedIn);
-        QCOMPARE(_im->sessionNotice, std::nullopt);
+        QVERIFY(!_im->signedIn());
+        QCOMPARE(keptOf(_im).sessionNotice, std::nullopt);
     }
 
     void registrationSendsTrimmedFields()
@@ -221,7 +222,7 @@ private slots:
             = QCoro::waitFor(_im->registerAccount(QStringLiteral(" INV "), QStringLiteral(" 名 "),
                 QStringLiteral(" pw "), QStringLiteral(" 138 "), QStringLiteral(" user ")));
         QCOMPARE(result, std::nullopt);
-        QVERIFY(_im->signedIn);
+        QVERIFY(_im->signedIn());
         const auto sent = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().jsonObject(),
@@ -247,7 +248,7 @@ private slots:
         QCOMPARE(QCoro::waitFor(std::move(first)), std::nullopt);
         QCOMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login")), 1);
         QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials")), 1);
-        QVERIFY(_im->signedIn);
+        QVERIFY(_im->signedIn());
     }
 
     void backendChoice_data()
@@ -275,13 +276,13 @@ private slots:
         QFETCH(QVariant, error);
         scriptSession(QStringLiteral("7"), credentials);
         QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
-        QCOMPARE(_im->realtimeProvider, backend);
+        QCOMPARE(sessionOf(_im).realtime.provider, backend);
         QCOMPARE(_im->property("realtimeError"), error);
-        QVERIFY(!_im->tencentUp);
-        QVERIFY(!_im->amazonUp);
+        QVERIFY(!sessionOf(_im).realtime.tencentUp);
+        QVERIFY(!sessionOf(_im).realtime.amazonUp);
         // The socket is opened whatever the back-end, with the token in its address.
-        QTRY_VERIFY(_im->socketUp);
-        QCOMPARE(_im->socketConnects, 1);
+        QTRY_VERIFY(_im->socketUp());
+        QCOMPARE(keptOf(_im).socketConnects, 1);
         const QList<int> sockets = _server->sockets();
         QCOMPARE(sockets.size(), 1);
         QCOMPARE(_server->socketToken(sockets.first()), QStringLiteral("tok-7"));
@@ -295,7 +296,7 @@ private slots:
             QJsonObject{
                 {QStringLiteral("token"), token}, {QStringLiteral("user"), profile(QStringLiteral("7"))}});
         QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
-        QTRY_VERIFY(_im->socketUp);
+        QTRY_VERIFY(_im->socketUp());
         QCOMPARE(_server->socketToken(_server->sockets().first()), token);
     }
 
@@ -306,13 +307,13 @@ private slots:
         const int before = count(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
         QTRY_VERIFY(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")) >= before + 3);
 
-        _im->pendingWrites = 1;
+        keptOf(_im).pendingWrites = 1;
         QTest::qWait(60);
         const int paused = count(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
         QTest::qWait(200);
         QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")), paused);
 
-        _im->pendingWrites = 0;
+        keptOf(_im).pendingWrites = 0;
         QTRY_VERIFY(count(QStringLiteral("GET"), QStringLiteral("/api/v1/me")) > paused);
 
         _im->logout();
@@ -342,7 +343,7 @@ private slots:
         scriptSession(QStringLiteral("7"), credentials);
         answer(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"), QJsonArray{});
         QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
-        QTRY_VERIFY(_im->socketUp);
+        QTRY_VERIFY(_im->socketUp());
         // The socket's own connect fetches the list once; the ticks are counted after it.
         settle();
         const int lists = count(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"));
@@ -361,22 +362,22 @@ private slots:
         ImProvider::syncInterval = std::chrono::milliseconds(40);
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
         refuse(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), kKick);
-        QTRY_VERIFY(!_im->signedIn);
-        QCOMPARE(_im->sessionNotice, std::optional(kKick));
+        QTRY_VERIFY(!_im->signedIn());
+        QCOMPARE(keptOf(_im).sessionNotice, std::optional(kKick));
         QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::nullopt);
     }
 
     void kickAnswerAndKickedFrameSignOutOnce()
     {
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
-        QTRY_VERIFY(_im->socketUp);
+        QTRY_VERIFY(_im->socketUp());
         QSignalSpy changed(_im.get(), &ImProvider::changed);
         _server->pushAll(QStringLiteral(R"({"type":"kicked","message":"已在手机登录"})"));
-        QTRY_VERIFY(!_im->signedIn);
+        QTRY_VERIFY(!_im->signedIn());
         // The REST road arriving right behind it finds nobody signed in.
-        _im->api.onSignedInElsewhere();
+        _im->api().onSignedInElsewhere();
         settle();
-        QCOMPARE(_im->sessionNotice, std::optional(QStringLiteral("已在手机登录")));
+        QCOMPARE(keptOf(_im).sessionNotice, std::optional(QStringLiteral("已在手机登录")));
         QCOMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 1);
         QCOMPARE(changed.count(), 1);
     }
@@ -396,9 +397,9 @@ private slots:
         scriptSession(
             QStringLiteral("7"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("tencent")}});
         QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("a"), QStringLiteral("b"))), std::nullopt);
-        QTRY_VERIFY(_im->socketUp);
+        QTRY_VERIFY(_im->socketUp());
         _server->pushAll(frame);
-        QTRY_VERIFY(!_im->signedIn);
+        QTRY_VERIFY(!_im->signedIn());
         QCOMPARE(_im->takeSessionNotice(), std::optional(notice));
     }
 
@@ -420,7 +421,7 @@ private slots:
         if (nextUserSignsIn)
             QCOMPARE(signIn(QStringLiteral("8")), std::nullopt);
         QCoro::waitFor(std::move(late));
-        QVERIFY(_im->groupVoiceCallsOn);
+        QVERIFY(keptOf(_im).settings.groupVoiceCallsOn);
         QCOMPARE(currentUserId(), nextUserSignsIn ? QStringLiteral("8") : QStringLiteral("me"));
     }
 
@@ -433,69 +434,72 @@ private slots:
         _im->logout();
         QVERIFY(QCoro::waitFor(std::move(login)).has_value());
         settle();
-        QVERIFY(!_im->signedIn);
-        QVERIFY(!_im->signedInUser);
+        QVERIFY(!_im->signedIn());
+        QVERIFY(!sessionOf(_im).signedInUser);
         QVERIFY(_server->sockets().isEmpty());
     }
 
     void signOutClearsExactlyThePerUserState()
     {
         QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
-        _im->drafts.insert(QStringLiteral("c1"), QStringLiteral("草稿"));
-        _im->hiddenMessageIds.insert(QStringLiteral("c1"), {QStringLiteral("m1")});
+        sessionOf(_im).chats.drafts.insert(QStringLiteral("c1"), QStringLiteral("草稿"));
+        sessionOf(_im).messages.hiddenMessageIds.insert(QStringLiteral("c1"), {QStringLiteral("m1")});
         User known;
         known.id = QStringLiteral("u1");
-        _im->knownUsers.insert(known.id, known);
-        _im->onlineIds.insert(QStringLiteral("u1"));
+        sessionOf(_im).users.knownUsers.insert(known.id, known);
+        sessionOf(_im).users.onlineIds.insert(QStringLiteral("u1"));
         Chat chat;
         chat.id = QStringLiteral("c1");
-        _im->_chats.append(chat);
-        _im->_groupProfiles.insert(QStringLiteral("c1"), GroupProfile{});
-        _im->payoutAccountList.append(PayoutAccount{});
-        _im->incomingNoticeList.append(IncomingChatNotice{
+        sessionOf(_im).chats.list.append(chat);
+        sessionOf(_im).groups.profiles.insert(QStringLiteral("c1"), GroupProfile{});
+        sessionOf(_im).wallet.payoutAccountList.append(PayoutAccount{});
+        sessionOf(_im).chats.incomingNoticeList.append(IncomingChatNotice{
             QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("标题"), QStringLiteral("预览")});
         auto *noticeTimer = new QTimer(_im.get());
         QPointer<QTimer> watched(noticeTimer);
-        _im->_noticeTimers.insert(QStringLiteral("m1"), noticeTimer);
-        _im->momentsUnread = 3;
-        _im->walletBalance = 12.5;
-        _im->chatQuery = QStringLiteral("q");
-        _im->remarks.insert(QStringLiteral("7"), {{QStringLiteral("u1"), QStringLiteral("老王")}});
-        _im->viewingChatId = QStringLiteral("c1");
-        _im->pendingWrites = 2;
-        _im->themeMode = ThemeMode::dark;
-        _im->privateVideoCallsOn = false;
-        const int connects = _im->socketConnects;
+        noticeTimer->start(std::chrono::hours(1));
+        sessionOf(_im).chats.noticeTimers.insert_or_assign(QStringLiteral("m1"), provider_detail::OwnedTimer(noticeTimer));
+        sessionOf(_im).moments.momentsUnread = 3;
+        sessionOf(_im).wallet.walletBalance = 12.5;
+        sessionOf(_im).chats.chatQuery = QStringLiteral("q");
+        keptOf(_im).remarks.insert(QStringLiteral("7"), {{QStringLiteral("u1"), QStringLiteral("老王")}});
+        keptOf(_im).viewingChatId = QStringLiteral("c1");
+        keptOf(_im).pendingWrites = 2;
+        keptOf(_im).settings.themeMode = ThemeMode::dark;
+        keptOf(_im).settings.privateVideoCallsOn = false;
+        const int connects = keptOf(_im).socketConnects;
 
         _im->logout();
-        QVERIFY(!_im->signedIn);
-        QVERIFY(!_im->signedInUser);
-        QVERIFY(!_im->api.token);
+        QVERIFY(!_im->signedIn());
+        QVERIFY(!sessionOf(_im).signedInUser);
+        QVERIFY(!_im->api().token);
         QCOMPARE(currentUserId(), QStringLiteral("me"));
         QCOMPARE(_im->currentUser().id, QStringLiteral("me"));
-        QCOMPARE(_im->realtimeProvider, QStringLiteral("local"));
-        QVERIFY(_im->drafts.isEmpty());
-        QVERIFY(_im->hiddenMessageIds.isEmpty());
-        QVERIFY(_im->knownUsers.isEmpty());
-        QVERIFY(_im->onlineIds.isEmpty());
-        QVERIFY(_im->_chats.isEmpty());
-        QVERIFY(_im->_groupProfiles.isEmpty());
-        QVERIFY(_im->payoutAccountList.isEmpty());
-        QVERIFY(_im->incomingNoticeList.isEmpty());
-        QVERIFY(_im->_noticeTimers.isEmpty());
-        QVERIFY(watched.isNull());
-        QCOMPARE(_im->momentsUnread, 0);
-        QCOMPARE(_im->walletBalance, 0.0);
-        QVERIFY(_im->chatQuery.isEmpty());
-        QVERIFY(!_im->socketUp);
-        QVERIFY(!_im->syncTimer);
+        QCOMPARE(sessionOf(_im).realtime.provider, QStringLiteral("local"));
+        QVERIFY(sessionOf(_im).chats.drafts.isEmpty());
+        QVERIFY(sessionOf(_im).messages.hiddenMessageIds.isEmpty());
+        QVERIFY(sessionOf(_im).users.knownUsers.isEmpty());
+        QVERIFY(sessionOf(_im).users.onlineIds.isEmpty());
+        QVERIFY(sessionOf(_im).chats.list.isEmpty());
+        QVERIFY(sessionOf(_im).groups.profiles.isEmpty());
+        QVERIFY(sessionOf(_im).wallet.payoutAccountList.isEmpty());
+        QVERIFY(sessionOf(_im).chats.incomingNoticeList.isEmpty());
+        QVERIFY(sessionOf(_im).chats.noticeTimers.empty());
+        // Stopped at once, so it can never fire into the next session, and then deleted.
+        QVERIFY(!watched || !watched->isActive());
+        QTRY_VERIFY(watched.isNull());
+        QCOMPARE(sessionOf(_im).moments.momentsUnread, 0);
+        QCOMPARE(sessionOf(_im).wallet.walletBalance, 0.0);
+        QVERIFY(sessionOf(_im).chats.chatQuery.isEmpty());
+        QVERIFY(!_im->socketUp());
+        QVERIFY(!_im->hasSyncTimer());
         // Kept: settings, call switches, remarks, what is on screen, running writes, the connection count.
-        QCOMPARE(_im->remarks.value(QStringLiteral("7")).value(QStringLiteral("u1")), QStringLiteral("老王"));
-        QCOMPARE(_im->viewingChatId, std::optional(QStringLiteral("c1")));
-        QCOMPARE(_im->pendingWrites, 2);
-        QCOMPARE(_im->themeMode, ThemeMode::dark);
-        QVERIFY(!_im->privateVideoCallsOn);
-        QCOMPARE(_im->socketConnects, connects);
+        QCOMPARE(keptOf(_im).remarks.value(QStringLiteral("7")).value(QStringLiteral("u1")), QStringLiteral("老王"));
+        QCOMPARE(keptOf(_im).viewingChatId, std::optional(QStringLiteral("c1")));
+        QCOMPARE(keptOf(_im).pendingWrites, 2);
+        QCOMPARE(keptOf(_im).settings.themeMode, ThemeMode::dark);
+        QVERIFY(!keptOf(_im).settings.privateVideoCallsOn);
+        QCOMPARE(keptOf(_im).socketConnects, connects);
         QTRY_COMPARE(QCoro::waitFor(SessionStore::readToken()), std::nullopt);
     }
 
@@ -566,11 +570,11 @@ private slots:
         _im->logout();
         // The next user signs in before the removal is refused.
         QCOMPARE(signIn(QStringLiteral("8")), std::nullopt);
-        QVERIFY(_im->signedIn);
+        QVERIFY(_im->signedIn());
         QTRY_COMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 1);
         QTest::qWait(800);
-        QVERIFY(_im->signedIn);
-        QCOMPARE(_im->sessionNotice, std::nullopt);
+        QVERIFY(_im->signedIn());
+        QCOMPARE(keptOf(_im).sessionNotice, std::nullopt);
     }
 
     void signOutWhileTheServerIsAwayCompletesAtOnce()
@@ -581,7 +585,7 @@ private slots:
         clock.start();
         _im->logout();
         QVERIFY(clock.elapsed() < 100);
-        QVERIFY(!_im->signedIn);
+        QVERIFY(!_im->signedIn());
         settle();
     }
 };

@@ -3,6 +3,7 @@
 #include "mobile/core/io/session_store.h"
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/provider_probe.h"
 #include "support/fake_secret_store.h"
 #include "support/fake_server.h"
 #include "support/temp_key_value_store.h"
@@ -49,9 +50,9 @@ struct ProviderFixture {
         me.id = id;
         me.nickname = nickname;
         me.isOnline = true;
-        im->signedInUser = me;
-        im->signedIn = true;
-        im->api.token = QStringLiteral("tok-") + id;
+        sessionOf(im).signedInUser = me;
+        ImProviderProbe::signedIn(*im) = true;
+        im->api().token = QStringLiteral("tok-") + id;
         setCurrentUserId(id);
     }
 

@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/clock.h"
 #include "provider_fixture.h"
@@ -58,9 +59,9 @@ private slots:
         a.unreadCount = 9;
         a.isPinned = true;
         Chat gone = chat(hexId(9), u"没了"_s, ChatType::group);
-        f.im->_chats = {a, gone};
-        f.im->_groupProfiles.insert(hexId(9), GroupProfile{});
-        f.im->knownUsers.insert(u"12"_s, person(u"12"_s, u"真名"_s));
+        sessionOf(f.im).chats.list = {a, gone};
+        sessionOf(f.im).groups.profiles.insert(hexId(9), GroupProfile{});
+        sessionOf(f.im).users.knownUsers.insert(u"12"_s, person(u"12"_s, u"真名"_s));
         serveList(
             {chatJson(hexId(2), u"群聊"_s,
                  {{u"type"_s, 2},
@@ -80,12 +81,12 @@ private slots:
         QVERIFY(!fetched.isPinned);
         QCOMPARE(fetched.title, u"新"_s);
         // The group profile of a conversation that is gone goes with it.
-        QCOMPARE(f.im->_groupProfiles.keys(), QList<QString>{hexId(2)});
+        QCOMPARE(sessionOf(f.im).groups.profiles.keys(), QList<QString>{hexId(2)});
         QCOMPARE(f.im->groupProfileFor(hexId(2))->ownerId, u"11"_s);
         // The member entry came first; the peer placeholder does not replace it.
-        QCOMPARE(f.im->knownUsers.value(u"11"_s).nickname, u"成员甲"_s);
-        QVERIFY(!f.im->knownUsers.contains(u"7"_s));
-        QCOMPARE(f.im->knownUsers.value(u"12"_s).nickname, u"真名"_s);
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"11"_s).nickname, u"成员甲"_s);
+        QVERIFY(!sessionOf(f.im).users.knownUsers.contains(u"7"_s));
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"12"_s).nickname, u"真名"_s);
         QCOMPARE(f.count(u"GET"_s, u"/api/v1/presence"_s), 1);
     }
 
@@ -95,7 +96,7 @@ private slots:
         serveList(
             {chatJson(hexId(1), u"王五"_s, {{u"peer_user_id"_s, 15}, {u"avatar_color"_s, u"#112233"_s}})});
         QCOMPARE(fetch(), std::nullopt);
-        const User placeholder = f.im->knownUsers.value(u"15"_s);
+        const User placeholder = sessionOf(f.im).users.knownUsers.value(u"15"_s);
         QCOMPARE(placeholder.nickname, u"王五"_s);
         QCOMPARE(placeholder.avatarColor, 0xFF112233u);
         QVERIFY(!placeholder.isOnline);
@@ -123,26 +124,26 @@ private slots:
         QFETCH(FakeReply, reply);
         QFETCH(QString, error);
         f.actAs(u"7"_s);
-        f.im->_chats = {chat(hexId(1), u"旧"_s)};
+        sessionOf(f.im).chats.list = {chat(hexId(1), u"旧"_s)};
         GroupProfile owned;
         owned.ownerId = u"11"_s;
-        f.im->_groupProfiles.insert(hexId(1), owned);
+        sessionOf(f.im).groups.profiles.insert(hexId(1), owned);
         f.server->on(u"GET"_s, u"/api/v1/conversations"_s, reply);
         QCOMPARE(fetch(), std::optional(error));
         QCOMPARE(idsOf(f.im->chats()), QStringList{hexId(1)});
-        QCOMPARE(f.im->_groupProfiles.value(hexId(1)).ownerId, u"11"_s);
-        QVERIFY(!f.im->knownUsers.contains(u"15"_s));
+        QCOMPARE(sessionOf(f.im).groups.profiles.value(hexId(1)).ownerId, u"11"_s);
+        QVERIFY(!sessionOf(f.im).users.knownUsers.contains(u"15"_s));
         QCOMPARE(f.count(u"GET"_s, u"/api/v1/presence"_s), 0);
     }
 
     void aHiddenLastMessageIsReplacedByTheNewestVisible()
     {
         f.actAs(u"7"_s);
-        f.im->_messages.insert(hexId(1),
+        sessionOf(f.im).messages.byChat.insert(hexId(1),
             {message(u"m1"_s, hexId(1), u"11"_s, u"第一条"_s, 0),
                 message(u"m2"_s, hexId(1), u"11"_s, u"第二条"_s, 1)});
-        f.im->hiddenMessageIds.insert(hexId(1), {u"m2"_s});
-        f.im->hiddenMessageIds.insert(hexId(2), {u"m3"_s});
+        sessionOf(f.im).messages.hiddenMessageIds.insert(hexId(1), {u"m2"_s});
+        sessionOf(f.im).messages.hiddenMessageIds.insert(hexId(2), {u"m3"_s});
         serveList(
             {chatJson(hexId(1), u"甲"_s, {{u"last_message"_s, messageJson(u"m2"_s, u"11"_s, u"第二条"_s)}}),
                 chatJson(hexId(2), u"乙"_s, {{u"last_message"_s, messageJson(u"m3"_s, u"11"_s, u"藏"_s)}})});
@@ -195,10 +196,10 @@ private slots:
         if (known) {
             Chat before = chat(hexId(1), u"王"_s);
             before.lastMessage = message(u"old"_s, hexId(1), u"11"_s, u"旧"_s);
-            f.im->_chats = {before};
+            sessionOf(f.im).chats.list = {before};
         }
         if (hidden)
-            f.im->hiddenMessageIds.insert(hexId(1), {lastId});
+            sessionOf(f.im).messages.hiddenMessageIds.insert(hexId(1), {lastId});
         f.im->setViewingChat(viewing == u"-"_s ? std::nullopt : std::optional(viewing));
         serveList({chatJson(hexId(1), u"王"_s,
             {{u"unread_count"_s, unread}, {u"is_muted"_s, muted},
@@ -208,7 +209,7 @@ private slots:
         if (notice) {
             QCOMPARE(
                 f.im->incomingNotices().first(), (IncomingChatNotice{lastId, hexId(1), u"王"_s, u"你好"_s}));
-            QCOMPARE(f.im->noticedMessageIds, QList<QString>{lastId});
+            QCOMPARE(keptOf(f.im).noticedMessageIds, QList<QString>{lastId});
         }
     }
 
@@ -218,14 +219,14 @@ private slots:
         ImProvider::noticeLifetime = std::chrono::milliseconds(300);
         const Chat a = chat(hexId(1), u"甲"_s);
         const Chat b = chat(hexId(2), u"乙"_s);
-        f.im->_chats = {a, b};
+        sessionOf(f.im).chats.list = {a, b};
         f.im->setViewingChat(hexId(9));
         for (int i = 1; i <= 4; ++i)
             f.im->_offerIncoming(i % 2 ? a : b, message(u"m%1"_s.arg(i), {}, u"11"_s, u"消息%1"_s.arg(i)));
         QCOMPARE(f.im->incomingNotices().size(), 3);
         QCOMPARE(f.im->incomingNotices().first().messageId, u"m4"_s);
         QCOMPARE(f.im->incomingNotices().last().messageId, u"m2"_s);
-        QCOMPARE(f.im->_noticeTimers.size(), 3);
+        QCOMPARE(sessionOf(f.im).chats.noticeTimers.size(), 3);
 
         // Opening a conversation removes its notices at once.
         QSignalSpy changed(f.im.get(), &ImProvider::changed);
@@ -236,18 +237,18 @@ private slots:
 
         // The rest disappears by itself.
         QTRY_VERIFY(f.im->incomingNotices().isEmpty());
-        QVERIFY(f.im->_noticeTimers.isEmpty());
+        QVERIFY(sessionOf(f.im).chats.noticeTimers.empty());
     }
 
     void setViewingChatToNoneChangesNothingElse()
     {
         f.actAs(u"7"_s);
         const Chat a = chat(hexId(1), u"甲"_s);
-        f.im->_chats = {a};
+        sessionOf(f.im).chats.list = {a};
         f.im->setViewingChat(hexId(9));
         f.im->_offerIncoming(a, message(u"m1"_s, {}, u"11"_s, u"嗨"_s));
         f.im->setViewingChat(std::nullopt);
-        QCOMPARE(f.im->viewingChatId, std::nullopt);
+        QCOMPARE(keptOf(f.im).viewingChatId, std::nullopt);
         QCOMPARE(f.im->incomingNotices().size(), 1);
         f.im->dismissIncomingNotice(u"m1"_s);
         QVERIFY(f.im->incomingNotices().isEmpty());
@@ -260,15 +261,15 @@ private slots:
         f.im->setViewingChat(hexId(9));
         for (int i = 0; i <= 200; ++i)
             f.im->_offerIncoming(a, message(u"m%1"_s.arg(i), {}, u"11"_s, u"x"_s));
-        QCOMPARE(f.im->noticedMessageIds.size(), 200);
-        QCOMPARE(f.im->noticedMessageIds.first(), u"m1"_s);
+        QCOMPARE(keptOf(f.im).noticedMessageIds.size(), 200);
+        QCOMPARE(keptOf(f.im).noticedMessageIds.first(), u"m1"_s);
         f.im->_offerIncoming(a, message(u"m200"_s, {}, u"11"_s, u"x"_s));
         QCOMPARE(f.im->incomingNotices().first().messageId, u"m200"_s);
         f.im->dismissIncomingNotice(u"m200"_s);
         // The first id was pushed out, so that message may raise a notice again.
         f.im->_offerIncoming(a, message(u"m0"_s, {}, u"11"_s, u"x"_s));
         QCOMPARE(f.im->incomingNotices().first().messageId, u"m0"_s);
-        QCOMPARE(f.im->noticedMessageIds.last(), u"m0"_s);
+        QCOMPARE(keptOf(f.im).noticedMessageIds.last(), u"m0"_s);
     }
 
     void groupNoticeTitles_data()
@@ -286,10 +287,10 @@ private slots:
         QFETCH(QString, memberNickname);
         QFETCH(QString, expected);
         f.actAs(u"7"_s);
-        f.im->knownUsers.insert(u"11"_s, person(u"11"_s, u"王大明"_s));
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, person(u"11"_s, u"王大明"_s));
         GroupProfile profile;
         profile.members = {{u"11"_s, GroupMemberRole::member, memberNickname, false}};
-        f.im->_groupProfiles.insert(hexId(1), profile);
+        sessionOf(f.im).groups.profiles.insert(hexId(1), profile);
         f.im->setViewingChat(hexId(9));
         f.im->_offerIncoming(
             chat(hexId(1), groupTitle, ChatType::group), message(u"m1"_s, {}, u"11"_s, u"hi"_s));
@@ -341,7 +342,7 @@ private slots:
         f.actAs(u"7"_s);
         Chat one = chat(id == u"local-1"_s ? id : hexId(1), u"甲"_s);
         one.isArchived = true;
-        f.im->_chats = {one, chat(hexId(2), u"乙"_s)};
+        sessionOf(f.im).chats.list = {one, chat(hexId(2), u"乙"_s)};
         const QString path = u"/api/v1/conversations/"_s + id + u"/settings"_s;
         f.server->on(u"PUT"_s, path, reply);
         const auto result = QCoro::waitFor(archive ? f.im->setArchived(id) : f.im->toggleMute(id));
@@ -376,7 +377,7 @@ private slots:
         QFETCH(FakeReply, reply);
         QFETCH(bool, refetch);
         f.actAs(u"7"_s);
-        f.im->_chats = {chat(hexId(1), u"甲"_s)};
+        sessionOf(f.im).chats.list = {chat(hexId(1), u"甲"_s)};
         const QString tail[] = {u"/settings"_s, u"/hide"_s, u"/clear"_s};
         const QString method = op == 0 ? u"PUT"_s : u"POST"_s;
         const QString path = u"/api/v1/conversations/"_s + hexId(1) + tail[op];
@@ -389,9 +390,9 @@ private slots:
             f.im->deleteChat(hexId(1));
         else
             f.im->clearChatHistory(hexId(1));
-        QCOMPARE(f.im->pendingWrites, 1);
+        QCOMPARE(keptOf(f.im).pendingWrites, 1);
         QTRY_COMPARE(f.count(method, path), 1);
-        QTRY_COMPARE(f.im->pendingWrites, 0);
+        QTRY_COMPARE(keptOf(f.im).pendingWrites, 0);
         if (refetch) {
             QTRY_COMPARE(f.count(u"GET"_s, u"/api/v1/conversations"_s), 1);
             // The list shows the server's state again.
@@ -405,13 +406,13 @@ private slots:
     void aWriteThatOutlivesTheSessionStillReleasesTheCount()
     {
         f.actAs(u"7"_s);
-        f.im->_chats = {chat(hexId(1), u"甲"_s)};
+        sessionOf(f.im).chats.list = {chat(hexId(1), u"甲"_s)};
         const QString path = u"/api/v1/conversations/"_s + hexId(1) + u"/settings"_s;
         f.server->on(u"PUT"_s, path, FakeReply::fail(1, u"拒绝"_s).after(std::chrono::milliseconds(150)));
         f.im->togglePin(hexId(1));
-        QCOMPARE(f.im->pendingWrites, 1);
+        QCOMPARE(keptOf(f.im).pendingWrites, 1);
         f.im->logout();
-        QTRY_COMPARE(f.im->pendingWrites, 0);
+        QTRY_COMPARE(keptOf(f.im).pendingWrites, 0);
         QTest::qWait(50);
         QCOMPARE(f.count(u"GET"_s, u"/api/v1/conversations"_s), 0);
     }
@@ -419,12 +420,12 @@ private slots:
     void localConversationsWriteNothing()
     {
         f.actAs(u"7"_s);
-        f.im->_chats
+        sessionOf(f.im).chats.list
             = {chat(u"local-1"_s, u"甲"_s), chat(u"local-2"_s, u"乙"_s), chat(u"local-3"_s, u"丙"_s)};
         f.im->togglePin(u"local-1"_s);
         f.im->deleteChat(u"local-2"_s);
         f.im->clearChatHistory(u"local-3"_s);
-        QCOMPARE(f.im->pendingWrites, 0);
+        QCOMPARE(keptOf(f.im).pendingWrites, 0);
         QVERIFY(f.im->chatById(u"local-1"_s)->isPinned);
         QVERIFY(!f.im->chatById(u"local-2"_s));
         QTest::qWait(50);
@@ -435,20 +436,20 @@ private slots:
     {
         f.actAs(u"7"_s);
         const QString id = hexId(1);
-        f.im->_chats = {chat(id, u"甲"_s, ChatType::group), chat(hexId(2), u"乙"_s)};
-        f.im->_messages.insert(id, {message(u"m1"_s, id, u"11"_s, u"a"_s)});
-        f.im->hiddenMessageIds.insert(id, {u"m0"_s});
-        f.im->_groupProfiles.insert(id, GroupProfile{});
-        f.im->drafts.insert(id, u"草稿"_s);
+        sessionOf(f.im).chats.list = {chat(id, u"甲"_s, ChatType::group), chat(hexId(2), u"乙"_s)};
+        sessionOf(f.im).messages.byChat.insert(id, {message(u"m1"_s, id, u"11"_s, u"a"_s)});
+        sessionOf(f.im).messages.hiddenMessageIds.insert(id, {u"m0"_s});
+        sessionOf(f.im).groups.profiles.insert(id, GroupProfile{});
+        sessionOf(f.im).chats.drafts.insert(id, u"草稿"_s);
         QCoro::waitFor(ChatHistoryStore::save(u"7"_s, id, {message(u"m1"_s, id, u"11"_s, u"a"_s)}));
         QCoro::waitFor(ChatHistoryStore::saveHidden(u"7"_s, id, {u"m0"_s}));
         f.ok(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/hide"_s);
 
         f.im->deleteChat(id);
         QCOMPARE(idsOf(f.im->chats()), QStringList{hexId(2)});
-        QVERIFY(!f.im->_messages.contains(id));
-        QVERIFY(!f.im->hiddenMessageIds.contains(id));
-        QVERIFY(!f.im->_groupProfiles.contains(id));
+        QVERIFY(!sessionOf(f.im).messages.byChat.contains(id));
+        QVERIFY(!sessionOf(f.im).messages.hiddenMessageIds.contains(id));
+        QVERIFY(!sessionOf(f.im).groups.profiles.contains(id));
         QCOMPARE(f.im->draftFor(id), u"草稿"_s);
         QTRY_COMPARE(f.count(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/hide"_s), 1);
         QCOMPARE(f.lastBody(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/hide"_s), QJsonObject());
@@ -467,11 +468,11 @@ private slots:
         c.isPinned = true;
         c.isMuted = true;
         c.isArchived = true;
-        f.im->_chats = {c};
-        f.im->_messages.insert(id, {*c.lastMessage});
-        f.im->olderMessageIds.insert(id, {u"m1"_s});
-        f.im->historyAtStart.insert(id);
-        f.im->hiddenMessageIds.insert(id, {u"m0"_s});
+        sessionOf(f.im).chats.list = {c};
+        sessionOf(f.im).messages.byChat.insert(id, {*c.lastMessage});
+        sessionOf(f.im).messages.olderMessageIds.insert(id, {u"m1"_s});
+        sessionOf(f.im).messages.historyAtStart.insert(id);
+        sessionOf(f.im).messages.hiddenMessageIds.insert(id, {u"m0"_s});
         QCoro::waitFor(ChatHistoryStore::save(u"7"_s, id, {*c.lastMessage}));
         f.ok(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/clear"_s);
 
@@ -482,10 +483,10 @@ private slots:
         QVERIFY(!after.isTyping);
         QVERIFY(after.isPinned && after.isMuted && after.isArchived);
         QCOMPARE(after.title, u"甲"_s);
-        QVERIFY(f.im->_messages.contains(id) && f.im->_messages.value(id).isEmpty());
-        QVERIFY(!f.im->olderMessageIds.contains(id));
-        QVERIFY(!f.im->historyAtStart.contains(id));
-        QVERIFY(!f.im->hiddenMessageIds.contains(id));
+        QVERIFY(sessionOf(f.im).messages.byChat.contains(id) && sessionOf(f.im).messages.byChat.value(id).isEmpty());
+        QVERIFY(!sessionOf(f.im).messages.olderMessageIds.contains(id));
+        QVERIFY(!sessionOf(f.im).messages.historyAtStart.contains(id));
+        QVERIFY(!sessionOf(f.im).messages.hiddenMessageIds.contains(id));
         QTRY_COMPARE(f.count(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/clear"_s), 1);
         QTRY_VERIFY(QCoro::waitFor(ChatHistoryStore::read(u"7"_s, id)).isEmpty());
     }
@@ -529,7 +530,7 @@ private slots:
         f.actAs(u"7"_s);
         Chat typing = chat(hexId(3), u"旧标题"_s);
         typing.isTyping = true;
-        f.im->_chats = {chat(hexId(1), u"王"_s, ChatType::privateChat, {u"11"_s}), typing};
+        sessionOf(f.im).chats.list = {chat(hexId(1), u"王"_s, ChatType::privateChat, {u"11"_s}), typing};
         f.server->on(u"POST"_s, u"/api/v1/conversations"_s, reply);
         const ChatOpenResult result = QCoro::waitFor(f.im->openPrivateChat(userId));
         QCOMPARE(result.chatId, chatId.isEmpty() ? std::nullopt : std::optional(chatId));
@@ -552,16 +553,16 @@ private slots:
         Chat c = chat(id, u"甲"_s);
         c.unreadCount = 3;
         c.isTyping = true;
-        f.im->_chats = {c};
-        f.im->hiddenMessageIds.insert(id, {u"m2"_s});
+        sessionOf(f.im).chats.list = {c};
+        sessionOf(f.im).messages.hiddenMessageIds.insert(id, {u"m2"_s});
         QCoro::waitFor(ChatHistoryStore::save(u"7"_s, id,
             {message(u"m1"_s, id, u"11"_s, u"a"_s, 0), message(u"m2"_s, id, u"11"_s, u"b"_s, 1)}));
         f.fail(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/read"_s, u"失败"_s);
         QCoro::waitFor(f.im->openChat(id));
         QCOMPARE(f.im->chatById(id)->unreadCount, 0);
         QVERIFY(!f.im->chatById(id)->isTyping);
-        QCOMPARE(f.im->_messages.value(id).size(), 1);
-        QCOMPARE(f.im->_messages.value(id).first().id, u"m1"_s);
+        QCOMPARE(sessionOf(f.im).messages.byChat.value(id).size(), 1);
+        QCOMPARE(sessionOf(f.im).messages.byChat.value(id).first().id, u"m1"_s);
         QCOMPARE(f.count(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/read"_s), 1);
 
         f.im->openChat(u"unknown"_s);
@@ -636,9 +637,9 @@ private slots:
         b.isMuted = true;
         Chat c = chat(u"c"_s, u"丙"_s);
         c.unreadCount = 1;
-        f.im->_chats = {a, b, c};
+        sessionOf(f.im).chats.list = {a, b, c};
         QCOMPARE(f.im->totalUnread(), 3);
-        f.im->notificationsOn = false;
+        keptOf(f.im).settings.notificationsOn = false;
         QCOMPARE(f.im->totalUnread(), 0);
     }
 
@@ -667,7 +668,7 @@ private slots:
         peer.isOnline = secondsAgo == -1;
         if (secondsAgo >= 0 || secondsAgo == -30)
             peer.lastSeen = now.addSecs(-secondsAgo);
-        f.im->knownUsers.insert(u"11"_s, peer);
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, peer);
         QCOMPARE(f.im->chatPresence(chat(u"c"_s, u"王"_s, ChatType::privateChat, {u"11"_s})),
             std::optional(ChatPresence{online, text}));
         QCOMPARE(f.im->chatPresence(chat(u"c"_s, u"王"_s, ChatType::privateChat, {u"404"_s})), std::nullopt);
@@ -680,14 +681,14 @@ private slots:
         GroupProfile five;
         for (int i = 1; i <= 5; ++i)
             five.members.append({QString::number(20 + i), GroupMemberRole::member, {}, false});
-        f.im->_groupProfiles.insert(u"g"_s, five);
+        sessionOf(f.im).groups.profiles.insert(u"g"_s, five);
         const Chat group = chat(u"g"_s, u"群"_s, ChatType::group);
         QCOMPARE(f.im->chatPresence(group), std::optional(ChatPresence{false, u"5 位成员"_s}));
         User online = person(u"21"_s, u"甲"_s);
         online.isOnline = true;
-        f.im->knownUsers.insert(u"21"_s, online);
+        sessionOf(f.im).users.knownUsers.insert(u"21"_s, online);
         five.members.append({u"7"_s, GroupMemberRole::owner, {}, false});
-        f.im->_groupProfiles.insert(u"g"_s, five);
+        sessionOf(f.im).groups.profiles.insert(u"g"_s, five);
         QCOMPARE(f.im->chatPresence(group), std::optional(ChatPresence{true, u"2 人在线"_s}));
         QCOMPARE(f.im->chatPresence(chat(u"h"_s, u"群"_s, ChatType::group)), std::nullopt);
     }
@@ -695,7 +696,7 @@ private slots:
     void typingLabels()
     {
         f.actAs(u"7"_s);
-        f.im->knownUsers.insert(u"11"_s, person(u"11"_s, u"王"_s));
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, person(u"11"_s, u"王"_s));
         Chat pm = chat(u"p"_s, u"王"_s, ChatType::privateChat, {u"11"_s});
         Chat group = chat(u"g"_s, u"群"_s, ChatType::group);
         QCOMPARE(f.im->typingLabel(pm), QString());
@@ -703,9 +704,9 @@ private slots:
         group.isTyping = true;
         QCOMPARE(f.im->typingLabel(pm), u"正在输入..."_s);
         QCOMPARE(f.im->typingLabel(group), u"有人正在输入..."_s);
-        f.im->typingUsers.insert(u"g"_s, u"11"_s);
+        sessionOf(f.im).chats.typingUsers.insert(u"g"_s, u"11"_s);
         QCOMPARE(f.im->typingLabel(group), u"王正在输入..."_s);
-        f.im->typingUsers.insert(u"g"_s, u"404"_s);
+        sessionOf(f.im).chats.typingUsers.insert(u"g"_s, u"404"_s);
         QCOMPARE(f.im->typingLabel(group), u"有人正在输入..."_s);
     }
 
@@ -724,8 +725,8 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, ids);
         f.actAs(u"7"_s);
-        f.im->knownUsers.insert(u"11"_s, person(u"11"_s, u"王"_s));
-        f.im->remarks[u"7"_s] = {{u"11"_s, u"老板"_s}};
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, person(u"11"_s, u"王"_s));
+        keptOf(f.im).remarks[u"7"_s] = {{u"11"_s, u"老板"_s}};
         Chat a = chat(u"a"_s, u"Alpha"_s);
         a.lastMessage = message(u"m1"_s, u"a"_s, u"12"_s, u"吃晚饭吗"_s, 5);
         Chat b = chat(u"b"_s, u"王"_s, ChatType::privateChat, {u"11"_s});
@@ -734,7 +735,7 @@ private slots:
         c.isArchived = true;
         Chat d = chat(u"d"_s, u"置顶"_s);
         d.isPinned = true;
-        f.im->_chats = {a, b, c, d};
+        sessionOf(f.im).chats.list = {a, b, c, d};
         f.im->setChatSearchQuery(query);
         QCOMPARE(idsOf(f.im->activeChats()), ids);
     }
@@ -742,7 +743,7 @@ private slots:
     void drafts()
     {
         f.im->saveDraft(u"c1"_s, u"没登录"_s);
-        QVERIFY(f.im->drafts.isEmpty());
+        QVERIFY(sessionOf(f.im).chats.drafts.isEmpty());
         f.actAs(u"7"_s);
         QCoro::waitFor(f.im->saveDraft(u"c1"_s, u"  你好  "_s));
         QCOMPARE(f.im->draftFor(u"c1"_s), u"你好"_s);
@@ -751,7 +752,7 @@ private slots:
         QVERIFY(f.im->draftFor(u"c1"_s).isEmpty());
         QVERIFY(QCoro::waitFor(ChatHistoryStore::readDrafts(u"7"_s)).isEmpty());
         QCoro::waitFor(f.im->saveDraft(QString(), u"x"_s));
-        QVERIFY(f.im->drafts.isEmpty());
+        QVERIFY(sessionOf(f.im).chats.drafts.isEmpty());
     }
 
     // ---- the session calls this family ----
@@ -783,7 +784,7 @@ private slots:
             (QStringList{
                 u"/api/v1/me"_s, u"/api/v1/friends"_s, u"/api/v1/presence"_s, u"/api/v1/conversations"_s}));
         QVERIFY(f.im->isFriend(u"11"_s));
-        QVERIFY(f.im->knownUsers.value(u"11"_s).isOnline);
+        QVERIFY(sessionOf(f.im).users.knownUsers.value(u"11"_s).isOnline);
         QCOMPARE(f.im->draftFor(hexId(1)), u"存着的"_s);
         QCOMPARE(idsOf(f.im->chats()), QStringList{hexId(1)});
 
@@ -807,7 +808,7 @@ private slots:
         f.fail(u"GET"_s, u"/api/v1/conversations"_s, u"坏"_s);
         f.ok(u"GET"_s, u"/api/v1/im/credentials"_s, QJsonObject{});
         QCOMPARE(QCoro::waitFor(f.im->login(u"7"_s, u"pw"_s)), std::nullopt);
-        QVERIFY(f.im->signedIn);
+        QVERIFY(f.im->signedIn());
         f.im->logout();
     }
 };

@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "mobile/data/mock_data.h"
 #include "mobile/models/clock.h"
 #include "provider_fixture.h"
@@ -10,8 +11,8 @@ class TstImUsers : public QObject {
     Q_OBJECT
     ProviderFixture f;
 
-    QSet<QString> friendsOf(const QString &me) const { return f.im->friendIds.value(me); }
-    QSet<QString> blockedOf(const QString &me) const { return f.im->blockedIds.value(me); }
+    QSet<QString> friendsOf(const QString &me) const { return sessionOf(f.im).users.friendIds.value(me); }
+    QSet<QString> blockedOf(const QString &me) const { return sessionOf(f.im).users.blockedIds.value(me); }
 
 private slots:
     void init() { f.setUp(); }
@@ -33,21 +34,21 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, expected);
         f.actAs(u"7"_s);
-        f.im->knownUsers.insert(u"11"_s, person(u"11"_s, u"王大明"_s));
-        f.im->knownUsers.insert(u"12"_s, person(u"12"_s, u"小李"_s));
-        f.im->remarks[u"7"_s] = {{u"11"_s, u"  老王 "_s}, {u"7"_s, u"自己"_s}};
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, person(u"11"_s, u"王大明"_s));
+        sessionOf(f.im).users.knownUsers.insert(u"12"_s, person(u"12"_s, u"小李"_s));
+        keptOf(f.im).remarks[u"7"_s] = {{u"11"_s, u"  老王 "_s}, {u"7"_s, u"自己"_s}};
         QCOMPARE(f.im->displayNameOf(id), expected);
     }
 
     void chatMemberNamePrefersTheGroupNickname()
     {
         f.actAs(u"7"_s);
-        f.im->knownUsers.insert(u"11"_s, person(u"11"_s, u"王大明"_s));
-        f.im->knownUsers.insert(u"12"_s, person(u"12"_s, u"小李"_s));
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, person(u"11"_s, u"王大明"_s));
+        sessionOf(f.im).users.knownUsers.insert(u"12"_s, person(u"12"_s, u"小李"_s));
         GroupProfile profile;
         profile.members = {{u"11"_s, GroupMemberRole::member, u" 群里的王 "_s, false},
             {u"12"_s, GroupMemberRole::member, u"  "_s, false}};
-        f.im->_groupProfiles.insert(u"g"_s, profile);
+        sessionOf(f.im).groups.profiles.insert(u"g"_s, profile);
         QCOMPARE(f.im->chatMemberName(u"g"_s, u"11"_s), u"群里的王"_s);
         QCOMPARE(f.im->chatMemberName(u"g"_s, u"12"_s), u"小李"_s);
         QCOMPARE(f.im->chatMemberName(u"other"_s, u"11"_s), u"王大明"_s);
@@ -59,10 +60,10 @@ private slots:
         const QDateTime seen = QDateTime::fromString(u"2026-01-01T08:00:00Z"_s, Qt::ISODate);
         User old = person(u"11"_s, u"旧名"_s);
         old.lastSeen = seen;
-        f.im->knownUsers.insert(u"11"_s, old);
-        f.im->onlineIds = {u"12"_s};
-        f.im->friendIds[u"7"_s] = {u"11"_s, u"13"_s};
-        f.im->remarks[u"7"_s] = {{u"11"_s, u"老王"_s}};
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, old);
+        sessionOf(f.im).users.onlineIds = {u"12"_s};
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"11"_s, u"13"_s};
+        keptOf(f.im).remarks[u"7"_s] = {{u"11"_s, u"老王"_s}};
         f.ok(u"GET"_s, u"/api/v1/friends"_s,
             QJsonArray{
                 userJson(u"11"_s, u"新名"_s), userJson(u"12"_s, u"小李"_s, {{u"remark"_s, u" 李子 "_s}})});
@@ -70,9 +71,9 @@ private slots:
 
         QCOMPARE(QCoro::waitFor(f.im->pullRefreshFriends()), std::nullopt);
         QCOMPARE(friendsOf(u"7"_s), (QSet<QString>{u"11"_s, u"12"_s}));
-        QCOMPARE(f.im->knownUsers.value(u"11"_s).nickname, u"新名"_s);
-        QCOMPARE(f.im->knownUsers.value(u"11"_s).lastSeen, std::optional(seen));
-        QVERIFY(f.im->knownUsers.value(u"12"_s).isOnline);
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"11"_s).nickname, u"新名"_s);
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"11"_s).lastSeen, std::optional(seen));
+        QVERIFY(sessionOf(f.im).users.knownUsers.value(u"12"_s).isOnline);
         // Remarks are only ever added or replaced by the list.
         QCOMPARE(f.im->friendRemark(u"11"_s), u"老王"_s);
         QCOMPARE(f.im->friendRemark(u"12"_s), u"李子"_s);
@@ -98,12 +99,12 @@ private slots:
         QFETCH(QString, error);
         QFETCH(bool, firstKept);
         f.actAs(u"7"_s);
-        f.im->knownUsers.insert(u"11"_s, person(u"11"_s, u"旧名"_s));
-        f.im->friendIds[u"7"_s] = {u"13"_s};
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, person(u"11"_s, u"旧名"_s));
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"13"_s};
         f.server->on(u"GET"_s, u"/api/v1/friends"_s, reply);
         QCOMPARE(QCoro::waitFor(f.im->pullRefreshFriends()), std::optional(error));
         QCOMPARE(friendsOf(u"7"_s), QSet<QString>{u"13"_s});
-        QCOMPARE(f.im->knownUsers.value(u"11"_s).nickname, firstKept ? u"新名"_s : u"旧名"_s);
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"11"_s).nickname, firstKept ? u"新名"_s : u"旧名"_s);
         QCOMPARE(f.count(u"GET"_s, u"/api/v1/presence"_s), 0);
     }
 
@@ -111,8 +112,8 @@ private slots:
     {
         f.ok(u"GET"_s, u"/api/v1/friends"_s, QJsonArray{userJson(u"11"_s, u"新名"_s)});
         QCOMPARE(QCoro::waitFor(f.im->pullRefreshFriends()), std::nullopt);
-        QVERIFY(f.im->friendIds.isEmpty());
-        QVERIFY(f.im->knownUsers.contains(u"11"_s));
+        QVERIFY(sessionOf(f.im).users.friendIds.isEmpty());
+        QVERIFY(sessionOf(f.im).users.knownUsers.contains(u"11"_s));
     }
 
     void presenceAnswers_data()
@@ -143,23 +144,23 @@ private slots:
         User u11 = person(u"11"_s, u"王"_s);
         u11.lastSeen = QDateTime::fromString(u"2026-01-01T08:00:00Z"_s, Qt::ISODate);
         u11.isOnline = true;
-        f.im->knownUsers.insert(u"11"_s, u11);
-        f.im->knownUsers.insert(u"12"_s, person(u"12"_s, u"李"_s));
-        f.im->onlineIds = {u"11"_s, u"99"_s};
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, u11);
+        sessionOf(f.im).users.knownUsers.insert(u"12"_s, person(u"12"_s, u"李"_s));
+        sessionOf(f.im).users.onlineIds = {u"11"_s, u"99"_s};
         f.ok(u"GET"_s, u"/api/v1/presence"_s, answer);
         QSignalSpy changed(f.im.get(), &ImProvider::changed);
 
         QCoro::waitFor(f.im->refreshPresence());
-        QCOMPARE(f.im->onlineIds, online);
-        QCOMPARE(f.im->knownUsers.value(u"11"_s).isOnline, online.contains(u"11"_s));
-        QCOMPARE(f.im->knownUsers.value(u"12"_s).isOnline, online.contains(u"12"_s));
+        QCOMPARE(sessionOf(f.im).users.onlineIds, online);
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"11"_s).isOnline, online.contains(u"11"_s));
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"12"_s).isOnline, online.contains(u"12"_s));
         QCOMPARE(
-            f.im->knownUsers.value(u"11"_s).lastSeen->toUTC(), QDateTime::fromString(seen11, Qt::ISODate));
-        QVERIFY(!f.im->knownUsers.contains(u"51"_s));
+            sessionOf(f.im).users.knownUsers.value(u"11"_s).lastSeen->toUTC(), QDateTime::fromString(seen11, Qt::ISODate));
+        QVERIFY(!sessionOf(f.im).users.knownUsers.contains(u"51"_s));
         if (placeholderSeen.isEmpty()) {
-            QVERIFY(!f.im->knownUsers.contains(u"50"_s));
+            QVERIFY(!sessionOf(f.im).users.knownUsers.contains(u"50"_s));
         } else {
-            const User placeholder = f.im->knownUsers.value(u"50"_s);
+            const User placeholder = sessionOf(f.im).users.knownUsers.value(u"50"_s);
             QCOMPARE(placeholder.nickname, u"用户50"_s);
             QVERIFY(!placeholder.isOnline);
             QCOMPARE(placeholder.lastSeen->toUTC(), QDateTime::fromString(placeholderSeen, Qt::ISODate));
@@ -170,11 +171,11 @@ private slots:
     void presenceFailureChangesNothing()
     {
         f.actAs(u"7"_s);
-        f.im->onlineIds = {u"11"_s};
+        sessionOf(f.im).users.onlineIds = {u"11"_s};
         f.fail(u"GET"_s, u"/api/v1/presence"_s, u"坏了"_s);
         QSignalSpy changed(f.im.get(), &ImProvider::changed);
         QCoro::waitFor(f.im->refreshPresence());
-        QCOMPARE(f.im->onlineIds, QSet<QString>{u"11"_s});
+        QCOMPARE(sessionOf(f.im).users.onlineIds, QSet<QString>{u"11"_s});
         QTest::qWait(0);
         QCOMPARE(changed.count(), 0);
     }
@@ -201,15 +202,15 @@ private slots:
         QFETCH(bool, friendAfter);
         QFETCH(bool, blockedAfter);
         f.actAs(u"7"_s);
-        f.im->friendIds[u"7"_s] = {u"13"_s};
-        f.im->blockedIds[u"7"_s] = {u"11"_s};
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"13"_s};
+        sessionOf(f.im).users.blockedIds[u"7"_s] = {u"11"_s};
         f.ok(u"GET"_s, u"/api/v1/users/search"_s, answer);
         const UserSearchResult result = QCoro::waitFor(f.im->searchUser(u"  10 0+1 "_s));
         QCOMPARE(result.error, std::nullopt);
         QCOMPARE(result.isSelf, isSelf);
         const QString id = answer.value(u"id"_s).toString();
         QCOMPARE(result.user->id, id);
-        QVERIFY(f.im->knownUsers.contains(id));
+        QVERIFY(sessionOf(f.im).users.knownUsers.contains(id));
         if (!isSelf) {
             QCOMPARE(f.im->isFriend(id), friendAfter);
             QCOMPARE(f.im->blockedByMe(id), blockedAfter);
@@ -236,7 +237,7 @@ private slots:
         f.actAs(u"7"_s);
         f.server->on(u"GET"_s, u"/api/v1/users/search"_s, reply);
         QCOMPARE(QCoro::waitFor(f.im->searchUser(u"100"_s)), (UserSearchResult{error, false, std::nullopt}));
-        QVERIFY(f.im->knownUsers.isEmpty());
+        QVERIFY(sessionOf(f.im).users.knownUsers.isEmpty());
     }
 
     void addFriendPostsTheTrimmedNumberThenRefreshes()
@@ -276,7 +277,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(bool, sent);
         f.actAs(u"7"_s);
-        f.im->friendIds[u"7"_s] = {u"11"_s};
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"11"_s};
         f.ok(u"PUT"_s, u"/api/v1/friends/11/remark"_s);
         f.hold(u"GET"_s, u"/api/v1/conversations"_s);
         const auto result = QCoro::waitFor(f.im->setFriendRemark(id, remark));
@@ -293,8 +294,8 @@ private slots:
     void emptyRemarkRemovesAndAFailureKeepsTheOld()
     {
         f.actAs(u"7"_s);
-        f.im->friendIds[u"7"_s] = {u"11"_s};
-        f.im->remarks[u"7"_s] = {{u"11"_s, u"老王"_s}};
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"11"_s};
+        keptOf(f.im).remarks[u"7"_s] = {{u"11"_s, u"老王"_s}};
         f.hold(u"GET"_s, u"/api/v1/conversations"_s);
         f.fail(u"PUT"_s, u"/api/v1/friends/11/remark"_s, u"不行"_s);
         QCOMPARE(QCoro::waitFor(f.im->setFriendRemark(u"11"_s, u"新"_s)), std::optional(u"不行"_s));
@@ -302,22 +303,22 @@ private slots:
         f.ok(u"PUT"_s, u"/api/v1/friends/11/remark"_s);
         QCOMPARE(QCoro::waitFor(f.im->setFriendRemark(u"11"_s, u"   "_s)), std::nullopt);
         QCOMPARE(f.lastBody(u"PUT"_s, u"/api/v1/friends/11/remark"_s), QJsonObject({{u"remark"_s, u""_s}}));
-        QVERIFY(!f.im->remarks.value(u"7"_s).contains(u"11"_s));
+        QVERIFY(!keptOf(f.im).remarks.value(u"7"_s).contains(u"11"_s));
     }
 
     void deletingAFriendDropsTheirPrivateConversationAtOnce()
     {
         f.actAs(u"7"_s);
-        f.im->friendIds[u"7"_s] = {u"11"_s, u"12"_s};
-        f.im->remarks[u"7"_s] = {{u"11"_s, u"老王"_s}};
-        f.im->_chats = {chat(hexId(1), u"王"_s, ChatType::privateChat, {u"11"_s}),
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"11"_s, u"12"_s};
+        keptOf(f.im).remarks[u"7"_s] = {{u"11"_s, u"老王"_s}};
+        sessionOf(f.im).chats.list = {chat(hexId(1), u"王"_s, ChatType::privateChat, {u"11"_s}),
             chat(hexId(2), u"群"_s, ChatType::group),
             chat(hexId(3), u"李"_s, ChatType::privateChat, {u"12"_s})};
         f.hold(u"GET"_s, u"/api/v1/conversations"_s);
         f.ok(u"DELETE"_s, u"/api/v1/friends/11"_s);
 
         QCOMPARE(QCoro::waitFor(f.im->deleteFriend(u"11"_s)), std::nullopt);
-        QCOMPARE(f.im->_chats.size(), 2);
+        QCOMPARE(sessionOf(f.im).chats.list.size(), 2);
         QVERIFY(!f.im->chatById(hexId(1)));
         QVERIFY(!f.im->isFriend(u"11"_s));
         QVERIFY(f.im->friendRemark(u"11"_s).isEmpty());
@@ -326,13 +327,13 @@ private slots:
         f.fail(u"DELETE"_s, u"/api/v1/friends/12"_s, u"删不了"_s);
         QCOMPARE(QCoro::waitFor(f.im->deleteFriend(u"12"_s)), std::optional(u"删不了"_s));
         QVERIFY(f.im->isFriend(u"12"_s));
-        QCOMPARE(f.im->_chats.size(), 2);
+        QCOMPARE(sessionOf(f.im).chats.list.size(), 2);
     }
 
     void blockingAndUnblocking()
     {
         f.actAs(u"7"_s);
-        f.im->friendIds[u"7"_s] = {u"11"_s};
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"11"_s};
         f.fail(u"GET"_s, u"/api/v1/friends"_s, u"稍后"_s);
         f.ok(u"POST"_s, u"/api/v1/friends/11/block"_s);
         QCOMPARE(QCoro::waitFor(f.im->blockFriend(u"11"_s)), std::nullopt);
@@ -341,7 +342,7 @@ private slots:
         QVERIFY(f.im->blockedByMe(u"11"_s));
 
         // Someone who was never a friend counts as one until the friend list says otherwise.
-        f.im->blockedIds[u"7"_s].insert(u"20"_s);
+        sessionOf(f.im).users.blockedIds[u"7"_s].insert(u"20"_s);
         f.ok(u"DELETE"_s, u"/api/v1/friends/20/block"_s);
         QCOMPARE(QCoro::waitFor(f.im->unblockFriend(u"20"_s)), std::nullopt);
         QVERIFY(!f.im->blockedByMe(u"20"_s));
@@ -362,8 +363,8 @@ private slots:
     {
         QFETCH(bool, unblock);
         f.actAs(u"7"_s);
-        f.im->friendIds[u"7"_s] = {u"11"_s};
-        f.im->blockedIds[u"7"_s] = {u"12"_s};
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"11"_s};
+        sessionOf(f.im).users.blockedIds[u"7"_s] = {u"12"_s};
         f.fail(unblock ? u"DELETE"_s : u"POST"_s,
             unblock ? u"/api/v1/friends/12/block"_s : u"/api/v1/friends/11/block"_s, u"不允许"_s);
         const auto result
@@ -379,8 +380,8 @@ private slots:
     void blockedListReplacesTheSet()
     {
         f.actAs(u"7"_s);
-        f.im->blockedIds[u"7"_s] = {u"30"_s};
-        f.im->onlineIds = {u"11"_s, u"12"_s};
+        sessionOf(f.im).users.blockedIds[u"7"_s] = {u"30"_s};
+        sessionOf(f.im).users.onlineIds = {u"11"_s, u"12"_s};
         f.ok(u"GET"_s, u"/api/v1/friends/blocked"_s,
             QJsonArray{userJson(u"11"_s, u"王"_s), 7, userJson(u"13"_s, u"赵"_s)});
         const BlockedUsersResult result = QCoro::waitFor(f.im->loadBlockedUsers());
@@ -389,8 +390,8 @@ private slots:
         QCOMPARE(result.users.at(0).id, u"11"_s);
         QCOMPARE(result.users.at(1).id, u"13"_s);
         QCOMPARE(blockedOf(u"7"_s), (QSet<QString>{u"11"_s, u"13"_s}));
-        QCOMPARE(f.im->onlineIds, QSet<QString>{u"12"_s});
-        QVERIFY(!f.im->knownUsers.value(u"11"_s).isOnline);
+        QCOMPARE(sessionOf(f.im).users.onlineIds, QSet<QString>{u"12"_s});
+        QVERIFY(!sessionOf(f.im).users.knownUsers.value(u"11"_s).isOnline);
 
         f.ok(u"GET"_s, u"/api/v1/friends/blocked"_s,
             QJsonArray{
@@ -399,7 +400,7 @@ private slots:
         QCOMPARE(bad.error, std::optional(u"无法连接服务器"_s));
         QVERIFY(bad.users.isEmpty());
         QCOMPARE(blockedOf(u"7"_s), (QSet<QString>{u"11"_s, u"13"_s}));
-        QVERIFY(!f.im->knownUsers.contains(u"40"_s));
+        QVERIFY(!sessionOf(f.im).users.knownUsers.contains(u"40"_s));
         QVERIFY(f.im->friendRemark(u"40"_s).isEmpty());
     }
 
@@ -420,13 +421,13 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, ids);
         f.actAs(u"7"_s);
-        f.im->knownUsers.insert(u"11"_s, person(u"11"_s, u"Wang"_s, u"100"_s));
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, person(u"11"_s, u"Wang"_s, u"100"_s));
         User lee = person(u"12"_s, u"李"_s, u"123456"_s);
         lee.username = u"lee_x"_s;
-        f.im->knownUsers.insert(u"12"_s, lee);
-        f.im->knownUsers.insert(u"13"_s, person(u"13"_s, u"Alice"_s, u"200"_s));
-        f.im->friendIds[u"7"_s] = {u"11"_s, u"12"_s, u"13"_s, u"404"_s};
-        f.im->remarks[u"7"_s] = {{u"11"_s, u"Boss"_s}};
+        sessionOf(f.im).users.knownUsers.insert(u"12"_s, lee);
+        sessionOf(f.im).users.knownUsers.insert(u"13"_s, person(u"13"_s, u"Alice"_s, u"200"_s));
+        sessionOf(f.im).users.friendIds[u"7"_s] = {u"11"_s, u"12"_s, u"13"_s, u"404"_s};
+        keptOf(f.im).remarks[u"7"_s] = {{u"11"_s, u"Boss"_s}};
         f.im->setContactSearchQuery(query);
         QStringList got;
         for (const User &u : f.im->filteredContacts())

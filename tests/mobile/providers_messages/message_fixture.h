@@ -5,6 +5,7 @@
 #include "mobile/models/clock.h"
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/provider_probe.h"
 #include "support/await_task.h"
 #include "support/fake_secret_store.h"
 #include "support/fake_server.h"
@@ -180,7 +181,7 @@ public:
         QVERIFY(result.succeeded());
         QCOMPARE(*result.value, std::nullopt);
         if (!credentials.contains(QStringLiteral("provider")))
-            QTRY_VERIFY(im->socketUp);
+            QTRY_VERIFY(im->socketUp());
         settle();
         server->clearLog();
     }
@@ -197,7 +198,7 @@ public:
 
     std::optional<Chat> chat(const QString &id) const
     {
-        for (const Chat &c : im->_chats) {
+        for (const Chat &c : sessionOf(im).chats.list) {
             if (c.id == id)
                 return c;
         }

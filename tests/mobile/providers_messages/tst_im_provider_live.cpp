@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "message_fixture.h"
 
 #include <QSignalSpy>
@@ -124,11 +125,11 @@ private slots:
             QCOMPARE(_s->chat(_chat)->lastMessage->id, msgId(10));
             QCOMPARE(_s->chat(_chat)->isArchived, archived && !unarchive);
         }
-        QCOMPARE(im().incomingNoticeList.size(), notices);
+        QCOMPARE(sessionOf(im()).chats.incomingNoticeList.size(), notices);
         if (notices) {
-            QCOMPARE(im().incomingNoticeList.first().messageId, msgId(10));
-            QCOMPARE(im().incomingNoticeList.first().conversationId, _chat);
-            QCOMPARE(im().incomingNoticeList.first().preview, QStringLiteral("来了"));
+            QCOMPARE(sessionOf(im()).chats.incomingNoticeList.first().messageId, msgId(10));
+            QCOMPARE(sessionOf(im()).chats.incomingNoticeList.first().conversationId, _chat);
+            QCOMPARE(sessionOf(im()).chats.incomingNoticeList.first().preview, QStringLiteral("来了"));
         }
         QCOMPARE(_s->server->count(kPost, readPath(_chat)) > 0, readReport);
         QCOMPARE(_s->server->count(kGet, kChatsPath) > 0, listFetch);
@@ -148,8 +149,8 @@ private slots:
         _s->pushFrame(messageFrame(_chat, Msg{msgId(11), 11}));
         QTRY_COMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(11)});
         QCOMPARE(_s->chat(_chat)->unreadCount, 1);
-        QCOMPARE(im().incomingNoticeList.size(), 1);
-        QCOMPARE(im().incomingNoticeList.first().messageId, msgId(11));
+        QCOMPARE(sessionOf(im()).chats.incomingNoticeList.size(), 1);
+        QCOMPARE(sessionOf(im()).chats.incomingNoticeList.first().messageId, msgId(11));
     }
 
     void noticeOfADeletedMessageGoes()
@@ -157,10 +158,10 @@ private slots:
         _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
         im().setViewingChat(_other);
         _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
-        QTRY_COMPARE(im().incomingNoticeList.size(), 1);
+        QTRY_COMPARE(sessionOf(im()).chats.incomingNoticeList.size(), 1);
         _s->pushFrame({{"type", "message_deleted"}, {"conversation_id", _chat},
             {"message_ids", QJsonArray{msgId(10), QJsonValue(), ""}}, {"scope", "everyone"}});
-        QTRY_VERIFY(im().incomingNoticeList.isEmpty());
+        QTRY_VERIFY(sessionOf(im()).chats.incomingNoticeList.isEmpty());
         QVERIFY(im().messagesForChat(_chat).isEmpty());
         QVERIFY(im()._isHiddenMessage(_chat, msgId(10)));
         // A deletion for everyone also fetches the list.
@@ -195,9 +196,9 @@ private slots:
         while (clock.elapsed() < checkAt)
             QTest::qWait(5);
         QCOMPARE(_s->chat(_chat)->isTyping, typingThen);
-        QCOMPARE(im().typingUsers.contains(_chat), typingThen);
+        QCOMPARE(sessionOf(im()).chats.typingUsers.contains(_chat), typingThen);
         QTRY_VERIFY_WITH_TIMEOUT(!_s->chat(_chat)->isTyping, 1000);
-        QVERIFY(im().typingTimers.isEmpty());
+        QVERIFY(sessionOf(im()).chats.typingTimers.empty());
     }
 
     void typingIgnored_data()
@@ -215,7 +216,7 @@ private slots:
         _s->signIn({ConversationRow{_chat}});
         im()._applyLiveTyping(chat, user, true);
         QVERIFY(!_s->chat(_chat)->isTyping);
-        QVERIFY(im().typingTimers.isEmpty());
+        QVERIFY(sessionOf(im()).chats.typingTimers.empty());
     }
 
     void typingFrameGoesOutOnlyOnTheOwnBackend_data()
@@ -230,7 +231,7 @@ private slots:
         QFETCH(QString, provider);
         QFETCH(bool, sent);
         _s->signIn({ConversationRow{_chat}}, QJsonObject{{"provider", provider}});
-        QTRY_VERIFY(im().socketUp);
+        QTRY_VERIFY(im().socketUp());
         im().notifyTyping(_chat, true);
         const int socket = _s->server->sockets().first();
         if (sent) {
@@ -264,10 +265,10 @@ private slots:
         QFETCH(bool, ownRead);
         QFETCH(bool, pageFetched);
         _s->signIn({ConversationRow{_chat, group}});
-        im().readReceiptsOn = receiptsOn;
+        keptOf(im()).settings.readReceiptsOn = receiptsOn;
         Message theirs = ownMessage(_chat, msgId(2), 2, MessageStatus::sent);
         theirs.senderId = kPeer;
-        im()._messages.insert(_chat,
+        sessionOf(im()).messages.byChat.insert(_chat,
             {ownMessage(_chat, msgId(1), 1, MessageStatus::sent), theirs,
                 ownMessage(_chat, msgId(3), 3, MessageStatus::delivered)});
         const QString messages = QStringLiteral("/api/v1/conversations/") + _chat + "/messages";
@@ -305,20 +306,20 @@ private slots:
         User known;
         known.id = QStringLiteral("42");
         known.isOnline = !isOnline;
-        im().knownUsers.insert(known.id, known);
-        im().onlineIds.insert(QStringLiteral("42"));
+        sessionOf(im()).users.knownUsers.insert(known.id, known);
+        sessionOf(im()).users.onlineIds.insert(QStringLiteral("42"));
         const QDateTime now = QDateTime::currentDateTime();
         ScopedClock clock(now);
         _s->pushFrame({{"type", "presence"}, {"user_id", userId}, {"online", online}});
         _s->settle(100);
         if (id == kMe) {
-            QVERIFY(!im().onlineIds.contains(kMe));
+            QVERIFY(!sessionOf(im()).users.onlineIds.contains(kMe));
             return;
         }
-        QCOMPARE(im().onlineIds.contains(id), isOnline);
-        QCOMPARE(im().knownUsers.value(id).isOnline, isOnline);
+        QCOMPARE(sessionOf(im()).users.onlineIds.contains(id), isOnline);
+        QCOMPARE(sessionOf(im()).users.knownUsers.value(id).isOnline, isOnline);
         if (!isOnline)
-            QCOMPARE(im().knownUsers.value(id).lastSeen, std::optional(now));
+            QCOMPARE(sessionOf(im()).users.knownUsers.value(id).lastSeen, std::optional(now));
     }
 
     void framesThatAreNotObjectsAreIgnored()
@@ -334,36 +335,36 @@ private slots:
                 + QStringLiteral(R"(","type":"bad"}})")));
         QVERIFY(_s->server->pushTo(socket, good));
         QTRY_COMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(10)});
-        QVERIFY(im().signedIn);
+        QVERIFY(im().signedIn());
     }
 
     void otherBackendsApplyOnlyKicked()
     {
         _s->signIn({ConversationRow{_chat}}, QJsonObject{{"provider", "tencent"}});
-        QTRY_VERIFY(im().socketUp);
+        QTRY_VERIFY(im().socketUp());
         _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
         _s->settle(100);
         QVERIFY(im().messagesForChat(_chat).isEmpty());
         _s->pushFrame({{"type", "kicked"}});
-        QTRY_VERIFY(!im().signedIn);
+        QTRY_VERIFY(!im().signedIn());
         QCOMPARE(im().takeSessionNotice(), std::optional(QStringLiteral("账号已在其他设备登录")));
     }
 
     void conversationRemoved()
     {
         _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
-        im()._messages.insert(_chat, {ownMessage(_chat, msgId(1), 1, MessageStatus::sent)});
-        im().olderMessageIds[_chat].insert(msgId(1));
-        im().historyAtStart.insert(_chat);
-        im().hiddenMessageIds[_chat].insert(msgId(2));
-        QCoro::waitFor(ChatHistoryStore::save(kMe, _chat, im()._messages.value(_chat)));
+        sessionOf(im()).messages.byChat.insert(_chat, {ownMessage(_chat, msgId(1), 1, MessageStatus::sent)});
+        sessionOf(im()).messages.olderMessageIds[_chat].insert(msgId(1));
+        sessionOf(im()).messages.historyAtStart.insert(_chat);
+        sessionOf(im()).messages.hiddenMessageIds[_chat].insert(msgId(2));
+        QCoro::waitFor(ChatHistoryStore::save(kMe, _chat, sessionOf(im()).messages.byChat.value(_chat)));
         _s->pushFrame({{"type", "conversation_removed"}, {"conversation_id", _chat}});
         QTRY_VERIFY(!_s->chat(_chat));
         QVERIFY(_s->chat(_other));
-        QVERIFY(!im()._messages.contains(_chat));
-        QVERIFY(!im().olderMessageIds.contains(_chat));
-        QVERIFY(!im().historyAtStart.contains(_chat));
-        QVERIFY(!im().hiddenMessageIds.contains(_chat));
+        QVERIFY(!sessionOf(im()).messages.byChat.contains(_chat));
+        QVERIFY(!sessionOf(im()).messages.olderMessageIds.contains(_chat));
+        QVERIFY(!sessionOf(im()).messages.historyAtStart.contains(_chat));
+        QVERIFY(!sessionOf(im()).messages.hiddenMessageIds.contains(_chat));
         QTRY_VERIFY(_s->stored(_chat).isEmpty());
     }
 
@@ -398,16 +399,16 @@ private slots:
     void reconnectsAfterASessionCheck()
     {
         _s->signIn({ConversationRow{_chat}});
-        const int connects = im().socketConnects;
-        const int attempt = im().socketGeneration;
+        const int connects = keptOf(im()).socketConnects;
+        const int attempt = im().socketGeneration();
         _s->server->closeAll();
-        QTRY_VERIFY(!im().socketUp);
+        QTRY_VERIFY(!im().socketUp());
         QCOMPARE(_s->server->count(kGet, kMePath), 0);
-        QTRY_VERIFY(im().socketUp);
+        QTRY_VERIFY(im().socketUp());
         QCOMPARE(_s->server->count(kGet, kMePath), 1);
         QCOMPARE(_s->server->requests().first().path, kMePath);
-        QCOMPARE(im().socketConnects, connects + 1);
-        QCOMPARE(im().socketGeneration, attempt + 1);
+        QCOMPARE(keptOf(im()).socketConnects, connects + 1);
+        QCOMPARE(im().socketGeneration(), attempt + 1);
         // The list is fetched again once the socket is back.
         QTRY_VERIFY(_s->server->count(kGet, kChatsPath) > 0);
     }
@@ -416,18 +417,18 @@ private slots:
     void dropIsHandledOncePerAttempt()
     {
         _s->signIn({});
-        const int attempt = im().socketGeneration;
-        const int connects = im().socketConnects;
+        const int attempt = im().socketGeneration();
+        const int connects = keptOf(im()).socketConnects;
         im()._onSocketDrop(attempt - 1);
-        QVERIFY(im().socketUp);
+        QVERIFY(im().socketUp());
         im()._onSocketDrop(attempt);
         im()._onSocketDrop(attempt);
-        QVERIFY(!im().socketUp);
-        QTRY_VERIFY(im().socketUp);
+        QVERIFY(!im().socketUp());
+        QTRY_VERIFY(im().socketUp());
         _s->settle(300);
         QCOMPARE(_s->server->count(kGet, kMePath), 1);
-        QCOMPARE(im().socketConnects, connects + 1);
-        QCOMPARE(im().socketGeneration, attempt + 1);
+        QCOMPARE(keptOf(im()).socketConnects, connects + 1);
+        QCOMPARE(im().socketGeneration(), attempt + 1);
     }
 
     // During the session check before a reconnect, something else takes over the socket: the check's
@@ -453,25 +454,25 @@ private slots:
         QTRY_COMPARE(_s->server->count(kGet, kMePath), 1);
         if (meanwhile == QLatin1String("connect")) {
             im()._connectSocket();
-            QTRY_VERIFY(im().socketUp);
+            QTRY_VERIFY(im().socketUp());
         } else if (meanwhile != QLatin1String("kick")) {
             im().logout();
             if (meanwhile == QLatin1String("relogin")) {
                 _s->signIn({});
             }
         }
-        const int connects = im().socketConnects;
-        const int attempt = im().socketGeneration;
+        const int connects = keptOf(im()).socketConnects;
+        const int attempt = im().socketGeneration();
         _s->settle(600);
-        QCOMPARE(im().socketConnects, connects);
+        QCOMPARE(keptOf(im()).socketConnects, connects);
         // Only the sign-out that the kick answer starts may still retire the attempt.
         if (meanwhile != QLatin1String("kick"))
-            QCOMPARE(im().socketGeneration, attempt);
+            QCOMPARE(im().socketGeneration(), attempt);
         const bool up = meanwhile == QLatin1String("connect") || meanwhile == QLatin1String("relogin");
-        QCOMPARE(im().socketUp, up);
+        QCOMPARE(im().socketUp(), up);
         QTRY_COMPARE(_s->server->sockets().size(), up ? 1 : 0);
         if (meanwhile == QLatin1String("kick"))
-            QVERIFY(!im().signedIn);
+            QVERIFY(!im().signedIn());
     }
 
     void noReconnectAfterSignOut()
@@ -481,7 +482,7 @@ private slots:
         _s->settle(400);
         QCOMPARE(_s->server->count(kGet, kMePath), 0);
         QVERIFY(_s->server->sockets().isEmpty());
-        QVERIFY(!im().socketUp);
+        QVERIFY(!im().socketUp());
     }
 };
 

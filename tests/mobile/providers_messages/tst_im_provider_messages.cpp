@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "message_fixture.h"
 
 #include <QRegularExpression>
@@ -98,14 +99,14 @@ private slots:
             const bool older = entry.startsWith(QLatin1String("older:"));
             if (older) {
                 entry.remove(0, 6);
-                im().olderMessageIds[_chat].insert(entry.section('@', 0, 0));
+                sessionOf(im()).messages.olderMessageIds[_chat].insert(entry.section('@', 0, 0));
             }
             list.append(local(_chat, entry.section('@', 0, 0), entry.section('@', 1).toInt(),
                 QStringLiteral("text ") + entry.section('@', 0, 0).right(3)));
         }
-        im()._messages.insert(_chat, list);
+        sessionOf(im()).messages.byChat.insert(_chat, list);
         for (const QString &h : hidden)
-            im().hiddenMessageIds[_chat].insert(h);
+            sessionOf(im()).messages.hiddenMessageIds[_chat].insert(h);
         QList<Msg> answer;
         for (const QString &entry : fetched) {
             Msg m{entry.section('@', 0, 0), entry.section('@', 1).section('=', 0, 0).toInt()};
@@ -134,7 +135,7 @@ private slots:
     void failedFetchLeavesMemory()
     {
         QFETCH(QJsonValue, answer);
-        im()._messages.insert(_chat, {local(_chat, msgId(1), 1)});
+        sessionOf(im()).messages.byChat.insert(_chat, {local(_chat, msgId(1), 1)});
         _s->answer(kGet, messagesPath(_chat), answer);
         testing::awaitTask(im().refreshMessages(_chat));
         QCOMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(1)});
@@ -175,9 +176,9 @@ private slots:
         QList<Message> list;
         for (int i = 0; i < current.size(); ++i)
             list.append(local(_chat, current[i], 1000 + i));
-        im()._messages.insert(_chat, list);
+        sessionOf(im()).messages.byChat.insert(_chat, list);
         for (const QString &h : hidden)
-            im().hiddenMessageIds[_chat].insert(h);
+            sessionOf(im()).messages.hiddenMessageIds[_chat].insert(h);
         if (pageFirst > 0) {
             // "full page already known" sends the one known message 50 times' worth: a page of 50
             // whose every id is in the list.
@@ -189,7 +190,7 @@ private slots:
         const auto result = testing::awaitTask(im().loadOlderMessages(_chat));
         QCOMPARE(result.value->added, added);
         QCOMPARE(result.value->error, std::nullopt);
-        QCOMPARE(im().historyAtStart.contains(_chat), atStart);
+        QCOMPARE(sessionOf(im()).messages.historyAtStart.contains(_chat), atStart);
         const auto requests = _s->server->requests(kGet, messagesPath(_chat));
         QCOMPARE(requests.size(), before.isEmpty() ? 0 : 1);
         if (!before.isEmpty())
@@ -198,7 +199,7 @@ private slots:
         QCOMPARE(after.size(), list.size() + added);
         QVERIFY(std::is_sorted(after.cbegin(), after.cend(),
             [](const Message &l, const Message &r) { return l.createdAt < r.createdAt; }));
-        QCOMPARE(im().olderMessageIds.value(_chat).size(), added);
+        QCOMPARE(sessionOf(im()).messages.olderMessageIds.value(_chat).size(), added);
 
         // Once at the start, nothing more is asked.
         if (atStart) {
@@ -218,7 +219,7 @@ private slots:
     void olderPageFailure()
     {
         QFETCH(bool, serverText);
-        im()._messages.insert(_chat, {local(_chat, msgId(500), 1)});
+        sessionOf(im()).messages.byChat.insert(_chat, {local(_chat, msgId(500), 1)});
         if (serverText)
             _s->refuse(kGet, messagesPath(_chat), QStringLiteral("没有权限"));
         else
@@ -227,12 +228,12 @@ private slots:
         QCOMPARE(result.value->added, 0);
         QCOMPARE(result.value->error,
             serverText ? QStringLiteral("没有权限") : QStringLiteral("无法加载更早的消息"));
-        QVERIFY(!im().historyAtStart.contains(_chat));
+        QVERIFY(!sessionOf(im()).messages.historyAtStart.contains(_chat));
     }
 
     void pagedBackMessagesSurviveTheNewestPage()
     {
-        im()._messages.insert(_chat, {local(_chat, msgId(95), 95), local(_chat, msgId(300), 300)});
+        sessionOf(im()).messages.byChat.insert(_chat, {local(_chat, msgId(95), 95), local(_chat, msgId(300), 300)});
         _s->answer(kGet, messagesPath(_chat), page(_chat, run(40, 50, 40)));
         QCOMPARE(testing::awaitTask(im().loadOlderMessages(_chat)).value->added, 50);
         _s->answer(kGet, messagesPath(_chat), page(_chat, run(1, 30, 1)));
@@ -348,7 +349,7 @@ private slots:
         _s->settle(150);
         QCOMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(80)});
         QCOMPARE(_s->chat(_chat)->unreadCount, 0);
-        QVERIFY(im().incomingNoticeList.isEmpty());
+        QVERIFY(sessionOf(im()).chats.incomingNoticeList.isEmpty());
     }
 
     void sendMedia_data()
@@ -544,7 +545,7 @@ private slots:
         profile.muteAll = muteAll;
         profile.members = {GroupMember{
             kMe, myRole == 2 ? GroupMemberRole::admin : GroupMemberRole::member, QString(), memberMuted}};
-        im()._groupProfiles.insert(id, profile);
+        sessionOf(im()).groups.profiles.insert(id, profile);
         QCOMPARE(im().canSendMessage(id), canSend);
         if (canSend)
             return;
@@ -569,8 +570,8 @@ private slots:
         const QString target = msgId(2);
         Message quoting = local(_chat, msgId(3), 3);
         quoting.reply = ReplyPreview{target, MessageType::text, QStringLiteral("secret"), false};
-        im()._messages.insert(_chat, {local(_chat, msgId(1), 1), local(_chat, target, 2), quoting});
-        im()._chats[0] = im()._chats[0].copyWith({.lastMessage = local(_chat, target, 2)});
+        sessionOf(im()).messages.byChat.insert(_chat, {local(_chat, msgId(1), 1), local(_chat, target, 2), quoting});
+        sessionOf(im()).chats.list[0] = sessionOf(im()).chats.list[0].copyWith({.lastMessage = local(_chat, target, 2)});
         const QString path = messagesPath(_chat) + "/" + target + "/recall";
         if (accepted)
             _s->answer(kPost, path, QJsonValue());
@@ -613,7 +614,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(QVariant, expected);
         QFETCH(bool, hidden);
-        im()._messages.insert(_chat, {local(_chat, msgId(1), 1), local(_chat, msgId(2), 2)});
+        sessionOf(im()).messages.byChat.insert(_chat, {local(_chat, msgId(1), 1), local(_chat, msgId(2), 2)});
         const QString path = messagesPath(_chat) + "/delete";
         if (accepted)
             _s->answer(kPost, path, QJsonValue());
@@ -650,20 +651,20 @@ private slots:
     {
         testing::awaitTask(im().deleteMessagesLocally(_chat, {msgId(7)}));
         im().logout();
-        QVERIFY(im().hiddenMessageIds.isEmpty());
+        QVERIFY(sessionOf(im()).messages.hiddenMessageIds.isEmpty());
         _s->signIn({ConversationRow{_chat}});
         QVERIFY(im()._isHiddenMessage(_chat, msgId(7)));
     }
 
     void signOutDropsMessageState()
     {
-        im()._messages.insert(_chat, {local(_chat, msgId(1), 1)});
-        im().olderMessageIds[_chat].insert(msgId(1));
-        im().historyAtStart.insert(_chat);
+        sessionOf(im()).messages.byChat.insert(_chat, {local(_chat, msgId(1), 1)});
+        sessionOf(im()).messages.olderMessageIds[_chat].insert(msgId(1));
+        sessionOf(im()).messages.historyAtStart.insert(_chat);
         im().logout();
-        QVERIFY(im()._messages.isEmpty());
-        QVERIFY(im().olderMessageIds.isEmpty());
-        QVERIFY(im().historyAtStart.isEmpty());
+        QVERIFY(sessionOf(im()).messages.byChat.isEmpty());
+        QVERIFY(sessionOf(im()).messages.olderMessageIds.isEmpty());
+        QVERIFY(sessionOf(im()).messages.historyAtStart.isEmpty());
     }
 
     // An answer that arrives after sign-out writes nothing into the next session.
@@ -675,7 +676,7 @@ private slots:
         testing::detail::capture(im().refreshMessages(_chat), pending);
         im().logout();
         QTRY_VERIFY(pending->finished);
-        QVERIFY(im()._messages.isEmpty());
+        QVERIFY(sessionOf(im()).messages.byChat.isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "mobile/core/io/session_store.h"
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/provider_probe.h"
 #include "support/await_task.h"
 #include "support/fake_backend.h"
 #include "support/fake_secret_store.h"
@@ -21,7 +22,7 @@ QStringList idsOf(const QList<Message> &list)
 
 std::optional<Chat> chatOf(const ImProvider &im, const QString &id)
 {
-    for (const Chat &c : im._chats) {
+    for (const Chat &c : sessionOf(im).chats.list) {
         if (c.id == id)
             return c;
     }
@@ -46,7 +47,7 @@ class TstImProviderTwoUsers : public QObject {
         const auto result = testing::awaitTask(im.login(username, QStringLiteral("123456")));
         QVERIFY(result.succeeded());
         QCOMPARE(*result.value, std::nullopt);
-        QTRY_VERIFY(im.socketUp);
+        QTRY_VERIFY(im.socketUp());
     }
 
 private slots:
@@ -98,27 +99,27 @@ private slots:
         QCOMPARE(_bob->messagesForChat(_chat).first().content, QStringLiteral("你好"));
         QTRY_COMPARE(chatOf(*_bob, _chat)->unreadCount, 1);
         QCOMPARE(chatOf(*_bob, _chat)->lastMessage->content, QStringLiteral("你好"));
-        QCOMPARE(_bob->incomingNoticeList.size(), 1);
-        QCOMPARE(_bob->incomingNoticeList.first().preview, QStringLiteral("你好"));
+        QCOMPARE(sessionOf(_bob).chats.incomingNoticeList.size(), 1);
+        QCOMPARE(sessionOf(_bob).chats.incomingNoticeList.first().preview, QStringLiteral("你好"));
         QCOMPARE(idsOf(_alice->messagesForChat(_chat)), QStringList{first});
 
         // Bob opens the conversation; Alice sees her message read.
         _bob->setViewingChat(_chat);
         testing::awaitTask(_bob->openChat(_chat));
         QCOMPARE(chatOf(*_bob, _chat)->unreadCount, 0);
-        QVERIFY(_bob->incomingNoticeList.isEmpty());
+        QVERIFY(sessionOf(_bob).chats.incomingNoticeList.isEmpty());
         QTRY_COMPARE(_alice->messagesForChat(_chat).first().status, MessageStatus::read);
 
         // Both sockets drop; what is sent meanwhile arrives once, after the reconnect, as an open
         // conversation view fetches it when the connection count moves.
-        const int aliceConnects = _alice->socketConnects;
-        const int bobConnects = _bob->socketConnects;
+        const int aliceConnects = keptOf(_alice).socketConnects;
+        const int bobConnects = keptOf(_bob).socketConnects;
         _backend->dropAllSockets();
-        QTRY_VERIFY(!_bob->socketUp);
+        QTRY_VERIFY(!_bob->socketUp());
         const QString offline = _backend->postMessageAs(_aliceId, _chat, QStringLiteral("掉线时"));
-        QTRY_VERIFY(_bob->socketUp && _alice->socketUp);
-        QCOMPARE(_bob->socketConnects, bobConnects + 1);
-        QCOMPARE(_alice->socketConnects, aliceConnects + 1);
+        QTRY_VERIFY(_bob->socketUp() && _alice->socketUp());
+        QCOMPARE(keptOf(_bob).socketConnects, bobConnects + 1);
+        QCOMPARE(keptOf(_alice).socketConnects, aliceConnects + 1);
         testing::awaitTask(_bob->refreshMessages(_chat));
         testing::awaitTask(_alice->refreshMessages(_chat));
         QCOMPARE(idsOf(_bob->messagesForChat(_chat)), (QStringList{first, offline}));

@@ -18,8 +18,11 @@ using testing::awaitTask;
 
 Q_DECLARE_METATYPE(FakeReply)
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(ApiException::Kind)
 
 namespace {
+using Kind = ApiException::Kind;
 const QString kSign = QStringLiteral("/api/v1/upload/sign");
 const QString kImage = QStringLiteral("/api/v1/upload/image");
 const QString kFile = QStringLiteral("/api/v1/upload/file");
@@ -74,40 +77,56 @@ private slots:
         QTest::addColumn<bool>("succeeds");
         QTest::addColumn<QJsonValue>("data");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<std::optional<qint64>>("code");
         const QJsonValue none(QJsonValue::Undefined);
+        const std::optional<qint64> noCode;
+        const Kind ok = Kind::Local; // not looked at for a success
 
-        QTest::newRow("code 0 without data") << FakeReply::ok() << true << none << QString();
+        QTest::newRow("code 0 without data") << FakeReply::ok() << true << none << QString() << ok << noCode;
         QTest::newRow("code 0 with object") << FakeReply::ok(QJsonObject{{"id", "7"}}) << true
-                                            << QJsonValue(QJsonObject{{"id", "7"}}) << QString();
-        QTest::newRow("code 0 with list")
-            << FakeReply::ok(QJsonArray{1, 2}) << true << QJsonValue(QJsonArray{1, 2}) << QString();
-        QTest::newRow("code 0 with null data")
-            << FakeReply::ok(QJsonValue::Null) << true << QJsonValue(QJsonValue::Null) << QString();
+                                            << QJsonValue(QJsonObject{{"id", "7"}}) << QString() << ok << noCode;
+        QTest::newRow("code 0 with list") << FakeReply::ok(QJsonArray{1, 2}) << true
+                                          << QJsonValue(QJsonArray{1, 2}) << QString() << ok << noCode;
+        QTest::newRow("code 0 with null data") << FakeReply::ok(QJsonValue::Null) << true
+                                               << QJsonValue(QJsonValue::Null) << QString() << ok << noCode;
         QTest::newRow("code 0.0 as a fraction")
             << FakeReply::raw(R"({"code":0.0,"data":5})", "application/json") << true << QJsonValue(5)
-            << QString();
-        QTest::newRow("HTTP 500 carrying code 0")
-            << FakeReply::ok(QJsonValue(true)).withStatus(500) << true << QJsonValue(true) << QString();
+            << QString() << ok << noCode;
+        QTest::newRow("HTTP 500 carrying code 0") << FakeReply::ok(QJsonValue(true)).withStatus(500) << true
+                                                  << QJsonValue(true) << QString() << ok << noCode;
         QTest::newRow("code \"0\" as text with message")
-            << FakeReply::json(obj(R"({"code":"0","message":"不对"})")) << false << none << "不对";
+            << FakeReply::json(obj(R"({"code":"0","message":"不对"})")) << false << none << "不对"
+            << Kind::Refused << noCode;
         QTest::newRow("code \"0\" as text without message")
-            << FakeReply::json(obj(R"({"code":"0","data":1})")) << false << none << "请求失败";
-        QTest::newRow("code missing") << FakeReply::json(obj(R"({"data":1})")) << false << none << "请求失败";
-        QTest::newRow("code 1 with message")
-            << FakeReply::fail(1, QString("余额不足")) << false << none << "余额不足";
-        QTest::newRow("code 1 without message")
-            << FakeReply::fail(1, std::nullopt) << false << none << "请求失败";
-        QTest::newRow("code 1 with empty message") << FakeReply::fail(1, QString("")) << false << none << "";
+            << FakeReply::json(obj(R"({"code":"0","data":1})")) << false << none << "请求失败"
+            << Kind::Refused << noCode;
+        QTest::newRow("code missing")
+            << FakeReply::json(obj(R"({"data":1})")) << false << none << "请求失败" << Kind::Refused << noCode;
+        QTest::newRow("code 1 with message") << FakeReply::fail(1, QString("余额不足")) << false << none
+                                             << "余额不足" << Kind::Refused << std::optional<qint64>(1);
+        QTest::newRow("code 1 without message") << FakeReply::fail(1, std::nullopt) << false << none
+                                                << "请求失败" << Kind::Refused << std::optional<qint64>(1);
+        QTest::newRow("code 1 with empty message") << FakeReply::fail(1, QString("")) << false << none << ""
+                                                   << Kind::Refused << std::optional<qint64>(1);
+        QTest::newRow("negative code") << FakeReply::fail(-3, QString("x")) << false << none << "x"
+                                       << Kind::Refused << std::optional<qint64>(-3);
+        QTest::newRow("fractional code") << FakeReply::json(obj(R"({"code":1.5,"message":"x"})")) << false
+                                         << none << "x" << Kind::Refused << noCode;
+        QTest::newRow("code beyond 64 bits") << FakeReply::json(obj(R"({"code":1e30,"message":"x"})"))
+                                             << false << none << "x" << Kind::Refused << noCode;
         QTest::newRow("HTTP 404 envelope")
-            << FakeReply::fail(404, QString("用户不存在")).withStatus(404) << false << none << "用户不存在";
-        QTest::newRow("HTML page with 200") << FakeReply::raw("<html><body>Bad gateway</body></html>",
-            "text/html") << false << none << "服务器响应异常";
+            << FakeReply::fail(404, QString("用户不存在")).withStatus(404) << false << none << "用户不存在"
+            << Kind::Refused << std::optional<qint64>(404);
+        QTest::newRow("HTML page with 200")
+            << FakeReply::raw("<html><body>Bad gateway</body></html>", "text/html") << false << none
+            << "服务器响应异常" << Kind::Malformed << noCode;
         QTest::newRow("JSON list") << FakeReply::json(QJsonArray{QJsonObject{{"code", 0}}}) << false << none
-                                   << "服务器响应异常";
+                                   << "服务器响应异常" << Kind::Malformed << noCode;
         QTest::newRow("JSON text") << FakeReply::raw("\"ok\"", "application/json") << false << none
-                                   << "服务器响应异常";
+                                   << "服务器响应异常" << Kind::Malformed << noCode;
         QTest::newRow("empty body") << FakeReply::raw("", "application/json") << false << none
-                                    << "服务器响应异常";
+                                    << "服务器响应异常" << Kind::Malformed << noCode;
     }
 
     void envelope()
@@ -116,6 +135,8 @@ private slots:
         QFETCH(bool, succeeds);
         QFETCH(QJsonValue, data);
         QFETCH(QString, error);
+        QFETCH(Kind, kind);
+        QFETCH(std::optional<qint64>, code);
         server->on("GET", "/api/v1/thing", reply);
 
         const auto out = awaitTask(client->get("/api/v1/thing"));
@@ -127,6 +148,8 @@ private slots:
         } else {
             QVERIFY(out.apiError);
             QCOMPARE(*out.apiError, error);
+            QCOMPARE(out.apiKind, std::optional<Kind>(kind));
+            QCOMPARE(out.apiCode, code);
         }
     }
 
@@ -247,6 +270,7 @@ private slots:
 
         const auto out = awaitTask(client->post("/api/v1/auth/login", {{"username", "a"}}));
         QCOMPARE(apiFailure(out), QString("无法连接服务器"));
+        QCOMPARE(out.apiKind, std::optional<Kind>(Kind::Transport));
     }
 
     void deadlineCannotConnect_data()
@@ -266,6 +290,7 @@ private slots:
         clock.start();
         const auto out = awaitTask(client->get("/api/v1/slow"));
         QCOMPARE(apiFailure(out), QString("无法连接服务器"));
+        QCOMPARE(out.apiKind, std::optional<Kind>(Kind::Timeout));
         QVERIFY(clock.elapsed() >= 150);
         QVERIFY(clock.elapsed() < 2000);
     }
@@ -497,20 +522,22 @@ private slots:
         QTest::addColumn<QJsonObject>("signature");
         QTest::addColumn<FakeReply>("putReply");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<Kind>("kind");
         const QString putUrl = "PUTURL";
         QTest::newRow("upload_url without url") << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}}
-                                                << FakeReply::raw({}, {}, 200) << "上传失败";
+                                                << FakeReply::raw({}, {}, 200) << "上传失败" << Kind::Malformed;
         QTest::newRow("url not text") << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}, {"url", 5}}
-                                      << FakeReply::raw({}, {}, 200) << "上传失败";
+                                      << FakeReply::raw({}, {}, 200) << "上传失败" << Kind::Malformed;
         QTest::newRow("PUT answers 403")
             << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}, {"url", "https://cdn/x"}}
-            << FakeReply::raw("<Error>AccessDenied</Error>", "application/xml", 403) << "上传失败";
+            << FakeReply::raw("<Error>AccessDenied</Error>", "application/xml", 403) << "上传失败"
+            << Kind::Refused;
         QTest::newRow("PUT answers 304")
             << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}, {"url", "https://cdn/x"}}
-            << FakeReply::raw({}, {}, 304) << "上传失败";
+            << FakeReply::raw({}, {}, 304) << "上传失败" << Kind::Refused;
         QTest::newRow("PUT never answers")
             << QJsonObject{{"mode", "put"}, {"upload_url", putUrl}, {"url", "https://cdn/x"}}
-            << FakeReply::noAnswer() << "上传失败";
+            << FakeReply::noAnswer() << "上传失败" << Kind::Timeout;
     }
 
     // A failed direct upload is final: the file is not sent again as multipart.
@@ -519,6 +546,7 @@ private slots:
         QFETCH(QJsonObject, signature);
         QFETCH(FakeReply, putReply);
         QFETCH(QString, error);
+        QFETCH(Kind, kind);
         ApiClient::uploadTimeout = 300ms;
         signature["upload_url"] = server->baseUrl() + "/signed/put";
         server->on("POST", kSign, FakeReply::ok(signature));
@@ -527,6 +555,7 @@ private slots:
 
         const auto out = awaitTask(client->upload(kImage, "a.jpg", "bytes"));
         QCOMPARE(apiFailure(out), QString(error));
+        QCOMPARE(out.apiKind, std::optional<Kind>(kind));
         QCOMPARE(server->count("POST", kImage), 0);
     }
 
@@ -540,6 +569,7 @@ private slots:
             FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", closed}, {"url", "https://cdn/x"}}));
         const auto out = awaitTask(client->upload(kFile, "a.txt", "bytes"));
         QCOMPARE(apiFailure(out), QString("无法连接服务器"));
+        QCOMPARE(out.apiKind, std::optional<Kind>(Kind::Transport));
     }
 
     void multipartFallback_data()
@@ -608,21 +638,30 @@ private slots:
     {
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("error");
-        QTest::newRow("data not an object") << FakeReply::ok("https://cdn/x") << "上传失败";
-        QTest::newRow("no data") << FakeReply::ok() << "上传失败";
-        QTest::newRow("refusal with message")
-            << FakeReply::fail(415, QString("不支持的类型")) << "不支持的类型";
-        QTest::newRow("refusal without message") << FakeReply::fail(415, std::nullopt) << "上传失败";
-        QTest::newRow("HTML answer") << FakeReply::raw("<html/>", "text/html", 502) << "服务器响应异常";
-        QTest::newRow("signed in elsewhere")
-            << FakeReply::fail(401, QString("账号已在其他设备登录")) << "账号已在其他设备登录";
-        QTest::newRow("never answers") << FakeReply::noAnswer() << "上传失败";
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<std::optional<qint64>>("code");
+        const std::optional<qint64> noCode;
+        QTest::newRow("data not an object")
+            << FakeReply::ok("https://cdn/x") << "上传失败" << Kind::Malformed << noCode;
+        QTest::newRow("no data") << FakeReply::ok() << "上传失败" << Kind::Malformed << noCode;
+        QTest::newRow("refusal with message") << FakeReply::fail(415, QString("不支持的类型")) << "不支持的类型"
+                                              << Kind::Refused << std::optional<qint64>(415);
+        QTest::newRow("refusal without message") << FakeReply::fail(415, std::nullopt) << "上传失败"
+                                                 << Kind::Refused << std::optional<qint64>(415);
+        QTest::newRow("HTML answer") << FakeReply::raw("<html/>", "text/html", 502) << "服务器响应异常"
+                                     << Kind::Malformed << noCode;
+        QTest::newRow("signed in elsewhere") << FakeReply::fail(401, QString("账号已在其他设备登录"))
+                                             << "账号已在其他设备登录" << Kind::Refused
+                                             << std::optional<qint64>(401);
+        QTest::newRow("never answers") << FakeReply::noAnswer() << "上传失败" << Kind::Timeout << noCode;
     }
 
     void multipartAnswers()
     {
         QFETCH(FakeReply, reply);
         QFETCH(QString, error);
+        QFETCH(Kind, kind);
+        QFETCH(std::optional<qint64>, code);
         ApiClient::uploadTimeout = 300ms;
         server->on("POST", kSign, FakeReply::ok());
         server->on("POST", kFile, reply);
@@ -631,6 +670,8 @@ private slots:
 
         const auto out = awaitTask(client->upload(kFile, "a.txt", "abc"));
         QCOMPARE(apiFailure(out), QString(error));
+        QCOMPARE(out.apiKind, std::optional<Kind>(kind));
+        QCOMPARE(out.apiCode, code);
         QCOMPARE(calls, 0);
     }
 
@@ -697,6 +738,7 @@ private slots:
         }
         const auto out = awaitTask(client->upload(kImage, local));
         QCOMPARE(apiFailure(out), QString("无法读取文件"));
+        QCOMPARE(out.apiKind, std::optional<Kind>(Kind::Local));
         QCOMPARE(server->requests().size(), 0);
     }
 

@@ -1,3 +1,4 @@
+#include "support/provider_probe.h"
 #include "mobile/models/clock.h"
 #include "mobile/screens/chat/conversation_view_model.h"
 #include "support/conversation_fixture.h"
@@ -37,7 +38,7 @@ struct LocalState {
         c.unreadCount = unread;
         if (type == ChatType::privateChat)
             c.memberIds = {u"2"_s};
-        im._chats = {c};
+        sessionOf(im).chats.list = {c};
     }
     ~LocalState() { resetCurrentUserId(); }
     ImProvider im;
@@ -121,16 +122,16 @@ private slots:
         QFETCH(bool, recallSeen);
         QFETCH(int, pending);
         LocalState s;
-        s.im._messages[u"c1"_s] = {message(u"a"_s, u"2"_s)};
+        sessionOf(s.im).messages.byChat[u"c1"_s] = {message(u"a"_s, u"2"_s)};
         ConversationViewModel vm(&s.im, u"c1"_s);
         s.im._notify();
         QTest::qWait(5);
         QCOMPARE(vm.lastSeenMessageId(), std::optional<QString>(u"a"_s));
         if (scrolledUp)
             vm.scrolled(500, 900);
-        QList<Message> list = recallSeen ? QList<Message>() : s.im._messages[u"c1"_s];
+        QList<Message> list = recallSeen ? QList<Message>() : sessionOf(s.im).messages.byChat[u"c1"_s];
         list << message(u"b"_s, u"2"_s) << message(u"c"_s, u"1"_s) << message(u"d"_s, u"3"_s);
-        s.im._messages[u"c1"_s] = list;
+        sessionOf(s.im).messages.byChat[u"c1"_s] = list;
         s.im._notify();
         QTest::qWait(5);
         QCOMPARE(vm.pendingNew(), pending);
@@ -147,7 +148,7 @@ private slots:
     void ownScrollIsIgnoredThenMeasuredAgain()
     {
         LocalState s;
-        s.im._messages[u"c1"_s] = {message(u"a"_s, u"2"_s)};
+        sessionOf(s.im).messages.byChat[u"c1"_s] = {message(u"a"_s, u"2"_s)};
         ConversationViewModel vm(&s.im, u"c1"_s);
         s.im._notify();
         QTest::qWait(5);
@@ -159,7 +160,7 @@ private slots:
         // so the next message does not pull the list back down.
         vm.finishAdjusting(600);
         QVERIFY(!vm.atEnd());
-        s.im._messages[u"c1"_s].append(message(u"b"_s, u"2"_s));
+        sessionOf(s.im).messages.byChat[u"c1"_s].append(message(u"b"_s, u"2"_s));
         s.im._notify();
         QTest::qWait(5);
         QCOMPARE(follow.size(), 0);
@@ -169,14 +170,14 @@ private slots:
     void followsNewMessagesOnlyAtTheEnd()
     {
         LocalState s;
-        s.im._messages[u"c1"_s] = {message(u"a"_s, u"2"_s)};
+        sessionOf(s.im).messages.byChat[u"c1"_s] = {message(u"a"_s, u"2"_s)};
         ConversationViewModel vm(&s.im, u"c1"_s);
         QSignalSpy follow(&vm, &ConversationViewModel::followEndRequested);
-        s.im._messages[u"c1"_s].append(message(u"b"_s, u"2"_s));
+        sessionOf(s.im).messages.byChat[u"c1"_s].append(message(u"b"_s, u"2"_s));
         s.im._notify();
         QTRY_COMPARE(follow.size(), 1);
         vm.scrolled(300, 300);
-        s.im._messages[u"c1"_s].append(message(u"c"_s, u"2"_s));
+        sessionOf(s.im).messages.byChat[u"c1"_s].append(message(u"c"_s, u"2"_s));
         s.im._notify();
         QTest::qWait(5);
         QCOMPARE(follow.size(), 1);
@@ -250,7 +251,7 @@ private slots:
         LocalState s{ChatType(chatType)};
         User me;
         me.id = u"1"_s;
-        s.im.signedInUser = me;
+        sessionOf(s.im).signedInUser = me;
         if (!role.isEmpty()) {
             GroupProfile profile;
             profile.ownerId = role == u"owner"_s ? u"1"_s : u"7"_s;
@@ -260,9 +261,9 @@ private slots:
                 ? GroupMemberRole::admin
                 : (role == u"owner"_s ? GroupMemberRole::owner : GroupMemberRole::member);
             profile.members = {self};
-            s.im._groupProfiles.insert(u"c1"_s, profile);
+            sessionOf(s.im).groups.profiles.insert(u"c1"_s, profile);
         }
-        s.im._messages[u"c1"_s] = {message(u"m"_s, sender, MessageType(type), ageSecs)};
+        sessionOf(s.im).messages.byChat[u"c1"_s] = {message(u"m"_s, sender, MessageType(type), ageSecs)};
         ConversationViewModel vm(&s.im, u"c1"_s);
         const QVariantList menu = vm.menuEntries(u"m"_s);
         QCOMPARE(values(menu), entries);
@@ -457,7 +458,7 @@ private slots:
         ConversationFixture f;
         f.seed(onServer);
         QVERIFY(f.signIn());
-        for (Chat &c : f.im->_chats) {
+        for (Chat &c : sessionOf(f.im).chats.list) {
             if (c.id == f.chat)
                 c = c.copyWith({.unreadCount = unread});
         }
@@ -584,7 +585,7 @@ private slots:
         Chat archived = other;
         archived.id = u"c3"_s;
         archived.isArchived = true;
-        s.im._chats << other << archived;
+        sessionOf(s.im).chats.list << other << archived;
         ConversationViewModel vm(&s.im, u"c1"_s);
         const QVariantList targets = vm.forwardTargets();
         QCOMPARE(targets.size(), 1);

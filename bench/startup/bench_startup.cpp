@@ -1,0 +1,352 @@
+// Start-up and shutdown of the real client, seen from outside, against the floor window of this stack.
+//
+//   build/bench/startup/bench_startup [--runs N] [--floor PATH] [--client PATH] [--devserver PATH]
+//
+// Starts a plain Xvfb of its own (-displayfd, no window manager) and the devserver, signs the demo
+// account in once and stores its session the way the client does, then runs, interleaved, the floor
+// (a bare Qt Quick Controls window with a list, built from the shared perf folder into
+// build/floor) and the client, one warm-up of each and then N measured runs of each:
+//   - floor: spawn to its first swapped frame;
+//   - client: spawn to the first swapped frame that shows conversation rows, then close (the window
+//     manager's close request, WM_DELETE_WINDOW) to process exit.
+// The frame times come from the programs' own logs (the floor's line, the client's "tavro.startup"
+// category), both on the steady clock this process reads too. Medians close the report.
+#include "mobile/core/io/key_value_store.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+double nowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+[[noreturn]] void fail(const QString &why)
+{
+    std::fprintf(stderr, "bench_startup: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// Runs the event loop until `done` holds or `ms` pass; false on time-out.
+bool waitFor(const std::function<bool()> &done, int ms = kTimeoutMs)
+{
+    const double until = nowMs() + ms;
+    while (!done()) {
+        if (nowMs() > until)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// A started process whose standard error is read line by line, each line with its arrival time.
+struct Child {
+    QProcess process;
+    QStringList lines;
+
+    void start(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+        const QString &workDir = {})
+    {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        if (!workDir.isEmpty())
+            process.setWorkingDirectory(workDir);
+        QObject::connect(&process, &QProcess::readyReadStandardError, [this] {
+            while (process.canReadLine())
+                lines.append(QString::fromUtf8(process.readLine()).trimmed());
+        });
+        process.setReadChannel(QProcess::StandardError);
+        process.start(program, args);
+        if (!process.waitForStarted(kTimeoutMs))
+            fail(QStringLiteral("cannot start ") + program);
+    }
+
+    // The first line matching `re` that has come in; waits for it.
+    std::optional<QRegularExpressionMatch> waitLine(const QRegularExpression &re, int ms = kTimeoutMs)
+    {
+        std::optional<QRegularExpressionMatch> found;
+        waitFor(
+            [&] {
+                for (const QString &l : lines) {
+                    const QRegularExpressionMatch m = re.match(l);
+                    if (m.hasMatch()) {
+                        found = m;
+                        return true;
+                    }
+                }
+                return process.state() == QProcess::NotRunning;
+            },
+            ms);
+        return found;
+    }
+
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    ~Child() { stop(); }
+};
+
+// The client's close button, as a window manager passes it on.
+bool sendClose(const QByteArray &display, unsigned long window)
+{
+    Display *dpy = XOpenDisplay(display.constData());
+    if (!dpy)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(dpy, window, False, NoEventMask, &e);
+    XFlush(dpy);
+    XCloseDisplay(dpy);
+    return sent != 0;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        fail(QStringLiteral("no free port"));
+    return probe.serverPort();
+}
+
+QString signIn(const QString &base)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(base + QStringLiteral("/api/v1/auth/login")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QJsonObject body{{QStringLiteral("account"), QStringLiteral("demo")},
+        {QStringLiteral("password"), QStringLiteral("123456")}};
+    QNetworkReply *reply = nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (!waitFor([reply] { return reply->isFinished(); }))
+        fail(QStringLiteral("the devserver did not answer the sign-in"));
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    const QString token = answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("token")).toString();
+    if (token.isEmpty())
+        fail(QStringLiteral("the demo account could not sign in"));
+    return token;
+}
+
+struct ClientRun {
+    double listMs = -1;
+    double closeMs = -1;
+    QStringList startMarks; // the client's own start-up marks, relative to the spawn
+    QStringList marks; // the client's own shutdown marks, relative to the close request
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QString buildDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
+    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Measured runs of each (default 7)."),
+        QStringLiteral("N"), QStringLiteral("7"));
+    const QCommandLineOption floorOpt(QStringLiteral("floor"), QStringLiteral("The floor binary."),
+        QStringLiteral("PATH"), buildDir + QStringLiteral("/floor/tavro-floor"));
+    const QCommandLineOption clientOpt(QStringLiteral("client"), QStringLiteral("The client binary."),
+        QStringLiteral("PATH"), buildDir + QStringLiteral("/desktop/tavro"));
+    const QCommandLineOption serverOpt(QStringLiteral("devserver"), QStringLiteral("The devserver binary."),
+        QStringLiteral("PATH"), buildDir + QStringLiteral("/tools/devserver/tavro_devserver"));
+    const QCommandLineOption settleOpt(QStringLiteral("settle-ms"),
+        QStringLiteral("Time between the list on screen and the close request (default 500)."), QStringLiteral("MS"),
+        QStringLiteral("500"));
+    const QCommandLineOption wrapOpt(QStringLiteral("wrap"),
+        QStringLiteral("A command the client runs under, for profiling (\"perf record -g --\"); its runs are not "
+                       "comparable."),
+        QStringLiteral("CMD"));
+    parser.addOptions({runsOpt, floorOpt, clientOpt, serverOpt, settleOpt, wrapOpt});
+    parser.process(app);
+    const int runs = std::max(1, parser.value(runsOpt).toInt());
+    const int settleMs = std::max(0, parser.value(settleOpt).toInt());
+    const QString floorBin = parser.value(floorOpt);
+    const bool haveFloor = QFile::exists(floorBin);
+    if (!haveFloor)
+        std::fprintf(stderr, "bench_startup: no floor at %s; build it with\n"
+                             "  cmake -S ../shared/perf/floor -B build/floor -G Ninja -DCMAKE_BUILD_TYPE=Release"
+                             " && cmake --build build/floor\n",
+            qPrintable(floorBin));
+
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &k : env.keys()) {
+        if (k.startsWith(QLatin1String("QT_")) || k.startsWith(QLatin1String("QSG_")) || k == QLatin1String("DISPLAY")
+            || k == QLatin1String("DBUS_SESSION_BUS_ADDRESS") || k.startsWith(QLatin1String("XDG_")))
+            env.remove(k);
+    }
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A display of our own; Xvfb writes its number on the descriptor it is given.
+    Child xvfb;
+    xvfb.process.setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb.process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                                   QStringLiteral("0"), QStringLiteral("1400x900x24")});
+    if (!xvfb.process.waitForStarted(kTimeoutMs))
+        fail(QStringLiteral("cannot start Xvfb"));
+    QByteArray displayNumber;
+    waitFor([&] {
+        displayNumber += xvfb.process.readAllStandardOutput();
+        return displayNumber.contains('\n') || xvfb.process.state() == QProcess::NotRunning;
+    });
+    displayNumber = displayNumber.trimmed();
+    if (displayNumber.isEmpty())
+        fail(QStringLiteral("Xvfb gave no display"));
+    const QByteArray display = ':' + displayNumber;
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    const quint16 port = freePort();
+    Child server;
+    server.start(parser.value(serverOpt), {QStringLiteral("--port"), QString::number(port)}, env);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    if (!waitFor([&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            return s.waitForConnected(100);
+        }))
+        fail(QStringLiteral("the devserver did not start"));
+
+    // The stored session, where and as the client keeps it (its own store; no vault answers here).
+    {
+        const QString dir = home.path() + QStringLiteral("/data/TAVRO/TAVRO");
+        QDir().mkpath(dir);
+        KeyValueStore store(dir + QStringLiteral("/tavro.db"));
+        store.setText(QStringLiteral("user_token"), signIn(base));
+    }
+    QFile config(home.path() + QStringLiteral("/run/config.json"));
+    if (!config.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot write config.json"));
+    config.write(QJsonDocument(QJsonObject{{QStringLiteral("apiBase"), base}}).toJson());
+    config.close();
+
+    const auto runFloor = [&]() -> double {
+        Child floor;
+        const double t0 = nowMs();
+        floor.start(floorBin, {}, env);
+        const auto m = floor.waitLine(QRegularExpression(QStringLiteral("^floor first_frame_ms=.* at_monotonic_ms=([0-9.]+)")));
+        floor.process.waitForFinished(kTimeoutMs);
+        return m ? m->captured(1).toDouble() - t0 : -1;
+    };
+    QProcessEnvironment clientEnv = env;
+    clientEnv.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavro.startup.info=true"));
+    const auto runClient = [&]() -> ClientRun {
+        ClientRun out;
+        Child client;
+        const double t0 = nowMs();
+        QStringList command = QProcess::splitCommand(parser.value(wrapOpt));
+        command.append(parser.value(clientOpt));
+        const QString program = command.takeFirst();
+        client.start(program, command, clientEnv, home.path() + QStringLiteral("/run"));
+        const auto m = client.waitLine(QRegularExpression(QStringLiteral("list_frame at_ms=([0-9.]+) window=0x([0-9a-f]+)")));
+        if (!m) {
+            std::fprintf(stderr, "bench_startup: the client showed no conversation rows:\n%s\n",
+                qPrintable(client.lines.join(QLatin1Char('\n'))));
+            return out;
+        }
+        out.listMs = m->captured(1).toDouble() - t0;
+        static const QRegularExpression startRe(QStringLiteral("(\\w+) at_ms=([0-9.]+)"));
+        for (const QString &line : client.lines) {
+            const QRegularExpressionMatch mark = startRe.match(line);
+            if (mark.hasMatch() && mark.captured(1) != QLatin1String("list_frame"))
+                out.startMarks.append(QStringLiteral("%1=%2").arg(mark.captured(1)).arg(mark.captured(2).toDouble() - t0, 0, 'f', 1));
+        }
+        // Let the start settle as a user would look at it, then close the window.
+        waitFor([] { return false; }, settleMs);
+        const qsizetype seen = client.lines.size();
+        const double closeAt = nowMs();
+        if (!sendClose(display, m->captured(2).toULong(nullptr, 16)))
+            fail(QStringLiteral("cannot send the close request"));
+        if (waitFor([&] { return client.process.state() == QProcess::NotRunning; }))
+            out.closeMs = nowMs() - closeAt;
+        static const QRegularExpression markRe(QStringLiteral("(\\w+) at_ms=([0-9.]+)$"));
+        for (qsizetype i = seen; i < client.lines.size(); ++i) {
+            const QRegularExpressionMatch mark = markRe.match(client.lines.at(i));
+            if (mark.hasMatch())
+                out.marks.append(QStringLiteral("%1=%2").arg(mark.captured(1)).arg(mark.captured(2).toDouble() - closeAt, 0, 'f', 1));
+        }
+        return out;
+    };
+
+    std::vector<double> floorMs, listMs, closeMs;
+    for (int i = 0; i <= runs; ++i) {
+        const double f = haveFloor ? runFloor() : -1;
+        const ClientRun c = runClient();
+        if (i == 0)
+            continue; // warm-up: caches of the toolkit, the driver and the client's own store
+        std::printf("run %d floor_first_frame_ms=%.1f client_list_ms=%.1f client_close_ms=%.1f  start[%s] close[%s]\n", i,
+            f, c.listMs, c.closeMs, qPrintable(c.startMarks.join(QLatin1Char(' '))),
+            qPrintable(c.marks.join(QLatin1Char(' '))));
+        std::fflush(stdout);
+        if (f >= 0)
+            floorMs.push_back(f);
+        if (c.listMs >= 0)
+            listMs.push_back(c.listMs);
+        if (c.closeMs >= 0)
+            closeMs.push_back(c.closeMs);
+    }
+    const double f = median(floorMs), l = median(listMs), c = median(closeMs);
+    std::printf("median floor_first_frame_ms=%.1f client_list_ms=%.1f ratio=%.2f client_close_ms=%.1f runs=%d\n", f, l,
+        f > 0 ? l / f : -1.0, c, runs);
+    return listMs.size() == size_t(runs) && closeMs.size() == size_t(runs) ? 0 : 1;
+}

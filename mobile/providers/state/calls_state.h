@@ -1,0 +1,13 @@
+#pragma once
+
+#include "mobile/models/active_call.h"
+#include "mobile/models/call_record.h"
+
+#include <QList>
+#include <optional>
+
+// The call history and the one call in progress.
+struct CallsState {
+    QList<CallRecord> history;
+    std::optional<ActiveCall> activeCall;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "mobile/models/chat.h"
+#include "mobile/models/incoming_chat_notice.h"
+#include "mobile/providers/state/owned_timer.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// The conversation list and what hangs off each conversation as a whole.
+struct ChatsState {
+    // In the order of the last fetch; a conversation opened here goes to the front.
+    QList<Chat> list;
+    // The conversation list filter.
+    QString chatQuery;
+    // Composer drafts by conversation id, trimmed and never empty.
+    QHash<QString, QString> drafts;
+    // In-app notices of new messages, newest first, each with its expiry timer (by message id).
+    QList<IncomingChatNotice> incomingNoticeList;
+    provider_detail::TimerMap noticeTimers;
+    // Who is typing in each conversation, and the timer that ends the indicator.
+    QHash<QString, QString> typingUsers;
+    provider_detail::TimerMap typingTimers;
+};

@@ -1,0 +1,239 @@
+// Every popup and sheet of the chats section, opened the way a user opens it, in a real window: each
+// must show at the size of its content, inside the window, and do so again when opened a second time.
+#include "mobile/widgets/im_provider_qml.h"
+#include "support/conversation_fixture.h"
+#include "support/qml_test_support.h"
+
+#include <QTest>
+
+TAVRO_IMPORT_QML_MODULES()
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kHarness = R"QML(
+import QtQuick
+import QtQuick.Controls.Material
+import Tavro.Mobile
+import Tavro.Desktop
+
+ApplicationWindow {
+    width: 1100
+    height: 720
+    visible: true
+    color: AppTheme.pageBackground
+    Material.theme: AppTheme.current.materialTheme
+    Material.primary: AppTheme.primary
+    Material.accent: AppTheme.primary
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.surfaceForeground
+    property alias nav: nav
+    DesktopNav { id: nav; objectName: "nav" }
+    ChatWorkspace {
+        anchors.fill: parent
+        nav: nav
+    }
+    DialogHost { objectName: "dialogs"; toastDuration: 400 }
+}
+)QML";
+
+// How a case opens its popup.
+enum class Way {
+    EmojiButton,
+    MessageMenu,
+    AttachMenu,
+    AddMenu,
+    RowMenu,
+    ContactPicker,
+    MessageSearch,
+    SearchResults,
+    Forward,
+    Confirm,
+    Toast,
+};
+
+struct Harness {
+    ConversationFixture f;
+    QmlWindow w;
+    QString other; // a second conversation, so forwarding has a target
+    QString messageId;
+
+    bool open()
+    {
+        const QString third = f.backend.addUser({.nickname = u"王五"_s, .username = u"wangwu"_s});
+        f.backend.makeFriends(f.me, third);
+        other = f.backend.createPrivateChat(f.me, third);
+        messageId = f.seed(3).constLast();
+        if (!f.signIn())
+            return false;
+        ImProviderQml::install(f.im.get());
+        if (!w.load(kHarness, u"PopupHarness.qml"_s))
+            return false;
+        // Keys reach a window's popups only while the window is the active one.
+        w.window()->requestActivate();
+        if (!QTest::qWaitForWindowActive(w.window()))
+            return false;
+        QMetaObject::invokeMethod(w.root()->findChild<QObject *>(u"nav"_s), "showChat", Q_ARG(QString, f.chat));
+        return QTest::qWaitFor([this] { return bubble() != nullptr; }, 10000);
+    }
+    ~Harness() { ImProviderQml::install(nullptr); }
+
+    QQuickItem *bubble() const
+    {
+        QQuickItem *b = w.item(u"bubble_"_s + messageId);
+        return b ? QmlWindow::find(b, u"bubbleBox"_s, true) : nullptr;
+    }
+    void press(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton) const
+    {
+        QVERIFY(item);
+        QTest::mouseClick(w.window(), button, Qt::NoModifier,
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    // The shown popup of that name, wherever it was made; null while none shows.
+    QObject *popup(const QString &name) const
+    {
+        const QList<QObject *> found = w.root()->findChildren<QObject *>(name);
+        for (QObject *o : found) {
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool())
+                return o;
+        }
+        return nullptr;
+    }
+    bool waitOpened(const QString &name) const
+    {
+        return QTest::qWaitFor([&] {
+            QObject *p = popup(name);
+            return p && p->property("opened").toBool();
+        });
+    }
+    bool waitItem(const QString &name) const
+    {
+        return QTest::qWaitFor([&] { return w.item(name) != nullptr; });
+    }
+    // Opens a popup of the message menu and then picks `entry`.
+    bool menuEntry(const QString &entry) const
+    {
+        press(bubble(), Qt::RightButton);
+        if (!waitOpened(u"messageMenu"_s))
+            return false;
+        w.click(w.item(u"menu_"_s + entry));
+        return true;
+    }
+
+    void open(Way way)
+    {
+        switch (way) {
+        case Way::EmojiButton:
+            press(w.item(u"emojiButton"_s));
+            break;
+        case Way::MessageMenu:
+            press(bubble(), Qt::RightButton);
+            break;
+        case Way::AttachMenu:
+            press(w.item(u"attachButton"_s));
+            break;
+        case Way::AddMenu:
+            press(w.item(u"addMenuButton"_s));
+            break;
+        case Way::RowMenu:
+            press(w.item(u"chatRow_"_s + other), Qt::RightButton);
+            break;
+        case Way::ContactPicker:
+            press(w.item(u"addMenuButton"_s));
+            QVERIFY(waitOpened(u"addMenu"_s));
+            w.click(w.item(u"addChat"_s));
+            break;
+        case Way::MessageSearch:
+            press(w.item(u"messageSearchButton"_s));
+            break;
+        case Way::SearchResults:
+            press(w.item(u"messageSearchButton"_s));
+            QVERIFY(waitOpened(u"searchDialog"_s));
+            QVERIFY(waitItem(u"searchQuery"_s));
+            w.item(u"searchQuery"_s)->setProperty("text", u"消息"_s);
+            w.key(Qt::Key_Return);
+            break;
+        case Way::Forward:
+            QVERIFY(menuEntry(u"forward"_s));
+            break;
+        case Way::Confirm:
+            QVERIFY(menuEntry(u"delete"_s));
+            break;
+        case Way::Toast:
+            QVERIFY(menuEntry(u"copy"_s));
+            break;
+        }
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class TstPopupsOnScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensOnScreenEveryTime_data()
+    {
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("emoji panel") << Way::EmojiButton << u"emojiPopup"_s;
+        QTest::newRow("message menu") << Way::MessageMenu << u"messageMenu"_s;
+        QTest::newRow("attachment menu") << Way::AttachMenu << u"attachMenu"_s;
+        QTest::newRow("add menu") << Way::AddMenu << u"addMenu"_s;
+        QTest::newRow("row menu") << Way::RowMenu << u"chatMenu"_s;
+        QTest::newRow("contact picker") << Way::ContactPicker << u"contactDialog"_s;
+        QTest::newRow("message search") << Way::MessageSearch << u"searchDialog"_s;
+        QTest::newRow("search results") << Way::SearchResults << u"resultDialog"_s;
+        QTest::newRow("forward dialog") << Way::Forward << u"forwardDialog"_s;
+        QTest::newRow("confirm dialog") << Way::Confirm << u"confirmDialog"_s;
+        QTest::newRow("toast") << Way::Toast << u"toastPopup"_s;
+    }
+    void opensOnScreenEveryTime()
+    {
+        QFETCH(Way, way);
+        QFETCH(QString, popup);
+        Harness h;
+        QVERIFY(h.open());
+        const QRectF window(QPointF(0, 0), h.w.window()->size());
+
+        for (int round = 1; round <= 2; ++round) {
+            h.open(way);
+            QVERIFY2(h.waitOpened(popup), qPrintable(u"round %1: not opened"_s.arg(round)));
+            QObject *p = h.popup(popup);
+            auto *content = p->property("contentItem").value<QQuickItem *>();
+            QVERIFY(content);
+            QQuickItem *frame = content->parentItem();
+            QVERIFY(frame && frame->isVisible());
+            const QRectF shown = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+            const QString where = u"round %1: %2,%3 %4x%5"_s.arg(round)
+                                      .arg(shown.x())
+                                      .arg(shown.y())
+                                      .arg(shown.width())
+                                      .arg(shown.height());
+            QVERIFY2(shown.width() >= 40 && shown.height() >= 30, qPrintable(where));
+            // As large as what it holds (sheets stop at most of the window's height).
+            QVERIFY2(content->width() >= content->implicitWidth() - 1, qPrintable(where));
+            QVERIFY2(content->height() >= std::min(content->implicitHeight(), window.height() * 0.85) - 1,
+                qPrintable(where));
+            QVERIFY2(window.adjusted(-1, -1, 1, 1).contains(shown), qPrintable(where));
+            QVERIFY2(qFuzzyCompare(p->property("opacity").toReal(), 1.0), qPrintable(where));
+
+            if (way == Way::Toast) {
+                QTRY_VERIFY(!h.popup(popup));
+            } else {
+                h.w.key(Qt::Key_Escape);
+                QTRY_VERIFY2(!h.popup(popup), qPrintable(u"round %1: did not close"_s.arg(round)));
+            }
+            // Whatever the case opened on the way (the menu, the search dialog) is gone too.
+            QTRY_VERIFY(!h.popup(u"messageMenu"_s) && !h.popup(u"addMenu"_s) && !h.popup(u"searchDialog"_s));
+            if (way == Way::EmojiButton)
+                QTRY_VERIFY(h.w.item(u"composerField"_s)->hasActiveFocus());
+        }
+    }
+};
+
+QTEST_MAIN(TstPopupsOnScreen)
+#include "tst_popups_on_screen.moc"
