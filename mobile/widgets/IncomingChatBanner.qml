@@ -3,17 +3,17 @@ import QtQuick.Controls.Material
 import Tavro.Mobile
 
 // The in-app notices of new messages, newest first, one row each; no space at all without notices.
-// The host binds `notices` to the state object's notices and forwards `dismiss` to its
+// The host binds `notices` to the state object's notice model and forwards `dismiss` to its
 // dismissIncomingNotice; a tap on a row dismisses that notice and then asks to `open` its conversation.
 Elevated {
     id: banner
-    // [{ messageId, conversationId, title, preview }], newest first.
-    property var notices: []
+    // A list model with the roles messageId, conversationId, title and preview, newest first.
+    property var notices: null
 
     signal dismiss(string messageId)
     signal open(string conversationId)
 
-    readonly property int count: notices ? notices.length : 0
+    readonly property int count: notices ? notices.count : 0
 
     visible: count > 0
     implicitWidth: 360
@@ -35,7 +35,10 @@ Elevated {
 
             delegate: Item {
                 id: row
-                required property var modelData
+                required property string messageId
+                required property string conversationId
+                required property string title
+                required property string preview
                 required property int index
                 objectName: "noticeRow" + index
                 width: rows.width
@@ -56,8 +59,8 @@ Elevated {
                     onTapped: {
                         // Dismissing removes this row, so everything is read before.
                         const host = banner
-                        const id = row.modelData.messageId
-                        const chat = row.modelData.conversationId
+                        const id = row.messageId
+                        const chat = row.conversationId
                         host.dismiss(id)
                         host.open(chat)
                     }
@@ -83,7 +86,7 @@ Elevated {
                     Text {
                         objectName: "noticeTitle"
                         width: parent.width
-                        text: row.modelData.title
+                        text: row.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -94,7 +97,7 @@ Elevated {
                     Text {
                         objectName: "noticePreview"
                         width: parent.width
-                        text: row.modelData.preview
+                        text: row.preview
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -123,7 +126,7 @@ Elevated {
                             color: ChatColors.secondaryText
                         }
                     }
-                    onClicked: banner.dismiss(row.modelData.messageId)
+                    onClicked: banner.dismiss(row.messageId)
                 }
             }
         }

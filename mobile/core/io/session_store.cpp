@@ -57,7 +57,10 @@ QCoro::Task<std::optional<QString>> readToken()
 QCoro::Task<void> clear()
 {
     const auto vault = vaultInUse();
-    KeyValueStore::instance().remove(kTokenKey);
+    KeyValueStore &store = KeyValueStore::instance();
+    store.remove(kTokenKey);
+    // The removed token would stay readable in the database's log until the next checkpoint.
+    store.checkpoint();
     co_await vault->remove(kTokenKey);
 }
 

@@ -80,7 +80,7 @@ void ConversationViewModel::_open()
     _entryUnreadConsumed = _entryUnread < 1;
     _initialDraft = _provider->draftFor(_chatId);
     _composerText = _initialDraft;
-    connect(_provider, &ImProvider::changed, this, &ConversationViewModel::_onRealtime);
+    connect(_provider, &ImProvider::changedParts, this, &ConversationViewModel::_onChanged);
     _rebuild();
     _lastMessageCount = int(_provider->messagesForChat(_chatId).size());
     _syncPoll();
@@ -91,7 +91,25 @@ void ConversationViewModel::start()
     if (!_provider)
         return;
     _provider->setViewingChat(_chatId);
-    fireAndForget(_provider->openChat(_chatId), "openChat");
+    fireAndForget(startNow(), "openChat");
+}
+
+QCoro::Task<void> ConversationViewModel::startNow()
+{
+    QPointer<ConversationViewModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const QString chatId = _chatId;
+    co_await provider->openChat(chatId);
+    if (!self || !provider)
+        co_return;
+    // The provider's notification comes on a later turn; the rows are brought in now so that the
+    // list is never declared empty while the page it waited for is already there.
+    _firstPageLoaded = true;
+    _rebuild();
+    if (_jumpWaiting) {
+        _jumpWaiting = false;
+        jumpToEntryUnread();
+    }
 }
 
 void ConversationViewModel::_close()
@@ -136,23 +154,52 @@ void ConversationViewModel::_syncPoll()
     _pollTimer->start();
 }
 
-void ConversationViewModel::_onRealtime()
+void ConversationViewModel::_onChanged(const ChangeSet &what)
 {
     if (!_provider)
         return;
-    if (_provider->socketConnects() != _seenSocketConnects) {
-        _seenSocketConnects = _provider->socketConnects();
-        fireAndForget(_provider->refreshMessages(_chatId), "refetch");
+    if (what.hasAny({ChangeSet::realtime, ChangeSet::session})) {
+        if (_provider->socketConnects() != _seenSocketConnects) {
+            _seenSocketConnects = _provider->socketConnects();
+            fireAndForget(_provider->refreshMessages(_chatId), "refetch");
+        }
+        _syncPoll();
     }
-    _syncPoll();
+    // The rows show this conversation's messages, its typing row and their senders' names and faces;
+    // news of other conversations, of presence or of settings leaves them alone.
+    const bool rows = what.touchesMessagesOf(_chatId) || what.touchesTypingOf(_chatId)
+        || what.hasAny({ChangeSet::users, ChangeSet::groups, ChangeSet::session})
+        || (what.has(ChangeSet::chats) && _rowShapeChanged());
+    if (rows) {
+        _onRowsChanged();
+        return;
+    }
+    if (what.hasAny({ChangeSet::chats, ChangeSet::presence, ChangeSet::settings, ChangeSet::realtime}))
+        emit chatChanged();
+}
+
+bool ConversationViewModel::_rowShapeChanged() const
+{
+    return _shownGroup != isGroup() || _shownTypingRow != (!searching() && peerTyping());
+}
+
+void ConversationViewModel::_onRowsChanged()
+{
     const QList<Message> list = _provider->messagesForChat(_chatId);
     _noteIncoming(list);
     _rebuild();
     if (list.size() != _lastMessageCount) {
         const bool grew = list.size() > _lastMessageCount;
+        const bool first = _lastMessageCount == 0;
         _lastMessageCount = int(list.size());
-        if (grew && _atEnd && !searching())
-            emit followEndRequested();
+        // The first messages are not followed but shown from the end at once: an animation from the
+        // top would draw the beginning of the history first.
+        if (grew && _atEnd && !searching()) {
+            if (first)
+                emit scrollToEndRequested(true);
+            else
+                emit followEndRequested();
+        }
     }
 }
 
@@ -204,8 +251,10 @@ void ConversationViewModel::_rebuild()
 {
     if (!_provider)
         return;
-    _model.setGroup(isGroup());
+    _shownGroup = isGroup();
+    _model.setGroup(_shownGroup);
     const bool typingRow = !searching() && peerTyping();
+    _shownTypingRow = typingRow;
     _model.sync(shownMessages(), typingRow, [this](const QString &id) { return _sender(id); });
     emit chatChanged();
     emit viewChanged();
@@ -435,15 +484,22 @@ QCoro::Task<void> ConversationViewModel::loadOlderNow()
     if (!self)
         co_return;
     _loadingOlder = false;
-    if (result.error)
+    if (result.error) {
         emit notice(*result.error);
-    else if (result.added > 0)
+    } else if (result.added > 0) {
+        // The provider notifies on a later turn; whoever hears of the page must find its rows.
+        _rebuild();
         emit olderPageAdded(result.added);
+    }
     emit viewChanged();
 }
 
 void ConversationViewModel::jumpToEntryUnread()
 {
+    if (!_firstPageLoaded) {
+        _jumpWaiting = true;
+        return;
+    }
     fireAndForget(jumpToEntryUnreadNow(), "jumpToEntryUnread");
 }
 

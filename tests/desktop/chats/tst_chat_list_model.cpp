@@ -2,6 +2,7 @@
 #include "desktop/chats/chat_list_model.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/current_user.h"
+#include "support/model_mirror.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -232,8 +233,9 @@ private slots:
         QCOMPARE(counts.count(), 1);
     }
 
-    // Random edits of every kind: the tester checks each signal against the rows, and the rows always
-    // end in the provider's order without a reset.
+    // Random edits of every kind: the tester checks each signal against the rows, the rows always end
+    // in the provider's order without a reset, and a view that re-reads only the roles each signal
+    // names sees what the model shows.
     void randomEditsStayConsistent()
     {
         QRandomGenerator rng(20260312);
@@ -243,6 +245,7 @@ private slots:
                 rng.bounded(5) == 0);
         sessionOf(im).chats.list = chats;
         attach();
+        ModelMirror mirror(model.get(), model->roleNames().keys());
         QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
         int next = 40;
         for (int round = 0; round < 300; ++round) {
@@ -283,6 +286,8 @@ private slots:
             QCOMPARE(idsOf(*model), expected);
             for (int i = 0; i < model->rowCount(); ++i)
                 QCOMPARE(model->indexOf(model->chatIdAt(i)), i);
+            QCOMPARE(mirror.mismatch(), QString());
+            QVERIFY2(mirror.problems.isEmpty(), qPrintable(mirror.problems.join("; ")));
         }
         QCOMPARE(resets.count(), 0);
     }
