@@ -1,8 +1,7 @@
 #include "support/fake_backend.h"
 
-#include "support/fake_backend_wallet.h"
-
 #include "mobile/models/clock.h"
+#include "support/fake_backend_wallet.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
