@@ -1,6 +1,7 @@
 #include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/clock.h"
+#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/message_search_hit.h"
 #include "mobile/providers/im_provider.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -111,7 +113,7 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshConversations()
         const QJsonValue answer = co_await _api.get(u"/api/v1/conversations"_s);
         _ensureLive(guard);
         _applyConversationList(listAnswer(answer, u"conversations"_s));
-        _notify();
+        _notify({ChangeSet::chats, ChangeSet::groups, ChangeSet::users, ChangeSet::notices});
         co_await refreshPresence();
         co_return std::nullopt;
     } catch (const ApiException &e) {
@@ -219,6 +221,11 @@ QString ImProvider::chatDisplayTitle(const Chat &chat) const
     return name.isEmpty() ? chat.title : name;
 }
 
+QString ImProvider::chatInitials(const Chat &chat) const
+{
+    return initialsOf(chatDisplayTitle(chat));
+}
+
 std::optional<GroupProfile> ImProvider::groupProfileFor(const QString &chatId) const
 {
     const auto it = _session.groups.profiles.constFind(chatId);
@@ -257,12 +264,13 @@ int ImProvider::totalUnread() const
 {
     if (!_kept.settings.notificationsOn)
         return 0;
-    int total = 0;
+    // Summed wide and capped: two large counts from the server must not wrap (the badge shows "99+").
+    qint64 total = 0;
     for (const Chat &chat : _session.chats.list) {
         if (!chat.isMuted)
-            total += chat.unreadCount;
+            total += std::max(0, chat.unreadCount);
     }
-    return total;
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 QString ImProvider::typingLabel(const Chat &chat) const
@@ -344,7 +352,7 @@ QCoro::Task<void> ImProvider::saveDraft(QString chatId, QString text)
         _session.chats.drafts.remove(chatId);
     else
         _session.chats.drafts.insert(chatId, trimmed);
-    _notify();
+    _notify(ChangeSet::chats);
     try {
         co_await ChatHistoryStore::saveDraft(user, chatId, trimmed);
     } catch (...) {
@@ -363,13 +371,13 @@ QCoro::Task<void> ImProvider::loadDrafts()
     QHash<QString, QString> stored = co_await ChatHistoryStore::readDrafts(user);
     _ensureLive(guard);
     _session.chats.drafts = std::move(stored);
-    _notify();
+    _notify(ChangeSet::chats);
 }
 
 void ImProvider::setChatSearchQuery(const QString &text)
 {
     _session.chats.chatQuery = text;
-    _notify();
+    _notify(ChangeSet::chats);
 }
 
 // ---- the conversation on screen and its notices ----
@@ -381,7 +389,7 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
         co_return;
     if (_session.chats.list[i].unreadCount > 0) {
         _session.chats.list[i] = _session.chats.list[i].copyWith({.unreadCount = 0, .isTyping = false});
-        _notify();
+        _notify(ChangeSet(ChangeSet::chats) | ChangeSet::typingOf(chatId));
     }
     const SessionGuard guard = _guard();
     if (_session.messages.byChat.value(chatId).isEmpty() && _session.signedInUser) {
@@ -397,7 +405,7 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
                         kept.append(m);
                 }
                 _session.messages.byChat.insert(chatId, std::move(kept));
-                _notify();
+                _notify(ChangeSet::messagesOf(chatId));
             }
         } catch (...) {
             // Without the cached copy the conversation simply waits for the server's page.
@@ -431,7 +439,7 @@ void ImProvider::setViewingChat(const std::optional<QString> &chatId)
     _session.chats.incomingNoticeList.removeIf([&id](const IncomingChatNotice &n) { return n.conversationId == id; });
     for (const QString &messageId : std::as_const(gone))
         _session.chats.noticeTimers.erase(messageId);
-    _notify();
+    _notify(ChangeSet::notices);
 }
 
 void ImProvider::_offerIncoming(const Chat &chat, const Message &message)
@@ -489,22 +497,7 @@ void ImProvider::dismissIncomingNotice(const QString &messageId)
     if (_session.chats.incomingNoticeList.removeIf(
             [&messageId](const IncomingChatNotice &n) { return n.messageId == messageId; })
         > 0)
-        _notify();
-}
-
-QVariantList ImProvider::qmlIncomingNotices() const
-{
-    QVariantList list;
-    list.reserve(_session.chats.incomingNoticeList.size());
-    for (const IncomingChatNotice &n : _session.chats.incomingNoticeList) {
-        list.append(QVariantMap{
-            {u"messageId"_s, n.messageId},
-            {u"conversationId"_s, n.conversationId},
-            {u"title"_s, n.title},
-            {u"preview"_s, n.preview},
-        });
-    }
-    return list;
+        _notify(ChangeSet::notices);
 }
 
 // ---- conversation settings ----
@@ -516,7 +509,7 @@ QCoro::Task<std::optional<QString>> ImProvider::toggleMute(QString chatId)
         co_return kNoSuchChat;
     const bool old = _session.chats.list[i].isMuted;
     _session.chats.list[i] = _session.chats.list[i].copyWith({.isMuted = !old});
-    _notify();
+    _notify(ChangeSet::chats);
     if (!_isServerChat(chatId))
         co_return std::nullopt;
     const QJsonObject body{{u"is_muted"_s, !old}};
@@ -532,7 +525,7 @@ QCoro::Task<std::optional<QString>> ImProvider::setArchived(QString chatId)
     if (!_session.chats.list[i].isArchived)
         co_return std::nullopt;
     _session.chats.list[i] = _session.chats.list[i].copyWith({.isArchived = false});
-    _notify();
+    _notify(ChangeSet::chats);
     if (!_isServerChat(chatId))
         co_return std::nullopt;
     const QJsonObject body{{u"is_archived"_s, false}};
@@ -556,7 +549,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_putChatSetting(
     if (guard.live()) {
         if (const qsizetype j = indexOfChat(_session.chats.list, chatId); j >= 0) {
             _session.chats.list[j] = _session.chats.list[j].copyWith(revert);
-            _notify();
+            _notify(ChangeSet::chats);
         }
     }
     co_return failure;
@@ -589,7 +582,7 @@ void ImProvider::togglePin(const QString &chatId)
         return;
     const bool pinned = !_session.chats.list[i].isPinned;
     _session.chats.list[i] = _session.chats.list[i].copyWith({.isPinned = pinned});
-    _notify();
+    _notify(ChangeSet::chats);
     _writeMember(chatId, [this, chatId, pinned] {
         return _api.put(conversationPath(chatId, "/settings"_L1), {{u"is_pinned"_s, pinned}});
     });
@@ -603,7 +596,7 @@ void ImProvider::deleteChat(const QString &chatId)
     if (_session.signedInUser)
         fireAndForget(ChatHistoryStore::remove(_session.signedInUser->id, chatId));
     _session.groups.profiles.remove(chatId);
-    _notify();
+    _notify(ChangeSet({ChangeSet::chats, ChangeSet::groups}) | ChangeSet::messagesOf(chatId));
     _writeMember(
         chatId, [this, chatId] { return _api.post(conversationPath(chatId, "/hide"_L1), QJsonObject()); });
 }
@@ -626,7 +619,7 @@ void ImProvider::clearChatHistory(const QString &chatId)
     rebuilt.unreadCount = 0;
     rebuilt.isTyping = false;
     _session.chats.list[i] = std::move(rebuilt);
-    _notify();
+    _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(chatId) | ChangeSet::typingOf(chatId));
     _writeMember(
         chatId, [this, chatId] { return _api.post(conversationPath(chatId, "/clear"_L1), QJsonObject()); });
 }
@@ -660,7 +653,7 @@ QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(QString userId)
         } else {
             _session.chats.list.prepend(std::move(chat));
         }
-        _notify();
+        _notify(ChangeSet::chats);
         co_return ChatOpenResult{id, std::nullopt};
     } catch (const ApiException &e) {
         co_return ChatOpenResult{std::nullopt, e.message};

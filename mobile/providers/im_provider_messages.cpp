@@ -112,7 +112,7 @@ QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
             _session.messages.byChat.insert(id, std::move(result.merged));
         if (result.changed) {
             _syncChatPreview(id);
-            _notify();
+            _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(id));
         }
         _persistMessages(id);
     } catch (...) {
@@ -138,7 +138,7 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
     }
     if (oldestId.isEmpty()) {
         _session.messages.historyAtStart.insert(id);
-        _notify();
+        _notify(ChangeSet::messagesOf(id));
         co_return PageResult{};
     }
     const SessionGuard guard = _guard();
@@ -162,7 +162,7 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
             = message_merge::newOlderMessages(_session.messages.byChat.value(id), page, _session.messages.hiddenMessageIds.value(id));
         if (added.isEmpty()) {
             _session.messages.historyAtStart.insert(id);
-            _notify();
+            _notify(ChangeSet::messagesOf(id));
             co_return PageResult{};
         }
         QSet<QString> &older = _session.messages.olderMessageIds[id];
@@ -170,7 +170,7 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
             older.insert(m.id);
         const int count = static_cast<int>(added.size());
         _session.messages.byChat.insert(id, message_merge::joinByTime(std::move(added), _session.messages.byChat.take(id)));
-        _notify();
+        _notify(ChangeSet::messagesOf(id));
         _persistMessages(id);
         co_return PageResult{count, std::nullopt};
     } catch (const ApiException &e) {
@@ -190,7 +190,7 @@ void ImProvider::_mergeSentMessage(const QString &chatId, const Message &message
         list.append(message);
     _session.messages.byChat.insert(chatId, std::move(list));
     _updateChatLastMessage(chatId, message);
-    _notify();
+    _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(chatId) | ChangeSet::typingOf(chatId));
     _persistMessages(chatId);
 }
 
@@ -440,7 +440,7 @@ QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QStrin
     for (const QString &m : std::as_const(ids))
         dismissIncomingNotice(m);
     _syncChatPreview(id);
-    _notify();
+    _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(id));
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return;
     const SessionGuard guard = _guard();
@@ -464,7 +464,7 @@ QCoro::Task<void> ImProvider::loadHiddenMessages()
     QHash<QString, QSet<QString>> stored = co_await ChatHistoryStore::readAllHidden(user);
     _ensureLive(guard);
     _session.messages.hiddenMessageIds = std::move(stored);
-    _notify();
+    _notify(ChangeSet::allMessages());
 }
 
 QCoro::Task<void> ImProvider::markRead(QString chatId)

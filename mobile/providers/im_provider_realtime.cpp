@@ -77,7 +77,7 @@ void ImProvider::_connectSocket()
             return;
         _socketUp = true;
         ++_kept.socketConnects;
-        _notify();
+        _notify(ChangeSet::realtime);
         // Whatever happened while the socket was away is fetched once it is back.
         fireAndForget(refreshConversations());
         fireAndForget(refreshPresence());
@@ -109,7 +109,7 @@ void ImProvider::_onSocketDrop(int attempt)
         return;
     _droppedAttempt = attempt;
     _socketUp = false;
-    _notify();
+    _notify(ChangeSet::realtime);
     if (_reconnectTimer)
         _reconnectTimer->stop();
     if (!_api.token || _api.token->isEmpty())

@@ -64,7 +64,7 @@ QCoro::Task<void> ImProvider::boot()
     }
     if (!alive.expired()) {
         _booting = false;
-        _notify();
+        _notify(ChangeSet::everything());
     }
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<void> ImProvider::_acceptAuth(QJsonValue answer, SessionGuard guard)
     co_await _enterSession(guard);
     _signedIn = true;
     _startSync();
-    _notify();
+    _notify(ChangeSet::everything());
 }
 
 QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
@@ -267,7 +267,7 @@ void ImProvider::logout(const QString &notice)
 
     fireAndForget(SessionStore::clear());
     _loggingOut = false;
-    _notify();
+    _notify(ChangeSet::everything());
 }
 
 void ImProvider::_resetSession()
@@ -282,6 +282,6 @@ std::optional<QString> ImProvider::takeSessionNotice()
     std::optional<QString> notice;
     notice.swap(_kept.sessionNotice);
     if (notice)
-        _notify();
+        _notify(ChangeSet::session);
     return notice;
 }

@@ -40,7 +40,7 @@ QCoro::Task<void> ImProvider::refreshCallFeatures()
         _kept.settings.groupVideoCallsOn = onUnlessFalse(features, QLatin1String("group_video_enabled"));
         _kept.settings.privateVoiceCallsOn = onUnlessFalse(features, QLatin1String("private_voice_enabled"));
         _kept.settings.privateVideoCallsOn = onUnlessFalse(features, QLatin1String("private_video_enabled"));
-        _notify();
+        _notify(ChangeSet::settings);
     } catch (...) {
         // All switches stay as they were (on until the first successful load).
     }

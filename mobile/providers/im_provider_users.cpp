@@ -1,5 +1,6 @@
 #include "mobile/core/api/async.h"
 #include "mobile/data/mock_data.h"
+#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/provider_answers.h"
@@ -98,7 +99,7 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
         }
         if (_session.signedInUser)
             _session.users.friendIds.insert(_session.signedInUser->id, std::move(ids));
-        _notify();
+        _notify({ChangeSet::users, ChangeSet::presence});
         co_await refreshPresence();
         co_return std::nullopt;
     } catch (const ApiException &e) {
@@ -108,7 +109,7 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
     } catch (...) {
         // The entries read before the bad one are kept, and the views must see them.
         if (touched && guard.live())
-            _notify();
+            _notify(ChangeSet::users);
         co_return kRefreshFailed;
     }
 }
@@ -159,7 +160,7 @@ QCoro::Task<void> ImProvider::refreshPresence()
             _session.users.knownUsers.insert(it.key(), User::presencePlaceholder(it.key(), it.value()));
     }
     _session.users.onlineIds = std::move(online);
-    _notify();
+    _notify({ChangeSet::presence, ChangeSet::users});
 }
 
 // ---- look-ups ----
@@ -188,6 +189,11 @@ QString ImProvider::displayNameOf(const QString &userId) const
             return remark;
     }
     return user->nickname;
+}
+
+QString ImProvider::userInitials(const QString &userId) const
+{
+    return initialsOf(displayNameOf(userId));
 }
 
 QString ImProvider::friendRemark(const QString &userId) const
@@ -248,7 +254,7 @@ QList<User> ImProvider::filteredContacts() const
 void ImProvider::setContactSearchQuery(const QString &text)
 {
     _session.users.contactQuery = text;
-    _notify();
+    _notify(ChangeSet::users);
 }
 
 bool ImProvider::isFriend(const QString &userId) const
@@ -283,7 +289,7 @@ QCoro::Task<std::optional<QString>> ImProvider::addFriend(QString imNumber)
         user.isOnline = _session.users.onlineIds.contains(user.id);
         _session.users.friendIds[currentUser().id].insert(user.id);
         _session.users.knownUsers.insert(user.id, std::move(user));
-        _notify();
+        _notify(ChangeSet::users);
         co_await refreshFriends();
         _ensureLive(guard);
         // The server may have opened a conversation with the new friend.
@@ -322,7 +328,7 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(QString imNumber)
             if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
                 set->remove(user.id);
         }
-        _notify();
+        _notify(ChangeSet::users);
         co_return UserSearchResult{std::nullopt, isSelf, user};
     } catch (const ApiException &e) {
         co_return UserSearchResult{e.message, false, std::nullopt};
@@ -346,7 +352,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(QString userId)
         _session.chats.list.removeIf([&userId](const Chat &chat) { // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
             return chat.type == ChatType::privateChat && chat.memberIds.contains(userId);
         });
-        _notify();
+        _notify({ChangeSet::users, ChangeSet::chats});
         fireAndForget(refreshConversations());
         co_return std::nullopt;
     } catch (const ApiException &e) {
@@ -366,7 +372,7 @@ QCoro::Task<std::optional<QString>> ImProvider::blockFriend(QString userId)
         if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
             set->remove(userId);
         _session.users.blockedIds[me].insert(userId);
-        _notify();
+        _notify(ChangeSet::users);
         co_await refreshFriends();
         co_return std::nullopt;
     } catch (const ApiException &e) {
@@ -387,7 +393,7 @@ QCoro::Task<std::optional<QString>> ImProvider::unblockFriend(QString userId)
             set->remove(userId);
         // Shown as a friend at once; the refresh below then settles what the server really says.
         _session.users.friendIds[me].insert(userId);
-        _notify();
+        _notify(ChangeSet::users);
         co_await refreshFriends();
         co_return std::nullopt;
     } catch (const ApiException &e) {
@@ -424,7 +430,7 @@ QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
             users.append(std::move(user));
         }
         _session.users.blockedIds.insert(currentUser().id, std::move(ids));
-        _notify();
+        _notify({ChangeSet::users, ChangeSet::presence});
         co_return BlockedUsersResult{std::nullopt, std::move(users)};
     } catch (const ApiException &e) {
         co_return BlockedUsersResult{e.message, {}};
@@ -452,7 +458,7 @@ QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(QString userId, 
             table.remove(userId);
         else
             table.insert(userId, text);
-        _notify();
+        _notify(ChangeSet::users);
         // The titles of private conversations follow the remark.
         fireAndForget(refreshConversations());
         co_return std::nullopt;

@@ -2,18 +2,25 @@ import QtQuick
 import QtQuick.Controls.Material
 import Tavro.Mobile
 
-// The in-app notices of new messages, newest first, one row each; no space at all without notices.
-// The host binds `notices` to the state object's notices and forwards `dismiss` to its
-// dismissIncomingNotice; a tap on a row dismisses that notice and then asks to `open` its conversation.
+// The in-app notices of new messages, newest first, one row per conversation; no space at all without
+// notices. The host binds `notices` to the state object's notice model and forwards `dismiss` to its
+// dismissIncomingNotice; a tap on a row dismisses its notices and then asks to `open` its conversation.
 Elevated {
     id: banner
-    // [{ messageId, conversationId, title, preview }], newest first.
-    property var notices: []
+    // A list model with the roles messageId, conversationId, title, preview and (optionally) messageIds,
+    // newest first.
+    property var notices: null
 
     signal dismiss(string messageId)
     signal open(string conversationId)
 
-    readonly property int count: notices ? notices.length : 0
+    readonly property int count: notices ? notices.count : 0
+
+    // Every notice of a row's conversation: a model row carries them, a plain row stands for itself.
+    function _dismissRow(ids, messageId) {
+        for (const id of (ids && ids.length ? ids : [messageId]))
+            dismiss(id)
+    }
 
     visible: count > 0
     implicitWidth: 360
@@ -35,8 +42,12 @@ Elevated {
 
             delegate: Item {
                 id: row
-                required property var modelData
+                required property string messageId
+                required property string conversationId
+                required property string title
+                required property string preview
                 required property int index
+                required property var model
                 objectName: "noticeRow" + index
                 width: rows.width
                 height: 52
@@ -56,9 +67,10 @@ Elevated {
                     onTapped: {
                         // Dismissing removes this row, so everything is read before.
                         const host = banner
-                        const id = row.modelData.messageId
-                        const chat = row.modelData.conversationId
-                        host.dismiss(id)
+                        const ids = row.model.messageIds
+                        const id = row.messageId
+                        const chat = row.conversationId
+                        host._dismissRow(ids, id)
                         host.open(chat)
                     }
                 }
@@ -83,7 +95,7 @@ Elevated {
                     Text {
                         objectName: "noticeTitle"
                         width: parent.width
-                        text: row.modelData.title
+                        text: row.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -94,7 +106,7 @@ Elevated {
                     Text {
                         objectName: "noticePreview"
                         width: parent.width
-                        text: row.modelData.preview
+                        text: row.preview
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -123,7 +135,7 @@ Elevated {
                             color: ChatColors.secondaryText
                         }
                     }
-                    onClicked: banner.dismiss(row.modelData.messageId)
+                    onClicked: banner._dismissRow(row.model.messageIds, row.messageId)
                 }
             }
         }

@@ -137,6 +137,10 @@ public:
     };
     using Handler = std::function<FakeReply(Call &)>;
 
+    // The value of `key` in a percent-encoded query, decoded as a form-encoding server does; empty
+    // when the key is absent.
+    static QString formQueryValue(const QString &encodedQuery, const QString &key);
+
     explicit FakeBackend(FakeServer *server, QObject *parent = nullptr);
     ~FakeBackend() override;
 
