@@ -146,7 +146,6 @@ private slots:
 
         QDateTime now = QDateTime::currentDateTimeUtc();
         ScopedClock clock(now);
-        backend->setRingTimeout(std::chrono::milliseconds(steps.contains("timeout") ? 200 : 60000));
         const QString session
             = placeVia(a, {{"peer_id", b.toLongLong()}, {"media", 2}, {"conversation_ref", "c-1"}});
         QVERIFY(!session.isEmpty());
@@ -166,7 +165,7 @@ private slots:
 
         for (const QString &step : steps) {
             if (step == "timeout") {
-                QTRY_VERIFY(backend->callSession(session)->state == FakeCallSession::State::ended);
+                backend->expireRing(session);
             } else if (step.startsWith('+')) {
                 now = now.addSecs(step.mid(1).toInt());
                 Clock::setNow(now);
@@ -356,7 +355,7 @@ private slots:
                                          << "";
         QTest::newRow("nobody joins") << QStringList{"timeout"} << "call.timeout"
                                       << "";
-        QTest::newRow("a join outlives the ring") << QStringList{"b accept", "wait"} << ""
+        QTest::newRow("a join outlives the ring") << QStringList{"b accept", "ring expires"} << ""
                                                   << "";
     }
 
@@ -366,14 +365,11 @@ private slots:
         QFETCH(QString, frame);
         QFETCH(QString, scope);
 
-        backend->setRingTimeout(std::chrono::milliseconds(200));
         const QString session = placeVia(a, {{"conversation_id", group}, {"media", 2}});
         QVERIFY(!session.isEmpty());
         for (const QString &step : steps) {
-            if (step == "timeout")
-                QTRY_VERIFY(backend->callSession(session)->state == FakeCallSession::State::ended);
-            else if (step == "wait")
-                QTest::qWait(300);
+            if (step == "timeout" || step == "ring expires")
+                backend->expireRing(session);
             else
                 QCOMPARE(act(step, session), QString());
         }
@@ -389,6 +385,15 @@ private slots:
         }
         QCOMPARE(backend->callHistoryOf(a).size(), 1);
         QCOMPARE(backend->callHistoryOf(d).size(), 1);
+    }
+
+    void ringTimerExpires()
+    {
+        backend->setRingTimeout(std::chrono::milliseconds(30));
+        const QString ringing = backend->placeCall(a, b);
+        QTRY_COMPARE(backend->callSession(ringing)->state, FakeCallSession::State::ended);
+        QCOMPARE(callFrames(b).last().value("type").toString(), QString("call.timeout"));
+        QCOMPARE(callFrames(a).last().value("type").toString(), QString("call.timeout"));
     }
 
     void credentials()

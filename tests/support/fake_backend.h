@@ -184,6 +184,8 @@ public:
     // Extra fields of every call credentials answer (e.g. "url" and "token" for a media server).
     void setCallCredentials(const QJsonObject &fields);
     void setRingTimeout(std::chrono::milliseconds timeout);
+    // What the ring timer does when it fires: a call still ringing times out.
+    void expireRing(const QString &sessionId);
 
     // --- control -------------------------------------------------------------------------------------
     // Sends "kicked" to every socket of the user, closes them and retires the user's tokens, whose

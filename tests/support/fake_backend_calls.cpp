@@ -71,6 +71,15 @@ void FakeBackend::setRingTimeout(std::chrono::milliseconds timeout)
     _callBook->ringTimeout = timeout;
 }
 
+void FakeBackend::expireRing(const QString &sessionId)
+{
+    auto it = _callBook->sessions.find(sessionId);
+    // A call that somebody answered goes on; a group call times out only while nobody joined.
+    if (it == _callBook->sessions.end() || it->second.state != State::ringing)
+        return;
+    _endCall(it->second, u"call.timeout"_s);
+}
+
 // --- rules ------------------------------------------------------------------------------------------
 
 bool FakeBackend::_inCall(const QString &userId) const
@@ -169,13 +178,7 @@ QString FakeBackend::_openCall(FakeCallSession s)
             pushToUser(member, invite);
     }
 
-    QTimer::singleShot(_callBook->ringTimeout, this, [this, id] {
-        auto it = _callBook->sessions.find(id);
-        // A call that somebody answered goes on; a group call times out only while nobody joined.
-        if (it == _callBook->sessions.end() || it->second.state != State::ringing)
-            return;
-        _endCall(it->second, u"call.timeout"_s);
-    });
+    QTimer::singleShot(_callBook->ringTimeout, this, [this, id] { expireRing(id); });
     return id;
 }
 
