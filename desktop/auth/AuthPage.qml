@@ -179,6 +179,7 @@ Item {
                             leadingIcon: "badge"
                             errorText: model.nicknameError
                             onTextChanged: model.nickname = text
+                            onAccepted: model.submitRegister()
                         }
                         FormField {
                             objectName: "regUsername"
@@ -187,6 +188,7 @@ Item {
                             leadingIcon: "alternate_email"
                             errorText: model.usernameError
                             onTextChanged: model.username = text
+                            onAccepted: model.submitRegister()
                         }
                         FormField {
                             objectName: "regPhone"
@@ -196,6 +198,7 @@ Item {
                             inputMethodHints: Qt.ImhDialableCharactersOnly
                             errorText: model.phoneError
                             onTextChanged: model.phone = text
+                            onAccepted: model.submitRegister()
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -209,6 +212,7 @@ Item {
                                 inputMethodHints: Qt.ImhDigitsOnly
                                 errorText: model.inviteCodeError
                                 onTextChanged: model.inviteCode = text
+                                onAccepted: model.submitRegister()
                             }
                             Text {
                                 objectName: "inviteHelp"
@@ -236,6 +240,7 @@ Item {
                                 }
                             }
                             onTextChanged: model.registerPassword = text
+                            onAccepted: model.submitRegister()
                         }
                         FormField {
                             objectName: "regConfirm"
@@ -252,6 +257,7 @@ Item {
                                 }
                             }
                             onTextChanged: model.confirmPassword = text
+                            onAccepted: model.submitRegister()
                         }
                         SubmitButton {
                             objectName: "registerButton"

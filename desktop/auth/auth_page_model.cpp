@@ -16,6 +16,29 @@ QString shown(const std::optional<QString> &error)
 AuthPageModel::AuthPageModel(QObject *parent)
     : QObject(parent)
 {
+    connect(this, &AuthPageModel::changed, this, &AuthPageModel::_clearCorrected);
+}
+
+void AuthPageModel::_clearCorrected()
+{
+    const auto clear = [](QString &error, const std::optional<QString> &rule) {
+        if (error.isEmpty() || rule)
+            return false;
+        error.clear();
+        return true;
+    };
+    bool cleared = false;
+    cleared |= clear(_errors.loginAccount, accountRule(_loginAccount));
+    cleared |= clear(_errors.loginPassword, loginPasswordRule(_loginPassword));
+    cleared |= clear(_errors.nickname, fieldrules::nickname(_nickname));
+    cleared |= clear(_errors.username, usernameRule(_username));
+    cleared |= clear(_errors.phone, fieldrules::phone(_phone));
+    cleared |= clear(_errors.inviteCode, inviteCodeRule(_inviteCode));
+    cleared |= clear(_errors.registerPassword, registerPasswordRule(_registerPassword));
+    cleared |= clear(_errors.confirmPassword, confirmRule(_confirmPassword, _registerPassword));
+    // Runs once more from this emission and then finds nothing left to clear.
+    if (cleared)
+        emit changed();
 }
 
 void AuthPageModel::setProvider(ImProvider *provider)

@@ -10,7 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 // The state and flows of the sign-in and registration page. Texts live here as long as the page, so
-// switching between the two forms keeps what was typed; errors appear only when a form is submitted.
+// switching between the two forms keeps what was typed; errors appear only when a form is submitted
+// and go as soon as their field is corrected.
 class AuthPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -57,7 +58,7 @@ public:
     // Submits the sign-in form (its button and Enter in either field). While a sign-in or a
     // registration is running nothing more is sent: the running one answers.
     Q_INVOKABLE void submitLogin();
-    // Submits the registration form (its button only).
+    // Submits the registration form (its button and Enter in any of its fields).
     Q_INVOKABLE void submitRegister();
     // Takes the notice a forced sign-out or a refused start-up left and asks for it to be shown;
     // the page calls this after its first frame.
@@ -106,6 +107,9 @@ private:
     QCoro::Task<> _register();
     // Ends a submission when the page is still shown.
     void _settle(const std::optional<QString> &failure);
+    // A field that shows its error loses it once its value passes the rule; other fields stay as the
+    // last submission left them.
+    void _clearCorrected();
 
     QPointer<ImProvider> _provider;
     bool _registerMode = false;

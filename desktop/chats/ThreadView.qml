@@ -18,6 +18,8 @@ Item {
     readonly property alias composer: composerField
     readonly property alias list: messageList
     property bool searchOpen: false
+    // How long the first page may take before a spinner shows (ms).
+    property int loadingIndicatorDelay: 400
 
     // Hosted pages, opened in the window's phone-sized panel when the application has them.
     readonly property string profileCardPage: "qrc:/qt/qml/Tavro/Mobile/screens/profile/UserProfileCardScreen.qml"
@@ -50,6 +52,8 @@ Item {
             composerField.savedStart = composerField.length
             composerField.savedEnd = composerField.length
         }
+        // Only now: the restored draft is not the user typing.
+        composerField.listening = true
         Qt.callLater(function () {
             vm.start()
             view.scrollToBottom(true)
@@ -57,9 +61,30 @@ Item {
     }
     Component.onDestruction: closeEmoji(false)
 
+    function closeSearch() {
+        searchOpen = false
+        searchField.text = ""
+        vm.searchQuery = ""
+    }
+    // Escape anywhere in the view (the search field, the composer, the list) closes the search.
+    Keys.onEscapePressed: function (event) {
+        if (!searchOpen) {
+            event.accepted = false
+            return
+        }
+        closeSearch()
+        composerField.forceActiveFocus()
+    }
+
+    // The bubbles' short messages with an optional action (a file that would not open offers to copy
+    // its link); bubbles find the nearest showSnack above them.
+    function showSnack(text, duration, actionText, action) {
+        snacks.showSnack(text, duration, actionText, action)
+    }
+
     // ---- hosting ----
     function openHosted(url, properties) {
-        if (ConversationViewModel.pageExists(url))
+        if (vm.pageExists(url))
             Dialogs.openMobilePage(url, properties, null)
     }
     function openProfileCard(userId) { openHosted(profileCardPage, { userId: userId }) }
@@ -149,8 +174,8 @@ Item {
         emojiPopup.close()
     }
     function insertEmoji(emoji) {
-        const result = ConversationViewModel.insertEmoji(composerField.text, composerField.savedStart,
-                                                         composerField.savedEnd, emoji)
+        const result = vm.insertEmoji(composerField.text, composerField.savedStart,
+                                      composerField.savedEnd, emoji)
         composerField.text = result.text
         composerField.cursorPosition = result.caret
         composerField.savedStart = result.caret
@@ -167,6 +192,8 @@ Item {
         menuSheet.open()
     }
     function chooseMenuEntry(value, messageId) {
+        // What is quoted is answered next: the composer takes the keys once the sheet has gone.
+        menuSheet.focusComposer = value === "quote"
         menuSheet.close()
         if (value === "forward") {
             forwardDialog.messageId = messageId
@@ -267,11 +294,10 @@ Item {
                     iconColor: view.searchOpen ? AppTheme.primary : view.mutedText
                     tooltip: "搜索"
                     onClicked: {
-                        view.searchOpen = !view.searchOpen
-                        if (!view.searchOpen) {
-                            searchField.text = ""
-                            vm.searchQuery = ""
-                        }
+                        if (view.searchOpen)
+                            view.closeSearch()
+                        else
+                            view.searchOpen = true
                     }
                 }
                 IconButton {
@@ -315,11 +341,28 @@ Item {
 
             Text {
                 objectName: "threadEmpty"
-                visible: vm.listEmpty
+                visible: vm.emptyShown
                 anchors.centerIn: parent
                 text: vm.searching ? "没有找到" : "暂无消息"
                 color: view.mutedText
                 font.pixelSize: 14
+            }
+
+            // A slow first page gets a spinner; a quick one shows nothing rather than a flash of it.
+            BusyIndicator {
+                objectName: "threadLoading"
+                anchors.centerIn: parent
+                width: 40
+                height: 40
+                visible: vm.loadingFirstPage && loadingDelay.passed
+                running: visible
+                Timer {
+                    id: loadingDelay
+                    property bool passed: false
+                    interval: view.loadingIndicatorDelay
+                    running: vm.loadingFirstPage
+                    onTriggered: passed = true
+                }
             }
 
             ListView {
@@ -346,6 +389,16 @@ Item {
                 }
                 // Where the content ended at the last look, to tell whether the view sat at the end.
                 property real lastBottom: 0
+                // The first rows of a conversation (cached or fetched) are shown from its end at once:
+                // the count changes before that frame is drawn, the content height may change first.
+                property int lastCount: 0
+                onCountChanged: {
+                    if (lastCount === 0 && count > 0 && vm.atEnd && !vm.adjustingScroll) {
+                        positionViewAtEnd()
+                        lastBottom = originY + contentHeight
+                    }
+                    lastCount = count
+                }
                 onContentHeightChanged: {
                     // Rows that grow once laid out (pictures, wrapped text) must not push the end of
                     // the list out of view while the user is reading it there.
@@ -357,9 +410,38 @@ Item {
                         report()
                 }
                 function report() {
-                    if (count === 0 || vm.adjustingScroll)
+                    if (count === 0)
+                        return
+                    seenTimer.restart()
+                    if (vm.adjustingScroll)
                         return
                     vm.scrolled(view.distanceToEnd(), view.distanceToTop())
+                }
+                // Rows count as seen once the list has rested on them for a moment, not while it
+                // passes over them (the first fill, a jump, an animation).
+                Timer {
+                    id: seenTimer
+                    interval: 200
+                    onTriggered: {
+                        if (messageList.count > 0 && !vm.adjustingScroll && !messageList.moving)
+                            vm.topRowShown(messageList.topRow())
+                        else if (messageList.count > 0)
+                            restart()
+                    }
+                }
+                // The row at the top edge of what is shown, -1 for none.
+                function topRow() {
+                    const row = indexAt(20, contentY + 1)
+                    return row >= 0 ? row : indexAt(20, contentY + topMargin + 1)
+                }
+                // The quote bar, the search bar or the window's size took or gave height: a list that
+                // sat at its end stays there, so the newest message does not slip out of sight.
+                onHeightChanged: {
+                    if (count > 0 && vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running) {
+                        positionViewAtEnd()
+                        lastBottom = originY + contentHeight
+                    }
+                    report()
                 }
 
                 property bool anchorWasAdjusting: false
@@ -504,6 +586,13 @@ Item {
                 count: vm.hintCount
                 up: vm.hintUp
                 onTapped: vm.hintTapped()
+            }
+
+            ChatSnackHost {
+                id: snacks
+                objectName: "threadSnacks"
+                anchors.fill: parent
+                bottomMargin: 16
             }
 
             RoundButton {
@@ -684,6 +773,8 @@ Item {
                         // Where the next emoji goes.
                         property int savedStart: 0
                         property int savedEnd: 0
+                        // Edits reach the view-model (typing reports) once the draft is in place.
+                        property bool listening: false
                         readonly property real lineHeight: font.pixelSize * 1.4
                         placeholderText: "输入消息，Enter 发送"
                         wrapMode: TextEdit.Wrap
@@ -704,20 +795,22 @@ Item {
                                 savedEnd = selectionEnd
                             }
                         }
-                        onTextChanged: { remember(); vm.draftEdited(text) }
-                        onCursorPositionChanged: { remember(); vm.draftEdited(text) }
+                        onTextChanged: { remember(); if (listening) vm.draftEdited(text) }
+                        onCursorPositionChanged: { remember(); if (listening) vm.draftEdited(text) }
                         onSelectionStartChanged: remember()
                         onSelectionEndChanged: remember()
 
                         Keys.onPressed: function (event) {
                             if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
                                 return
-                            // Shift+Enter breaks the line; Enter over a selection replaces it; an input
-                            // method still composing takes the key for itself.
-                            if ((event.modifiers & Qt.ShiftModifier) || selectedText.length > 0
-                                || preeditText.length > 0)
+                            // Shift+Enter breaks the line; Enter over a selection replaces it.
+                            if ((event.modifiers & Qt.ShiftModifier) || selectedText.length > 0)
                                 return
                             event.accepted = true
+                            // While an input method is still composing, Enter belongs to it: the
+                            // half-composed text is neither sent nor broken by a new line.
+                            if (preeditText.length > 0)
+                                return
                             vm.send(text)
                         }
                     }
@@ -741,8 +834,14 @@ Item {
         objectName: "messageMenu"
         property string messageId
         property var entries: []
+        property bool focusComposer: false
         parent: Overlay.overlay
         maxSheetWidth: 420
+        onClosed: {
+            if (focusComposer && vm.canSend)
+                composerField.forceActiveFocus()
+            focusComposer = false
+        }
         contentItem: Column {
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -839,6 +938,7 @@ Item {
         id: fileDialog
         property int ticket: 0
         fileMode: FileDialog.OpenFile
+        Component.onCompleted: FilePickerHost.addDialog(fileDialog)
         onAccepted: FilePickerHost.accept(ticket, selectedFile)
         onRejected: FilePickerHost.reject(ticket)
     }

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Tavro.Mobile
 import Tavro.Desktop
 
-// The window's first page while a user is signed in: the rail, a divider, and to the right the banner
-// of incoming-message notices above the current section's workspace.
+// The window's first page while a user is signed in: the rail, a divider, and to the right the current
+// section's workspace with the banner of incoming-message notices over its top.
 Item {
     id: shell
     objectName: "homeShell"
@@ -43,46 +43,40 @@ Item {
             Layout.preferredWidth: 1
             color: AppTheme.isDark ? "#2B3945" : "#E8E8E8"
         }
-        ColumnLayout {
+        // Each section change makes the workspace anew, so no page state survives leaving it.
+        Loader {
+            id: workspaceLoader
+            objectName: "workspace"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
-
-            // Takes no space while there are no notices.
-            IncomingChatBanner {
-                objectName: "incomingChatBanner"
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                Layout.topMargin: 8
-                Layout.bottomMargin: 4
-                Layout.preferredHeight: implicitHeight
-                notices: ImProvider.incomingNotices
-                onDismiss: messageId => ImProvider.dismissIncomingNotice(messageId)
-                onOpen: conversationId => shell.openNotice(conversationId)
+            sourceComponent: {
+                switch (shell.nav.section) {
+                case DeskSection.Contacts: return contactsWorkspace
+                case DeskSection.Calls: return callsWorkspace
+                case DeskSection.Moments: return momentsWorkspace
+                case DeskSection.Account: return accountWorkspace
+                default: return chatsWorkspace
+                }
             }
-
-            // Each section change makes the workspace anew, so no page state survives leaving it.
-            Loader {
-                id: workspaceLoader
-                objectName: "workspace"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                sourceComponent: {
-                    switch (shell.nav.section) {
-                    case DeskSection.Contacts: return contactsWorkspace
-                    case DeskSection.Calls: return callsWorkspace
-                    case DeskSection.Moments: return momentsWorkspace
-                    case DeskSection.Account: return accountWorkspace
-                    default: return chatsWorkspace
-                    }
-                }
-                onLoaded: {
-                    if (item && item.hasOwnProperty("nav"))
-                        item.nav = shell.nav
-                }
+            onLoaded: {
+                if (item && item.hasOwnProperty("nav"))
+                    item.nav = shell.nav
             }
         }
+    }
+
+    // The notices float over the top right of the workspace, just below the workspaces' 60-high
+    // headers so their buttons stay reachable: they come and go every few seconds, and the workspace
+    // below must not jump each time. Nothing shows while there are none.
+    IncomingChatBanner {
+        objectName: "incomingChatBanner"
+        z: 5
+        x: workspaceLoader.x + workspaceLoader.width - width - 12
+        y: 61 + 8
+        width: Math.min(380, workspaceLoader.width - 24)
+        notices: ImProvider.incomingNotices
+        onDismiss: messageId => ImProvider.dismissIncomingNotice(messageId)
+        onOpen: conversationId => shell.openNotice(conversationId)
     }
 
     // The workspaces of the five sections; each receives the window's DesktopNav as `nav` where it

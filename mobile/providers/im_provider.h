@@ -204,6 +204,10 @@ public:
     Q_INVOKABLE QString friendRemark(const QString &userId) const;
     // The member's nickname inside the conversation's group, else displayNameOf.
     Q_INVOKABLE QString chatMemberName(const QString &chatId, const QString &userId) const;
+    // A person's avatar letters: the initials rule on the name shown for them (displayNameOf), so a
+    // person carries the same letters in the list, the thread and every page, and a remark changes
+    // them together with the name; "?" for nobody known.
+    Q_INVOKABLE QString userInitials(const QString &userId) const;
     // The current user's friends, sorted by display name.
     QList<User> contacts() const;
     // contacts() narrowed by contactQuery.
@@ -254,6 +258,9 @@ public:
     QList<Chat> activeChats() const;
     std::optional<Chat> chatById(const QString &id) const;
     QString chatDisplayTitle(const Chat &chat) const;
+    // A conversation's avatar letters: the initials rule on its display title, so a private
+    // conversation carries its peer's letters (userInitials) whatever title the server gave it.
+    QString chatInitials(const Chat &chat) const;
     std::optional<GroupProfile> groupProfileFor(const QString &chatId) const;
     QString typingLabel(const Chat &chat) const;
     std::optional<ChatPresence> chatPresence(const Chat &chat) const;

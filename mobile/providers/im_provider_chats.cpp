@@ -1,6 +1,7 @@
 #include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/clock.h"
+#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/message_search_hit.h"
 #include "mobile/core/api/api_path.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -236,6 +238,11 @@ QString ImProvider::chatDisplayTitle(const Chat &chat) const
     return name.isEmpty() ? chat.title : name;
 }
 
+QString ImProvider::chatInitials(const Chat &chat) const
+{
+    return initialsOf(chatDisplayTitle(chat));
+}
+
 std::optional<GroupProfile> ImProvider::groupProfileFor(const QString &chatId) const
 {
     const auto it = _session.groups.profiles.constFind(chatId);
@@ -274,12 +281,13 @@ int ImProvider::totalUnread() const
 {
     if (!_kept.settings.notificationsOn)
         return 0;
-    int total = 0;
+    // Summed wide and capped: two large counts from the server must not wrap (the badge shows "99+").
+    qint64 total = 0;
     for (const Chat &chat : _session.chats.list) {
         if (!chat.isMuted)
-            total += chat.unreadCount;
+            total += std::max(0, chat.unreadCount);
     }
-    return total;
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 QString ImProvider::typingLabel(const Chat &chat) const

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -44,7 +45,8 @@ void ImProvider::_applyLiveMessage(const QJsonObject &json)
     } else {
         Chat chat = _session.chats.list[index].copyWith({.lastMessage = message, .isTyping = false});
         // Counted for every frame, also a repeated one: the next list fetch brings the server's count.
-        if (fromOther && !onScreen)
+        // A count the server sent at the top of the range stays there.
+        if (fromOther && !onScreen && chat.unreadCount < std::numeric_limits<int>::max())
             chat = chat.copyWith({.unreadCount = chat.unreadCount + 1});
         _session.chats.list[index] = chat;
         if (isNew)

@@ -1,5 +1,6 @@
 #include "mobile/core/api/async.h"
 #include "mobile/data/mock_data.h"
+#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
@@ -184,6 +185,11 @@ QString ImProvider::displayNameOf(const QString &userId) const
             return remark;
     }
     return user->nickname;
+}
+
+QString ImProvider::userInitials(const QString &userId) const
+{
+    return initialsOf(displayNameOf(userId));
 }
 
 QString ImProvider::friendRemark(const QString &userId) const

@@ -20,6 +20,10 @@ QtObject {
     readonly property color bubbleOutgoing: dark ? "#3EB575" : "#95EC69"
     readonly property color bubbleText: dark ? "#FFFFFF" : "#191919"
     readonly property color quoteBackground: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
+    // Inside one's own green bubble the plain grey and the faint white strip all but vanish (worst on
+    // the dark theme's green): a darker strip and text of the bubble's own ink keep the quote readable.
+    readonly property color quoteBackgroundOutgoing: dark ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(0, 0, 0, 0.06)
+    readonly property color quoteTextOutgoing: dark ? Qt.rgba(1, 1, 1, 0.95) : Qt.rgba(0, 0, 0, 0.62)
     readonly property color typingBox: dark ? "#182533" : "#FFFFFF"
     readonly property color messageArea: dark ? "#111111" : "#EDEDED"
 

@@ -2,18 +2,25 @@ import QtQuick
 import QtQuick.Controls.Material
 import Tavro.Mobile
 
-// The in-app notices of new messages, newest first, one row each; no space at all without notices.
-// The host binds `notices` to the state object's notice model and forwards `dismiss` to its
-// dismissIncomingNotice; a tap on a row dismisses that notice and then asks to `open` its conversation.
+// The in-app notices of new messages, newest first, one row per conversation; no space at all without
+// notices. The host binds `notices` to the state object's notice model and forwards `dismiss` to its
+// dismissIncomingNotice; a tap on a row dismisses its notices and then asks to `open` its conversation.
 Elevated {
     id: banner
-    // A list model with the roles messageId, conversationId, title and preview, newest first.
+    // A list model with the roles messageId, conversationId, title, preview and (optionally) messageIds,
+    // newest first.
     property var notices: null
 
     signal dismiss(string messageId)
     signal open(string conversationId)
 
     readonly property int count: notices ? notices.count : 0
+
+    // Every notice of a row's conversation: a model row carries them, a plain row stands for itself.
+    function _dismissRow(ids, messageId) {
+        for (const id of (ids && ids.length ? ids : [messageId]))
+            dismiss(id)
+    }
 
     visible: count > 0
     implicitWidth: 360
@@ -40,6 +47,7 @@ Elevated {
                 required property string title
                 required property string preview
                 required property int index
+                required property var model
                 objectName: "noticeRow" + index
                 width: rows.width
                 height: 52
@@ -59,9 +67,10 @@ Elevated {
                     onTapped: {
                         // Dismissing removes this row, so everything is read before.
                         const host = banner
+                        const ids = row.model.messageIds
                         const id = row.messageId
                         const chat = row.conversationId
-                        host.dismiss(id)
+                        host._dismissRow(ids, id)
                         host.open(chat)
                     }
                 }
@@ -126,7 +135,7 @@ Elevated {
                             color: ChatColors.secondaryText
                         }
                     }
-                    onClicked: banner.dismiss(row.messageId)
+                    onClicked: banner._dismissRow(row.model.messageIds, row.messageId)
                 }
             }
         }

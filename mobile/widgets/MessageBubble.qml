@@ -185,7 +185,7 @@ Item {
             width: Math.min(replyText.implicitWidth + 19, bubble.maxContentWidth)
             height: replyText.height + 12
             radius: 8
-            color: ChatColors.quoteBackground
+            color: bubble.outgoing ? ChatColors.quoteBackgroundOutgoing : ChatColors.quoteBackground
             Rectangle {
                 x: 0
                 width: 3
@@ -204,7 +204,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: ChatColors.grey
+                color: bubble.outgoing ? ChatColors.quoteTextOutgoing : ChatColors.grey
                 font.pixelSize: 12
             }
             TapHandler {
@@ -224,7 +224,10 @@ Item {
             wrapMode: Text.Wrap
             color: ChatColors.bubbleText
             font.pixelSize: 16
-            lineHeight: 1.35
+            // 1.35 times the font size. A proportional line height would multiply the CJK font's own
+            // line spacing, which is already about 1.45 em, and read as double spacing.
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Math.round(font.pixelSize * 1.35)
         }
     }
 

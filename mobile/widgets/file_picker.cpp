@@ -50,7 +50,7 @@ QCoro::Task<std::optional<QString>> FilePickerHost::pick(Source source)
 {
     if (source == Source::camera)
         throw std::runtime_error("no camera on this device");
-    if (receivers(SIGNAL(openRequested(int, bool))) == 0)
+    if (!_hasDialog())
         throw std::runtime_error("no file dialog is shown");
     const int ticket = _nextTicket++;
     // The dialog is modal and answers on a later turn of the event loop, after the wait has begun.
@@ -65,6 +65,18 @@ QCoro::Task<std::optional<QString>> FilePickerHost::pick(Source source)
         LocalFileRegistry::remember(path);
         co_return path;
     }
+}
+
+void FilePickerHost::addDialog(QObject *dialog)
+{
+    if (dialog && !_dialogs.contains(dialog))
+        _dialogs.append(dialog);
+}
+
+bool FilePickerHost::_hasDialog()
+{
+    _dialogs.removeAll(nullptr);
+    return !_dialogs.isEmpty();
 }
 
 void FilePickerHost::accept(int ticket, const QUrl &file)

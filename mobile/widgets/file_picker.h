@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 #include <memory>
@@ -24,21 +26,26 @@ public:
     static void install(std::shared_ptr<FilePicker> picker);
 };
 
-// The dialog-backed picker. The QML side (a FileDialog next to the composer) listens to
-// `openRequested` and answers with `accept` or `reject`; a chosen file is remembered as one the
-// user picked, so it may later be opened with the system's application.
+// The dialog-backed picker. The QML side (a FileDialog next to the composer) registers its dialog
+// with `addDialog`, listens to `openRequested` and answers with `accept` or `reject`; a chosen file
+// is remembered as one the user picked, so it may later be opened with the system's application.
 class FilePickerHost : public QObject, public FilePicker {
     Q_OBJECT
     QML_NAMED_ELEMENT(FilePickerHost)
     QML_SINGLETON
 
 public:
-    explicit FilePickerHost(QObject *parent = nullptr);
+    // The one host: QML's singleton is this same object, so the dialog that QML shows answers the
+    // picks that C++ asks for. (With a public constructor the engine would make a second host of its
+    // own, and every pick would find no dialog.)
     static FilePickerHost *instance();
     static FilePickerHost *create(QQmlEngine *, QJSEngine *);
 
     QCoro::Task<std::optional<QString>> pick(Source source) override;
 
+    // A dialog that answers `openRequested` from now on, until it is destroyed. (A QML signal
+    // handler does not show in QObject::receivers, so the listeners cannot be counted instead.)
+    Q_INVOKABLE void addDialog(QObject *dialog);
     Q_INVOKABLE void accept(int ticket, const QUrl &file);
     Q_INVOKABLE void reject(int ticket);
 
@@ -48,5 +55,9 @@ signals:
     void _settled(int ticket, const QString &path);
 
 private:
+    explicit FilePickerHost(QObject *parent = nullptr);
+    bool _hasDialog();
+
     int _nextTicket = 1;
+    QList<QPointer<QObject>> _dialogs;
 };

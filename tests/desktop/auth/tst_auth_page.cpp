@@ -149,7 +149,7 @@ private slots:
         }
     }
 
-    void enterSubmitsOnlyTheSignInForm()
+    void enterSubmitsTheRegistrationForm()
     {
         f->scriptSession(QStringLiteral("7"));
         f->click(f->item(QStringLiteral("toRegister")));
@@ -157,9 +157,42 @@ private slots:
         fill(validRegistration());
         f->item(QStringLiteral("regConfirm"))->forceActiveFocus();
         QTest::keyClick(f->window(), Qt::Key_Return);
-        QTest::qWait(100);
+        QTRY_COMPARE(f->server.count(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register")), 1);
+    }
+
+    // After a submission, an error goes as soon as its field passes its rule, and only then.
+    void correctedFieldLosesItsError_data()
+    {
+        QTest::addColumn<Fields>("wrong");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<Fields>("edit");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("user name corrected")
+            << Fields{{"regUsername", "ab"}} << "regUsername" << Fields{{"regUsername", "abc"}} << "";
+        QTest::newRow("user name still wrong") << Fields{{"regUsername", "ab"}} << "regUsername"
+                                               << Fields{{"regUsername", "a-b"}} << "用户名 3-20 位字母数字下划线";
+        QTest::newRow("phone corrected")
+            << Fields{{"regPhone", "23800138000"}} << "regPhone" << Fields{{"regPhone", "13800138000"}} << "";
+        QTest::newRow("password made to match the confirmation")
+            << Fields{{"regConfirm", "secret2"}} << "regConfirm" << Fields{{"regPassword", "secret2"}} << "";
+    }
+    void correctedFieldLosesItsError()
+    {
+        QFETCH(Fields, wrong);
+        QFETCH(QString, field);
+        QFETCH(Fields, edit);
+        QFETCH(QString, after);
+        f->click(f->item(QStringLiteral("toRegister")));
+        QTRY_VERIFY(f->item(QStringLiteral("registerForm")));
+        Fields fields = validRegistration();
+        for (auto it = wrong.begin(); it != wrong.end(); ++it)
+            fields[it.key()] = it.value();
+        fill(fields);
+        f->click(f->item(QStringLiteral("registerButton")));
+        QVERIFY(!f->errorOf(field).isEmpty());
+        fill(edit);
+        QCOMPARE(f->errorOf(field), after);
         QCOMPARE(f->server.count(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register")), 0);
-        QCOMPARE(f->errorOf(QStringLiteral("regNickname")), QString());
     }
 
     void switchingKeepsWhatWasTyped()

@@ -169,6 +169,14 @@ private slots:
                 {QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("小明"), QStringLiteral("你好")}};
         im._notify();
         QTRY_VERIFY(f->item(QStringLiteral("noticeRow1")));
+        // The banner lies over the workspace; the workspace keeps its place and size.
+        QQuickItem *workspace = f->item(QStringLiteral("workspace"));
+        QQuickItem *banner = f->item(QStringLiteral("incomingChatBanner"));
+        QCOMPARE(workspace->y(), 0.0);
+        QCOMPARE(workspace->height(), workspace->parentItem()->height());
+        const QRectF bannerRect = banner->mapRectToScene(QRectF(0, 0, banner->width(), banner->height()));
+        QVERIFY(workspace->mapRectToScene(QRectF(0, 0, workspace->width(), workspace->height()))
+                    .contains(bannerRect));
         QCOMPARE(ShellFixture::inside(f->item(QStringLiteral("noticeRow0")), QStringLiteral("noticeTitle"))
                      ->property("text")
                      .toString(),

@@ -233,6 +233,55 @@ private slots:
                 QTRY_VERIFY(h.w.item(u"composerField"_s)->hasActiveFocus());
         }
     }
+
+    // The picture and file entries open the file dialog of this desktop (Qt's own Quick dialog where
+    // the platform has none); cancelling it shows nothing.
+    void pickersOpenAFileDialog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("picture") << u"attach_image"_s;
+        QTest::newRow("file") << u"attach_file"_s;
+    }
+    void pickersOpenAFileDialog()
+    {
+        QFETCH(QString, entry);
+        Harness h;
+        QVERIFY(h.open());
+        const QRectF window(QPointF(0, 0), h.w.window()->size());
+        // Qt's own dialog is made apart from the page; it is found by its title, and its frame is
+        // the item that stands in the window's overlay.
+        const QString title = entry == u"attach_image"_s ? u"选择图片"_s : u"选择文件"_s;
+        const auto frame = [&]() -> QQuickItem * {
+            QList<QQuickItem *> items{h.w.window()->contentItem()};
+            for (qsizetype i = 0; i < items.size(); ++i)
+                items += items.at(i)->childItems();
+            for (QQuickItem *item : std::as_const(items)) {
+                if (!item->isVisible() || item->property("text").toString() != title)
+                    continue;
+                for (QQuickItem *up = item; up && up->parentItem(); up = up->parentItem()) {
+                    if (up->parentItem()->inherits("QQuickOverlay"))
+                        return up;
+                }
+            }
+            return nullptr;
+        };
+        for (int round = 1; round <= 2; ++round) {
+            h.press(h.w.item(u"attachButton"_s));
+            QVERIFY(h.waitOpened(u"attachMenu"_s));
+            h.w.click(h.w.item(entry));
+            QTRY_VERIFY2(frame(), qPrintable(u"round %1"_s.arg(round)));
+            // Its enter transition has run.
+            QTRY_COMPARE(frame()->opacity(), 1.0);
+            QQuickItem *shownFrame = frame();
+            const QRectF shown = shownFrame->mapRectToScene(QRectF(0, 0, shownFrame->width(), shownFrame->height()));
+            QVERIFY(shown.width() >= 300 && shown.height() >= 300);
+            QVERIFY(window.adjusted(-1, -1, 1, 1).contains(shown));
+            h.w.key(Qt::Key_Escape);
+            QTRY_VERIFY(!frame());
+            QTest::qWait(50);
+            QCOMPARE(h.w.root()->findChild<QObject *>(u"dialogs"_s)->property("toastText").toString(), QString());
+        }
+    }
 };
 
 QTEST_MAIN(TstPopupsOnScreen)

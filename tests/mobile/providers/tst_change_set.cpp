@@ -142,25 +142,29 @@ private slots:
             t.im._applyLiveMessage({{u"id"_s, id}, {u"conversation_id"_s, u"c2"_s}, {u"sender_id"_s, u"3"_s},
                 {u"content"_s, u"内容 "_s + id}});
         };
+        const auto idsOfRow = [&](int row) {
+            return model->index(row, 0).data(IncomingNoticeModel::MessageIdsRole).toStringList();
+        };
         live(u"m1"_s);
+        QTRY_COMPARE(model->rowCount(), 1);
         live(u"m2"_s);
-        QTRY_COMPARE(model->rowCount(), 2);
-        QCOMPARE(model->property("count").toInt(), 2);
-        // Newest first.
+        // A burst in one conversation is one row: its newest notice, carrying all of them.
+        QTRY_COMPARE(idsOfRow(0), (QStringList{u"m2"_s, u"m1"_s}));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->property("count").toInt(), 1);
         QCOMPARE(model->index(0, 0).data(IncomingNoticeModel::MessageIdRole).toString(), u"m2"_s);
         QCOMPARE(model->index(0, 0).data(IncomingNoticeModel::PreviewRole).toString(), u"内容 m2"_s);
-        QCOMPARE(model->index(1, 0).data(IncomingNoticeModel::ConversationIdRole).toString(), u"c2"_s);
+        QCOMPARE(model->index(0, 0).data(IncomingNoticeModel::ConversationIdRole).toString(), u"c2"_s);
 
         live(u"m3"_s);
         live(u"m4"_s);
         QTRY_COMPARE(model->index(0, 0).data(IncomingNoticeModel::MessageIdRole).toString(), u"m4"_s);
-        QCOMPARE(model->rowCount(), ImProvider::kMaxNotices);
-        QCOMPARE(model->index(2, 0).data(IncomingNoticeModel::MessageIdRole).toString(), u"m2"_s);
+        QCOMPARE(idsOfRow(0).size(), ImProvider::kMaxNotices);
 
         t.im.dismissIncomingNotice(u"m3"_s);
-        QTRY_COMPARE(model->rowCount(), 2);
-        QCOMPARE(model->index(1, 0).data(IncomingNoticeModel::MessageIdRole).toString(), u"m2"_s);
-        QCOMPARE(inserted.count(), 4);
+        QTRY_COMPARE(idsOfRow(0), (QStringList{u"m4"_s, u"m2"_s}));
+        // The row changed in place: one insert in all, never a reset.
+        QCOMPARE(inserted.count(), 1);
         QCOMPARE(resets.count(), 0);
 
         // Putting the conversation on screen takes its notices away.

@@ -102,6 +102,30 @@ private slots:
         resetCurrentUserId();
     }
 
+    // Without a vault the token is kept in the database; once its user has signed out, its bytes are
+    // in none of the database's files (the deleted row overwritten, the log copied back and emptied).
+    void signedOutTokenLeavesNoBytesOnDisk()
+    {
+        _vault->available = false;
+        const auto onDisk = [this] {
+            QByteArray bytes;
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                QFile file(_kv->path() + suffix);
+                if (file.open(QIODevice::ReadOnly))
+                    bytes += file.readAll();
+            }
+            return bytes;
+        };
+        QCOMPARE(signIn(QStringLiteral("4711")), std::nullopt);
+        QCOMPARE(_kv->store().text(QStringLiteral("user_token")), std::optional<QString>(QStringLiteral("tok-4711")));
+        QVERIFY(onDisk().contains("tok-4711"));
+
+        _im->logout();
+        settle();
+        QVERIFY(!_kv->store().contains(QStringLiteral("user_token")));
+        QVERIFY(!onDisk().contains("tok-4711"));
+    }
+
     void bootWithoutTokenShowsTheSignInPage()
     {
         QSignalSpy changed(_im.get(), &ImProvider::changed);

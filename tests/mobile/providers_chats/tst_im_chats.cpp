@@ -4,6 +4,7 @@
 #include "provider_fixture.h"
 
 #include <QSignalSpy>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -691,6 +692,36 @@ private slots:
         QCOMPARE(f.im->totalUnread(), 3);
         keptOf(f.im).settings.notificationsOn = false;
         QCOMPARE(f.im->totalUnread(), 0);
+    }
+
+    // Counts as a hostile server may send them: below zero reads as none, and no sum wraps around.
+    void unreadCountsFromTheServer_data()
+    {
+        QTest::addColumn<QJsonArray>("counts");
+        QTest::addColumn<QList<int>>("read");
+        QTest::addColumn<int>("total");
+        const int top = std::numeric_limits<int>::max();
+        QTest::newRow("negative") << QJsonArray{-2, 3} << QList<int>{0, 3} << 3;
+        QTest::newRow("two at the top of the range") << QJsonArray{top, top} << QList<int>{top, top} << top;
+        QTest::newRow("beyond 32 bits") << QJsonArray{1e15, 1} << QList<int>{top, 1} << top;
+        QTest::newRow("far below zero") << QJsonArray{-1e15, 4} << QList<int>{0, 4} << 4;
+    }
+    void unreadCountsFromTheServer()
+    {
+        QFETCH(QJsonArray, counts);
+        QFETCH(QList<int>, read);
+        QFETCH(int, total);
+        f.actAs(u"7"_s);
+        QJsonArray list;
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            list.append(chatJson(hexId(int(i) + 1), u"会话"_s, {{u"unread_count"_s, counts.at(i)}}));
+        serveList(list);
+        QCOMPARE(fetch(), std::nullopt);
+        QList<int> shown;
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            shown.append(f.im->chatById(hexId(int(i) + 1))->unreadCount);
+        QCOMPARE(shown, read);
+        QCOMPARE(f.im->totalUnread(), total);
     }
 
     void presenceLines_data()

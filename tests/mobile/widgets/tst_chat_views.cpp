@@ -185,17 +185,31 @@ private slots:
         QCOMPARE(w->item(QStringLiteral("a"))->width(), 52.0);
     }
 
-    // A picture that cannot be loaded leaves the initials on the colour.
+    // A picture that cannot be loaded, and a local file that does not exist, leave the initials on the
+    // colour: each avatar is looked at by itself.
     void avatarFallsBack()
     {
-        QVERIFY(
-            show("Column { UserAvatar { size: 40; initials: \"AB\"; avatar: \"http://127.0.0.1:9/x.png\" } "
-                 "UserAvatar { objectName: \"local\"; size: 40; initials: \"CD\"; avatar: "
-                 "\"/no/such/file.png\" } }"));
-        QTRY_COMPARE(
-            w->item(QStringLiteral("avatarPicture"), false)->property("status").toInt(), 3 /* Image.Error */);
-        QCOMPARE(textOf(*w, "avatarInitials"), QStringLiteral("AB"));
-        QVERIFY(w->item(QStringLiteral("avatarFallback")));
+        QVERIFY(show("Column { "
+                     "UserAvatar { objectName: \"remote\"; size: 40; initials: \"AB\"; "
+                     "avatar: \"http://127.0.0.1:9/x.png\" } "
+                     "UserAvatar { objectName: \"local\"; size: 40; initials: \"CD\"; "
+                     "avatar: \"/no/such/file.png\" } }"));
+        const QList<std::pair<QString, QString>> avatars{
+            {QStringLiteral("remote"), QStringLiteral("AB")}, {QStringLiteral("local"), QStringLiteral("CD")}};
+        for (const auto &[name, initials] : avatars) {
+            QQuickItem *avatar = w->item(name);
+            QVERIFY(avatar);
+            QQuickItem *picture = QmlWindow::find(avatar, QStringLiteral("avatarPicture"), false);
+            QVERIFY(picture);
+            if (name == QStringLiteral("remote"))
+                QTRY_COMPARE(picture->property("status").toInt(), 3 /* Image.Error */);
+            QVERIFY2(!picture->isVisible(), qPrintable(name));
+            QQuickItem *fallback = QmlWindow::find(avatar, QStringLiteral("avatarFallback"), true);
+            QVERIFY2(fallback, qPrintable(name));
+            QQuickItem *letters = QmlWindow::find(avatar, QStringLiteral("avatarInitials"), true);
+            QVERIFY2(letters, qPrintable(name));
+            QCOMPARE(letters->property("text").toString(), initials);
+        }
     }
 
     void presenceDot_data()

@@ -1,0 +1,235 @@
+// The thread view as its layout changes around the list, and the keys that move between its parts.
+#include "mobile/core/io/device_services.h"
+#include "mobile/core/io/launcher.h"
+#include "mobile/widgets/im_provider_qml.h"
+#include "support/conversation_fixture.h"
+#include "support/qml_test_support.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+TAVRO_IMPORT_QML_MODULES()
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray harness(const QString &chatId)
+{
+    return QByteArray(R"QML(
+import QtQuick
+import QtQuick.Controls.Material
+import Tavro.Mobile
+import Tavro.Desktop
+
+ApplicationWindow {
+    width: 900
+    height: 700
+    visible: true
+    ThreadView {
+        objectName: "thread"
+        anchors.fill: parent
+        chatId: ")QML")
+        + chatId.toUtf8() + R"QML("
+    }
+    DialogHost { objectName: "dialogs" }
+}
+)QML";
+}
+
+struct Thread {
+    ConversationFixture f;
+    QmlWindow w;
+    QStringList ids;
+
+    bool open(int messages, int unread = 0)
+    {
+        ids = f.seed(messages);
+        if (!f.signIn())
+            return false;
+        for (Chat &c : f.im->_chats) {
+            if (c.id == f.chat)
+                c = c.copyWith({.unreadCount = unread});
+        }
+        ImProviderQml::install(f.im.get());
+        if (!w.load(harness(f.chat), u"ThreadLayoutHarness.qml"_s))
+            return false;
+        const qsizetype total = f.backend.conversation(f.chat)->messages.size();
+        return QTest::qWaitFor([&] { return list()->property("count").toInt() == total; }) && settled();
+    }
+    ~Thread() { ImProviderQml::install(nullptr); }
+
+    QObject *vm() const { return w.item(u"thread"_s)->property("viewModel").value<QObject *>(); }
+    QQuickItem *list() const { return w.item(u"messageList"_s, false); }
+    qreal distanceToEnd() const
+    {
+        QQuickItem *l = list();
+        // A list shorter than the view is at its end.
+        return std::max(0.0,
+            l->property("originY").toReal() + l->property("contentHeight").toReal() - l->height()
+                - l->property("contentY").toReal());
+    }
+    // The list has come to rest at its end.
+    bool settled() const
+    {
+        return QTest::qWaitFor([&] {
+            return std::abs(distanceToEnd()) < 1 && !list()->property("moving").toBool()
+                && !vm()->property("adjustingScroll").toBool();
+        });
+    }
+    bool menu(const QString &messageId, const QString &entry) const
+    {
+        QMetaObject::invokeMethod(w.item(u"thread"_s), "openMenu", Q_ARG(QVariant, messageId));
+        if (!QTest::qWaitFor([&] { return w.item(u"menu_"_s + entry) != nullptr; }))
+            return false;
+        QTest::qWait(250); // the sheet slides in
+        w.click(w.item(u"menu_"_s + entry));
+        return QTest::qWaitFor([&] { return w.item(u"menu_"_s + entry) == nullptr; });
+    }
+};
+
+enum class Change { QuoteBar, SearchBar, ShorterWindow, LongerComposer };
+
+// Records what would be handed to other applications and answers as told.
+struct RecordingLauncher : Launcher {
+    bool answer = false;
+    QList<QUrl> opened;
+    bool canOpen(const QUrl &) override { return true; }
+    bool open(const QUrl &url) override
+    {
+        opened << url;
+        return answer;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TstThreadViewLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void staysAtTheEndWhenTheListShrinks_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("quote bar opens") << Change::QuoteBar;
+        QTest::newRow("search bar opens") << Change::SearchBar;
+        QTest::newRow("window made shorter") << Change::ShorterWindow;
+        QTest::newRow("composer grows a line") << Change::LongerComposer;
+    }
+    void staysAtTheEndWhenTheListShrinks()
+    {
+        QFETCH(Change, change);
+        Thread t;
+        QVERIFY(t.open(40));
+        const qreal before = t.list()->height();
+        switch (change) {
+        case Change::QuoteBar:
+            QMetaObject::invokeMethod(t.vm(), "quote", Q_ARG(QString, t.ids.constLast()));
+            break;
+        case Change::SearchBar:
+            t.w.click(t.w.item(u"searchButton"_s));
+            break;
+        case Change::ShorterWindow:
+            t.w.window()->resize(900, 560);
+            break;
+        case Change::LongerComposer:
+            t.w.item(u"composerField"_s)->setProperty("text", u"一\n二\n三"_s);
+            break;
+        }
+        QTRY_VERIFY(t.list()->height() < before);
+        QVERIFY2(t.settled(), qPrintable(u"%1 px from the end"_s.arg(t.distanceToEnd())));
+        QVERIFY(t.vm()->property("atEnd").toBool());
+        QVERIFY(!t.w.item(u"downButton"_s));
+    }
+
+    // Opening at the end shows the messages that were unread; the hint that would take the reader
+    // to them has nothing left to do.
+    void entryHintGoesWhenItsMessagesAreOnScreen()
+    {
+        Thread t;
+        QVERIFY(t.open(40, 3));
+        QTRY_VERIFY(!t.w.item(u"newMessageHint"_s));
+        QVERIFY(t.vm()->property("entryUnreadConsumed").toBool());
+    }
+    // A file that came in is handed to the system by its address; when nothing takes it, the thread
+    // says so and offers the link. A local path that came in a message is never opened.
+    void receivedFileTap_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("systemOpens");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<int>("launches");
+        QTest::newRow("opened by the system") << u"/uploads/plan.pdf"_s << true << QString() << 1;
+        QTest::newRow("nothing takes it") << u"/uploads/plan.pdf"_s << false << u"无法打开文件"_s << 1;
+        QTest::newRow("local path from a message") << u"/etc/passwd"_s << true << u"文件无法打开"_s << 0;
+    }
+    void receivedFileTap()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, systemOpens);
+        QFETCH(QString, snack);
+        QFETCH(int, launches);
+        auto launcher = std::make_shared<RecordingLauncher>();
+        launcher->answer = systemOpens;
+        device::setLauncher(launcher);
+        Thread t;
+        const QString id = t.f.backend.postMessageAs(
+            t.f.peer, t.f.chat, content, {.type = 4, .fileName = u"plan.pdf"_s, .fileSize = 2048});
+        QVERIFY(t.open(0));
+        QTRY_VERIFY(t.w.item(u"bubble_"_s + id));
+        t.w.click(QmlWindow::find(t.w.item(u"bubble_"_s + id), u"bubbleBox"_s, true));
+        QTRY_COMPARE(launcher->opened.size(), launches);
+        if (snack.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(!t.w.item(u"chatSnackBar"_s));
+        } else {
+            QTRY_VERIFY(t.w.item(u"chatSnackBar"_s));
+            QCOMPARE(t.w.item(u"chatSnackText"_s)->property("text").toString(), snack);
+        }
+        if (!systemOpens) {
+            t.w.click(t.w.item(u"chatSnackAction"_s));
+            QTRY_COMPARE(t.w.item(u"chatSnackText"_s)->property("text").toString(), u"已复制链接"_s);
+            QVERIFY(QGuiApplication::clipboard()->text().endsWith(u"/uploads/plan.pdf"_s));
+        }
+        device::setLauncher(nullptr);
+    }
+
+    void quoteGivesTheComposerTheKeys()
+    {
+        Thread t;
+        QVERIFY(t.open(3));
+        t.list()->forceActiveFocus();
+        QVERIFY(t.menu(t.ids.constLast(), u"quote"_s));
+        QTRY_VERIFY(t.w.item(u"quoteBar"_s));
+        QTRY_VERIFY(t.w.item(u"composerField"_s)->hasActiveFocus());
+    }
+
+    void escapeClosesTheSearch_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("from the search field") << u"threadSearchField"_s;
+        QTest::newRow("from the composer") << u"composerField"_s;
+    }
+    void escapeClosesTheSearch()
+    {
+        QFETCH(QString, focused);
+        Thread t;
+        QVERIFY(t.open(3));
+        t.w.click(t.w.item(u"searchButton"_s));
+        QQuickItem *field = t.w.item(u"threadSearchField"_s);
+        QVERIFY(field);
+        field->setProperty("text", u"消息 2"_s);
+        QTRY_COMPARE(t.list()->property("count").toInt(), 1);
+        t.w.item(focused)->forceActiveFocus();
+        t.w.key(Qt::Key_Escape);
+        QTRY_VERIFY(!t.w.item(u"threadSearchField"_s));
+        QTRY_COMPARE(t.list()->property("count").toInt(), 3);
+        QVERIFY(t.w.item(u"composerField"_s)->hasActiveFocus());
+    }
+};
+
+QTEST_MAIN(TstThreadViewLayout)
+#include "tst_thread_view_layout.moc"
