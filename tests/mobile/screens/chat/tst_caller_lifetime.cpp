@@ -6,6 +6,19 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// Lets the refreshes that an operation starts without waiting finish before the fixture goes, so a
+// request still open at the end is not taken for a leak of the case.
+void settle(const ConversationFixture &f)
+{
+    qsizetype seen = -1;
+    for (int i = 0; i < 40 && seen != f.server.requests().size(); ++i) {
+        seen = f.server.requests().size();
+        QTest::qWait(50);
+    }
+}
+} // namespace
+
 // Operations keep running after the call that started them has returned, while the caller may go
 // away: a page closes, a list row is reused. Each case here hands an operation a text that lives in
 // the caller, removes the caller before the server answers, and checks that the operation still
@@ -34,6 +47,7 @@ private slots:
         QTRY_COMPARE(f.requestsOf(u"GET"_s, f.messagesPath()), fetchesBefore + 1);
         QTRY_COMPARE(f.im->messagesForChat(f.chat).size(), seeded.size());
         QCOMPARE(f.im->messagesForChat(f.chat).constLast().id, seeded.constLast());
+        settle(f);
     }
 
     // The friend operations apply their answer to the user id they were given after the wait.
@@ -83,6 +97,7 @@ private slots:
             QCOMPARE(f.im->friendRemark(f.peer), u"老同学"_s);
             QCOMPARE(f.backend.remarkOf(f.me, f.peer), u"老同学"_s);
         }
+        settle(f);
     }
 };
 
