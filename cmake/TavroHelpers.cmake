@@ -40,31 +40,44 @@ function(tavro_ensure_sources var name)
   endif()
 endfunction()
 
-# QtTest executable run by CTest offscreen. A QML warning (anything located at "file.qml:line")
-# fails the test: such warnings are real faults that QtTest would otherwise let pass.
+# The CTest properties every test shares: its environment, QML warnings as failures (anything located
+# at "file.qml:line": real faults that QtTest would otherwise let pass) and, in the sanitizer build, the
+# sanitizers' options. A sanitizer ends the process with a failing status on a report; the expression
+# also fails a test whose report was written by a process whose status is not the test's.
+function(_tavro_test_properties name env)
+  set(fail "\\.qml:[0-9]+")
+  if(TAVRO_SANITIZE)
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    string(APPEND fail "|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:")
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${env}"
+    FAIL_REGULAR_EXPRESSION "${fail}"
+    TIMEOUT 300)
+endfunction()
+
+# QtTest executable run by CTest offscreen.
 function(tavro_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai"
-    FAIL_REGULAR_EXPRESSION "\\.qml:[0-9]+"
-    TIMEOUT 300)
+  _tavro_test_properties(${name}
+    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai")
 endfunction()
 
 # QtTest executable run by CTest in a real window: its own Xvfb display, the xcb platform and the
 # default (OpenGL) scene graph, where popups, layers and shadows behave as on a desktop and unlike
-# offscreen. QML warnings fail it as above.
+# offscreen.
 function(tavro_add_window_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
   add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai"
-    FAIL_REGULAR_EXPRESSION "\\.qml:[0-9]+"
-    TIMEOUT 300)
+  _tavro_test_properties(${name} "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai")
 endfunction()
 
 # Qt 6.4's generated QML type registration includes every QML_ELEMENT header by its bare file name, so

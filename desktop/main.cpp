@@ -79,7 +79,9 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &root, [&root] { closePopupsNow(root.window()); });
     if (!root.start())
         return 1;
+    StartupTrace::mark("window_made");
     StartupTrace::install(root.window());
+    StartupTrace::watchSession(&root.provider());
     const int status = app.exec();
     StartupTrace::mark("event_loop_left");
     root.closeWindow();

@@ -160,6 +160,20 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// The demo account's theme, as the account page would set it: 1 light, 2 dark.
+void setTheme(const QString &base, const QString &token, int mode)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(base + QStringLiteral("/api/v1/me/settings")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply *reply
+        = nam.put(request, QJsonDocument(QJsonObject{{QStringLiteral("theme_mode"), mode}}).toJson());
+    if (!waitFor([reply] { return reply->isFinished(); }))
+        fail(QStringLiteral("the devserver did not answer the theme change"));
+    reply->deleteLater();
+}
+
 QString signIn(const QString &base)
 {
     QNetworkAccessManager nam;
@@ -208,7 +222,12 @@ int main(int argc, char *argv[])
         QStringLiteral("A command the client runs under, for profiling (\"perf record -g --\"); its runs are not "
                        "comparable."),
         QStringLiteral("CMD"));
-    parser.addOptions({runsOpt, floorOpt, clientOpt, serverOpt, settleOpt, wrapOpt});
+    const QCommandLineOption shotOpt(QStringLiteral("shot"),
+        QStringLiteral("Also write the client's window, as the last run shows it, to this PNG (needs ImageMagick's "
+                       "import)."),
+        QStringLiteral("PNG"));
+    const QCommandLineOption darkOpt(QStringLiteral("dark"), QStringLiteral("Run the client in its dark theme."));
+    parser.addOptions({runsOpt, floorOpt, clientOpt, serverOpt, settleOpt, wrapOpt, shotOpt, darkOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
     const int settleMs = std::max(0, parser.value(settleOpt).toInt());
@@ -272,7 +291,9 @@ int main(int argc, char *argv[])
         const QString dir = home.path() + QStringLiteral("/data/TAVRO/TAVRO");
         QDir().mkpath(dir);
         KeyValueStore store(dir + QStringLiteral("/tavro.db"));
-        store.setText(QStringLiteral("user_token"), signIn(base));
+        const QString token = signIn(base);
+        store.setText(QStringLiteral("user_token"), token);
+        setTheme(base, token, parser.isSet(darkOpt) ? 2 : 1);
     }
     QFile config(home.path() + QStringLiteral("/run/config.json"));
     if (!config.open(QIODevice::WriteOnly))
@@ -290,7 +311,7 @@ int main(int argc, char *argv[])
     };
     QProcessEnvironment clientEnv = env;
     clientEnv.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavro.startup.info=true"));
-    const auto runClient = [&]() -> ClientRun {
+    const auto runClient = [&](bool last) -> ClientRun {
         ClientRun out;
         Child client;
         const double t0 = nowMs();
@@ -305,6 +326,8 @@ int main(int argc, char *argv[])
             return out;
         }
         out.listMs = m->captured(1).toDouble() - t0;
+        if (parser.isSet(wrapOpt))
+            out.startMarks.append(QStringLiteral("spawned_at_ms=%1").arg(t0, 0, 'f', 1));
         static const QRegularExpression startRe(QStringLiteral("(\\w+) at_ms=([0-9.]+)"));
         for (const QString &line : client.lines) {
             const QRegularExpressionMatch mark = startRe.match(line);
@@ -313,6 +336,11 @@ int main(int argc, char *argv[])
         }
         // Let the start settle as a user would look at it, then close the window.
         waitFor([] { return false; }, settleMs);
+        if (last && parser.isSet(shotOpt)) {
+            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-display"), QString::fromLatin1(display),
+                                                            QStringLiteral("-window"), QStringLiteral("0x") + m->captured(2),
+                                                            parser.value(shotOpt)});
+        }
         const qsizetype seen = client.lines.size();
         const double closeAt = nowMs();
         if (!sendClose(display, m->captured(2).toULong(nullptr, 16)))
@@ -331,7 +359,7 @@ int main(int argc, char *argv[])
     std::vector<double> floorMs, listMs, closeMs;
     for (int i = 0; i <= runs; ++i) {
         const double f = haveFloor ? runFloor() : -1;
-        const ClientRun c = runClient();
+        const ClientRun c = runClient(i == runs);
         if (i == 0)
             continue; // warm-up: caches of the toolkit, the driver and the client's own store
         std::printf("run %d floor_first_frame_ms=%.1f client_list_ms=%.1f client_close_ms=%.1f  start[%s] close[%s]\n", i,

@@ -181,14 +181,20 @@ Item {
                         iconName: "add"
                         iconColor: AppTheme.secondaryText
                         tooltip: "更多"
-                        onClicked: addMenu.popup(addButton, 0, addButton.height)
+                        // Made on first use, like every other menu and dialog of the section: the
+                        // first frame of the list has no use for it.
+                        onClicked: addMenuComponent.createObject(addButton).popup(addButton, 0, addButton.height)
 
-                        Menu {
-                            id: addMenu
-                            objectName: "addMenu"
-                            MenuItem { objectName: "addChat"; text: "发起聊天"; onTriggered: workspace._onAdd("chat") }
-                            MenuItem { objectName: "addGroup"; text: "新建群聊"; onTriggered: workspace._onAdd("group") }
-                            MenuItem { objectName: "addQr"; text: "我的二维码"; onTriggered: workspace._onAdd("qr") }
+                        Component {
+                            id: addMenuComponent
+                            Menu {
+                                id: addMenu
+                                objectName: "addMenu"
+                                MenuItem { objectName: "addChat"; text: "发起聊天"; onTriggered: workspace._onAdd("chat") }
+                                MenuItem { objectName: "addGroup"; text: "新建群聊"; onTriggered: workspace._onAdd("group") }
+                                MenuItem { objectName: "addQr"; text: "我的二维码"; onTriggered: workspace._onAdd("qr") }
+                                onClosed: addMenu.destroy()
+                            }
                         }
                     }
                 }
@@ -275,14 +281,16 @@ Item {
                         }
                     }
 
-                    EmptyState {
-                        objectName: "chatListEmpty"
+                    Loader {
                         anchors.fill: parent
-                        visible: rows.count === 0
-                        icon: "chat_bubble"
-                        readonly property bool filtering: ImProvider.chatQuery.trim().length > 0
-                        title: filtering ? "没有找到" : "暂无聊天"
-                        subtitle: filtering ? "" : "点击右上角 + 开始新对话"
+                        active: rows.count === 0
+                        sourceComponent: EmptyState {
+                            objectName: "chatListEmpty"
+                            readonly property bool filtering: ImProvider.chatQuery.trim().length > 0
+                            icon: "chat_bubble"
+                            title: filtering ? "没有找到" : "暂无聊天"
+                            subtitle: filtering ? "" : "点击右上角 + 开始新对话"
+                        }
                     }
                 }
             }

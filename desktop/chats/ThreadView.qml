@@ -18,6 +18,8 @@ Item {
     readonly property alias composer: composerField
     readonly property alias list: messageList
     property bool searchOpen: false
+    // How long the first page may take before a spinner shows (ms).
+    property int loadingIndicatorDelay: 400
 
     // Hosted pages, opened in the window's phone-sized panel when the application has them.
     readonly property string profileCardPage: "qrc:/qt/qml/Tavro/Mobile/screens/profile/UserProfileCardScreen.qml"
@@ -50,6 +52,8 @@ Item {
             composerField.savedStart = composerField.length
             composerField.savedEnd = composerField.length
         }
+        // Only now: the restored draft is not the user typing.
+        composerField.listening = true
         Qt.callLater(function () {
             vm.start()
             view.scrollToBottom(true)
@@ -80,7 +84,7 @@ Item {
 
     // ---- hosting ----
     function openHosted(url, properties) {
-        if (ConversationViewModel.pageExists(url))
+        if (vm.pageExists(url))
             Dialogs.openMobilePage(url, properties, null)
     }
     function openProfileCard(userId) { openHosted(profileCardPage, { userId: userId }) }
@@ -170,8 +174,8 @@ Item {
         emojiPopup.close()
     }
     function insertEmoji(emoji) {
-        const result = ConversationViewModel.insertEmoji(composerField.text, composerField.savedStart,
-                                                         composerField.savedEnd, emoji)
+        const result = vm.insertEmoji(composerField.text, composerField.savedStart,
+                                      composerField.savedEnd, emoji)
         composerField.text = result.text
         composerField.cursorPosition = result.caret
         composerField.savedStart = result.caret
@@ -337,11 +341,28 @@ Item {
 
             Text {
                 objectName: "threadEmpty"
-                visible: vm.listEmpty
+                visible: vm.emptyShown
                 anchors.centerIn: parent
                 text: vm.searching ? "没有找到" : "暂无消息"
                 color: view.mutedText
                 font.pixelSize: 14
+            }
+
+            // A slow first page gets a spinner; a quick one shows nothing rather than a flash of it.
+            BusyIndicator {
+                objectName: "threadLoading"
+                anchors.centerIn: parent
+                width: 40
+                height: 40
+                visible: vm.loadingFirstPage && loadingDelay.passed
+                running: visible
+                Timer {
+                    id: loadingDelay
+                    property bool passed: false
+                    interval: view.loadingIndicatorDelay
+                    running: vm.loadingFirstPage
+                    onTriggered: passed = true
+                }
             }
 
             ListView {
@@ -368,6 +389,16 @@ Item {
                 }
                 // Where the content ended at the last look, to tell whether the view sat at the end.
                 property real lastBottom: 0
+                // The first rows of a conversation (cached or fetched) are shown from its end at once:
+                // the count changes before that frame is drawn, the content height may change first.
+                property int lastCount: 0
+                onCountChanged: {
+                    if (lastCount === 0 && count > 0 && vm.atEnd && !vm.adjustingScroll) {
+                        positionViewAtEnd()
+                        lastBottom = originY + contentHeight
+                    }
+                    lastCount = count
+                }
                 onContentHeightChanged: {
                     // Rows that grow once laid out (pictures, wrapped text) must not push the end of
                     // the list out of view while the user is reading it there.
@@ -742,6 +773,8 @@ Item {
                         // Where the next emoji goes.
                         property int savedStart: 0
                         property int savedEnd: 0
+                        // Edits reach the view-model (typing reports) once the draft is in place.
+                        property bool listening: false
                         readonly property real lineHeight: font.pixelSize * 1.4
                         placeholderText: "输入消息，Enter 发送"
                         wrapMode: TextEdit.Wrap
@@ -762,20 +795,22 @@ Item {
                                 savedEnd = selectionEnd
                             }
                         }
-                        onTextChanged: { remember(); vm.draftEdited(text) }
-                        onCursorPositionChanged: { remember(); vm.draftEdited(text) }
+                        onTextChanged: { remember(); if (listening) vm.draftEdited(text) }
+                        onCursorPositionChanged: { remember(); if (listening) vm.draftEdited(text) }
                         onSelectionStartChanged: remember()
                         onSelectionEndChanged: remember()
 
                         Keys.onPressed: function (event) {
                             if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
                                 return
-                            // Shift+Enter breaks the line; Enter over a selection replaces it; an input
-                            // method still composing takes the key for itself.
-                            if ((event.modifiers & Qt.ShiftModifier) || selectedText.length > 0
-                                || preeditText.length > 0)
+                            // Shift+Enter breaks the line; Enter over a selection replaces it.
+                            if ((event.modifiers & Qt.ShiftModifier) || selectedText.length > 0)
                                 return
                             event.accepted = true
+                            // While an input method is still composing, Enter belongs to it: the
+                            // half-composed text is neither sent nor broken by a new line.
+                            if (preeditText.length > 0)
+                                return
                             vm.send(text)
                         }
                     }

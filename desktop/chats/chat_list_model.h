@@ -1,8 +1,8 @@
 #pragma once
 
+#include "mobile/models/keyed_row_model.h"
 #include "mobile/providers/im_provider.h"
 
-#include <QAbstractListModel>
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -10,12 +10,32 @@
 #include <QQmlEngine>
 #include <QString>
 
+// What one row of the desktop conversation list shows.
+struct ChatListRow {
+    QString chatId;
+    QString title;
+    QString initials;
+    quint32 avatarColor = 0;
+    bool isGroup = false;
+    bool online = false;
+    QString presenceText;
+    bool presenceOnline = false;
+    bool pinned = false;
+    bool muted = false;
+    QString timeText;
+    bool typing = false;
+    QString typingText;
+    QString draft;
+    QString previewText;
+    int unreadCount = 0;
+    bool operator==(const ChatListRow &) const = default;
+};
+
 // The rows of the desktop conversation list: `ImProvider.activeChats` (the filter and the display
-// order are the provider's), each row's texts already formatted. The model follows the provider's
-// `changed()` by comparing what it shows with the new state and emitting only the removes, moves,
-// inserts and data changes between them, so delegates, the scroll position and the selection survive
-// every ordinary change.
-class ChatListModel : public QAbstractListModel {
+// order are the provider's), each row's texts already formatted. On every `changed()` of the provider
+// the keyed rows are brought to the new state with only the removes, moves, inserts and data changes
+// between them, so delegates, the scroll position and the selection survive every ordinary change.
+class ChatListModel : public KeyedRowModel<ChatListRow> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
@@ -42,35 +62,14 @@ public:
     };
     Q_ENUM(Role)
 
-    // What one row shows.
-    struct Row {
-        QString chatId;
-        QString title;
-        QString initials;
-        quint32 avatarColor = 0;
-        bool isGroup = false;
-        bool online = false;
-        QString presenceText;
-        bool presenceOnline = false;
-        bool pinned = false;
-        bool muted = false;
-        QString timeText;
-        bool typing = false;
-        QString typingText;
-        QString draft;
-        QString previewText;
-        int unreadCount = 0;
-        bool operator==(const Row &) const = default;
-    };
+    using Row = ChatListRow;
 
     explicit ChatListModel(QObject *parent = nullptr);
 
     ImProvider *provider() const { return _provider; }
     void setProvider(ImProvider *provider);
-    int count() const { return int(_rows.size()); }
+    int count() const { return keyedRowCount(); }
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     // The row showing that conversation; -1 when it is not shown.
@@ -85,12 +84,13 @@ signals:
     void providerChanged();
     void countChanged();
 
+protected:
+    const QString &keyOf(const Row &row) const override { return row.chatId; }
+    QVariant roleData(const Row &row, int role) const override;
+    QList<int> changedRoles(const Row &shown, const Row &next) const override;
+
 private:
     Row _rowFor(const Chat &chat) const;
-    void _reindex(int from, int to);
 
     QPointer<ImProvider> _provider;
-    QList<Row> _rows;
-    // Row of each shown conversation, kept exact across every step of a sync.
-    QHash<QString, int> _index;
 };

@@ -75,7 +75,7 @@ QVariantList ChatWorkspaceModel::contacts() const
             {QStringLiteral("userId"), u.id},
             {QStringLiteral("name"), _provider->displayNameOf(u.id)},
             {QStringLiteral("imNumber"), u.imNumber},
-            {QStringLiteral("initials"), u.initials()},
+            {QStringLiteral("initials"), _provider->userInitials(u.id)},
             {QStringLiteral("avatarColor"), QVariant::fromValue(QColor::fromRgba(u.avatarColor))},
             {QStringLiteral("avatar"), u.avatar.value_or(QString())},
             {QStringLiteral("online"), u.isOnline},
@@ -128,7 +128,7 @@ QVariantList MessageSearchModel::conversations() const
         out.append(QVariantMap{
             {QStringLiteral("chatId"), chat.id},
             {QStringLiteral("title"), title},
-            {QStringLiteral("initials"), chat.initials()},
+            {QStringLiteral("initials"), _provider->chatInitials(chat)},
             {QStringLiteral("avatarColor"), QVariant::fromValue(QColor::fromRgba(chat.avatarColor))},
             {QStringLiteral("isGroup"), chat.type == ChatType::group},
         });

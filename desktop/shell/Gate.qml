@@ -13,6 +13,8 @@ Item {
     required property DesktopNav nav
 
     readonly property Item page: loader.item
+    // How long a start-up may take before its progress indicator shows.
+    property int spinnerDelay: 500
 
     Loader {
         id: loader
@@ -23,12 +25,22 @@ Item {
     Component {
         id: startingPage
         Rectangle {
+            id: starting
             objectName: "startingPage"
             color: AppTheme.pageBackground
+            // A start that ends soon shows no spinner: it would only flash, and each of its frames
+            // takes the processor from the start itself.
+            property bool spinnerDue: false
+            Timer {
+                interval: gate.spinnerDelay
+                running: true
+                onTriggered: starting.spinnerDue = true
+            }
             BusyIndicator {
                 objectName: "startingIndicator"
                 anchors.centerIn: parent
-                running: true
+                visible: starting.spinnerDue
+                running: starting.spinnerDue
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "desktop/shell/startup_trace.h"
 
+#include "mobile/providers/im_provider.h"
+
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,6 +38,19 @@ void StartupTrace::mark(const char *event)
 {
     if (lcStartup().isInfoEnabled())
         qCInfo(lcStartup, "%s at_ms=%.1f", event, nowMs());
+}
+
+void StartupTrace::watchSession(ImProvider *provider)
+{
+    if (!provider || !lcStartup().isInfoEnabled())
+        return;
+    auto *watcher = new QObject(provider);
+    connect(provider, &ImProvider::changed, watcher, [provider, watcher] {
+        if (provider->booting())
+            return;
+        mark("session_ready");
+        watcher->deleteLater();
+    });
 }
 
 void StartupTrace::install(QQuickWindow *window)

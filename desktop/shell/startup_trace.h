@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <atomic>
 
+class ImProvider;
 class QQuickItem;
 class QQuickWindow;
 
@@ -20,6 +21,8 @@ class StartupTrace : public QObject {
 public:
     // Watches `window` when the category is enabled; does nothing otherwise.
     static void install(QQuickWindow *window);
+    // Logs "session_ready" once `provider`'s "booting" property has turned false.
+    static void watchSession(ImProvider *provider);
     // Logs `event` with the current time when the category is enabled.
     static void mark(const char *event);
 

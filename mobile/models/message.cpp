@@ -1,6 +1,7 @@
 #include "mobile/models/message.h"
 
 #include "mobile/core/location/location_payload.h"
+#include "mobile/models/bounded_text.h"
 #include "mobile/models/current_user.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ QString ReplyPreview::label() const
         return QStringLiteral("消息");
     switch (*type) {
     case MessageType::text:
-        return content.isEmpty() ? QStringLiteral("消息") : content;
+        return content.isEmpty() ? QStringLiteral("消息") : boundedText(content);
     case MessageType::image:
         return QStringLiteral("图片");
     case MessageType::voice:
@@ -96,7 +97,7 @@ QString messageQuoteText(const Message &message)
 {
     if (message.type == MessageType::text) {
         if (const auto location = LocationPayload::tryParse(message.content))
-            return QStringLiteral("[位置] ") + location->displayTitle();
+            return QStringLiteral("[位置] ") + boundedText(location->displayTitle());
     }
     return ReplyPreview{message.id, message.type, message.content, false}.label();
 }

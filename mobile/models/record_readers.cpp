@@ -75,7 +75,8 @@ Chat chatFromJson(const QJsonObject &o, const ReadContext &ctx)
     c.title = json::text(o, "title"_L1);
     c.avatarColor = parseColor(json::optText(o, "avatar_color"_L1));
     c.subtitle = json::text(o, "subtitle"_L1);
-    c.unreadCount = toInt(json::integer(o, "unread_count"_L1));
+    // A count below zero says nothing is unread; it must not take from the other conversations' sum.
+    c.unreadCount = std::max(0, toInt(json::integer(o, "unread_count"_L1)));
     c.isPinned = json::isTrue(o, "is_pinned"_L1);
     c.isMuted = json::isTrue(o, "is_muted"_L1);
     c.isArchived = json::isTrue(o, "is_archived"_L1);

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <QWebSocket>
+#include <utility>
 
 ImProvider::ImProvider(QObject *parent)
     : QObject(parent)
@@ -44,8 +45,9 @@ DevicePush &ImProvider::_devicePush()
     return *_push;
 }
 
-void ImProvider::_notify()
+void ImProvider::_notify(const ChangeSet &what)
 {
+    _pending |= what;
     if (_dirty)
         return;
     _dirty = true;
@@ -53,6 +55,10 @@ void ImProvider::_notify()
         this,
         [this] {
             _dirty = false;
+            _lastChanges = std::exchange(_pending, ChangeSet());
+            if (_lastChanges.has(ChangeSet::notices))
+                _noticeModel.sync(_session.chats.incomingNoticeList);
+            emit changedParts(_lastChanges);
             emit changed();
         },
         Qt::QueuedConnection);
@@ -77,7 +83,7 @@ void ImProvider::_onAmazonState(bool up)
     _session.realtime.amazonUp = up;
     if (up && _session.realtime.provider == kAmazonBackend)
         _session.realtime.error.reset();
-    _notify();
+    _notify(ChangeSet::realtime);
 }
 
 QVariantMap ImProvider::qmlCurrentUser() const

@@ -17,6 +17,9 @@
 #include "mobile/models/theme_mode.h"
 #include "mobile/models/user.h"
 #include "mobile/models/wallet.h"
+#include "mobile/providers/change_set.h"
+#include "mobile/providers/incoming_notice_model.h"
+#include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/state/kept_state.h"
 #include "mobile/providers/state/session_state.h"
 
@@ -47,8 +50,9 @@ class QWebSocket;
 //   - its operations in im_provider_<family>.cpp, declared below in the family's own section.
 // A family joins by adding those two files, one member to SessionState and its section here; it
 // clears nothing itself, because sign-out and a failed sign-in replace SessionState whole.
-// Every change ends in `_notify()`, which coalesces into one `changed()` per event-loop turn, so QML
-// never sees a half-applied operation.
+// Every change ends in `_notify(what)`, which coalesces into one `changedParts(what)` and one
+// `changed()` per event-loop turn, so QML never sees a half-applied operation and a model re-reads
+// only when its part changed.
 class ImProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool booting READ qmlBooting NOTIFY changed)
@@ -200,6 +204,10 @@ public:
     Q_INVOKABLE QString friendRemark(const QString &userId) const;
     // The member's nickname inside the conversation's group, else displayNameOf.
     Q_INVOKABLE QString chatMemberName(const QString &chatId, const QString &userId) const;
+    // A person's avatar letters: the initials rule on the name shown for them (displayNameOf), so a
+    // person carries the same letters in the list, the thread and every page, and a remark changes
+    // them together with the name; "?" for nobody known.
+    Q_INVOKABLE QString userInitials(const QString &userId) const;
     // The current user's friends, sorted by display name.
     QList<User> contacts() const;
     // contacts() narrowed by contactQuery.
@@ -227,7 +235,8 @@ public:
 
     // ---- conversations ----
     Q_PROPERTY(QString chatQuery READ qmlChatQuery NOTIFY changed)
-    Q_PROPERTY(QVariantList incomingNotices READ qmlIncomingNotices NOTIFY changed)
+    // The in-app notices as a list model (roles messageId, conversationId, title, preview; `count`).
+    Q_PROPERTY(QAbstractItemModel *incomingNotices READ noticeModel CONSTANT)
 
     // How long an incoming-message notice stays; tests shorten it.
     static inline std::chrono::milliseconds noticeLifetime{8000};
@@ -249,6 +258,9 @@ public:
     QList<Chat> activeChats() const;
     std::optional<Chat> chatById(const QString &id) const;
     QString chatDisplayTitle(const Chat &chat) const;
+    // A conversation's avatar letters: the initials rule on its display title, so a private
+    // conversation carries its peer's letters (userInitials) whatever title the server gave it.
+    QString chatInitials(const Chat &chat) const;
     std::optional<GroupProfile> groupProfileFor(const QString &chatId) const;
     QString typingLabel(const Chat &chat) const;
     std::optional<ChatPresence> chatPresence(const Chat &chat) const;
@@ -285,16 +297,25 @@ public:
     QCoro::Task<std::optional<QString>> _putChatSetting(QString chatId, QJsonObject body, ChatChange revert);
     QCoro::Task<void> _unarchiveIfNeeded(QString chatId);
     QString qmlChatQuery() const { return _session.chats.chatQuery; }
-    QVariantList qmlIncomingNotices() const;
+    IncomingNoticeModel *noticeModel() { return &_noticeModel; }
 
     // The push registration, made on first use.
     DevicePush &_devicePush();
 
-    // Marks the state changed; one `changed()` follows on the next event-loop turn.
-    void _notify();
+    // Marks these parts changed; on the next event-loop turn one `changedParts` with everything marked
+    // since the last one follows, then one `changed()`.
+    void _notify(const ChangeSet &what);
+    // Everything changed: for state set up directly, as tests do.
+    void _notify() { _notify(ChangeSet::everything()); }
+    // What the last notification said changed.
+    const ChangeSet &lastChanges() const { return _lastChanges; }
 
 signals:
+    // For QML property bindings: something changed.
     void changed();
+    // For models and view-models: what changed, so they re-read only their part. Emitted just before
+    // `changed()`.
+    void changedParts(const ChangeSet &what);
     // A sign-in or registration has settled; callers that joined it read `_authResult`.
     void _authSettled();
 
@@ -315,7 +336,7 @@ private:
         quint64 _epoch = 0;
     };
     // Thrown inside a continuation whose session ended; caught at the operation's boundary.
-    struct SessionEnded { };
+    using SessionEnded = provider_detail::SessionEnded;
 
     SessionGuard _guard() const;
     static void _ensureLive(const SessionGuard &guard);
@@ -331,6 +352,9 @@ private:
     // Drops everything of the signed-in person: the session value, the token in memory and the
     // current user id.
     void _resetSession();
+    // A start-up or sign-in failed on the way into the session: ends what it started and drops what
+    // it loaded; the stored token is the caller's to decide.
+    void _abandonEntry();
     QJsonObject _loginClient() const;
 
     bool qmlBooting() const { return _booting; }
@@ -384,6 +408,9 @@ private:
     std::unique_ptr<DevicePush> _push;
     std::shared_ptr<quint64> _epoch = std::make_shared<quint64>(0);
     bool _dirty = false;
+    ChangeSet _pending;
+    IncomingNoticeModel _noticeModel;
+    ChangeSet _lastChanges;
     bool _authRunning = false;
     std::optional<QString> _authResult;
 };

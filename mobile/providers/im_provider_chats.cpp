@@ -1,25 +1,26 @@
 #include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/clock.h"
+#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/message_search_hit.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/provider_answers.h"
-#include "mobile/providers/provider_url.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using provider_detail::listAnswer;
 using provider_detail::objectAnswer;
-using provider_detail::pathSegment;
-using provider_detail::queryComponent;
 
 namespace {
 
@@ -34,9 +35,9 @@ const QString kTyping = u"正在输入..."_s;
 const QString kSomeoneTyping = u"有人正在输入..."_s;
 const QString kNewMessage = u"新消息"_s;
 
-QString conversationPath(const QString &chatId, QLatin1StringView tail = {})
+ApiPath conversationPath(const QString &chatId, api_path::Literal tail)
 {
-    return u"/api/v1/conversations/"_s + pathSegment(chatId) + tail;
+    return std::move(ApiPath("conversations").id(chatId).add(tail));
 }
 
 qsizetype indexOfChat(const QList<Chat> &chats, const QString &id)
@@ -108,16 +109,14 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshConversations()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/conversations"_s);
+        const QJsonValue answer = co_await _api.get(ApiPath("conversations"));
         _ensureLive(guard);
         _applyConversationList(listAnswer(answer, u"conversations"_s));
-        _notify();
+        _notify({ChangeSet::chats, ChangeSet::groups, ChangeSet::users, ChangeSet::notices});
         co_await refreshPresence();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kRefreshFailed;
+        co_return failureOf(std::current_exception(), kRefreshFailed, "pullRefreshConversations");
     }
 }
 
@@ -141,6 +140,20 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
         if (!_session.users.knownUsers.contains(user.id) && !newUsers.contains(user.id))
             newUsers.insert(user.id, std::move(user));
     };
+    // A member entry with a name is better than the presence step's "用户<id>" stand-in; any other
+    // directory entry (a friend, a found user) knows more than a member entry and stays.
+    QHash<QString, User> namedMembers;
+    const auto rememberMember = [&](User user) {
+        const auto known = _session.users.knownUsers.constFind(user.id);
+        if (known != _session.users.knownUsers.cend() && !user.nickname.trimmed().isEmpty()
+            && known->nickname == User::presencePlaceholder(user.id, {}).nickname) {
+            user.isOnline = known->isOnline;
+            user.lastSeen = known->lastSeen;
+            namedMembers.insert(user.id, std::move(user));
+            return;
+        }
+        rememberNew(std::move(user));
+    };
     for (const QJsonValue &entry : entries) {
         if (!entry.isObject())
             throw JsonKindError(u"conversations"_s);
@@ -154,7 +167,7 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
         if (const QJsonValue group = o.value("group"_L1); group.isObject()) {
             profiles.insert(chat.id, groupFromJson(group.toObject(), [&](const QJsonObject &member) {
                 if (std::optional<User> user = memberDirectoryUser(member, signedInId))
-                    rememberNew(std::move(*user));
+                    rememberMember(std::move(*user));
             }));
         }
         fresh.append(std::move(chat));
@@ -164,13 +177,19 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
     _session.groups.profiles = std::move(profiles);
     for (auto it = newUsers.begin(); it != newUsers.end(); ++it)
         _session.users.knownUsers.insert(it.key(), std::move(it.value()));
+    for (auto it = namedMembers.begin(); it != namedMembers.end(); ++it)
+        _session.users.knownUsers.insert(it.key(), std::move(it.value()));
 
     for (const Chat &chat : std::as_const(_session.chats.list)) {
         if (!chat.lastMessage)
             continue;
         const auto was = before.constFind(chat.id);
+        // A different last message is news only when it is not older than the one shown before (a
+        // deletion elsewhere can bring an older message back to the end of the list).
         const bool offer = was != before.cend()
-            ? (!old[*was].lastMessage || old[*was].lastMessage->id != chat.lastMessage->id)
+            ? (!old[*was].lastMessage
+                || (old[*was].lastMessage->id != chat.lastMessage->id
+                    && !(chat.lastMessage->createdAt < old[*was].lastMessage->createdAt)))
             : chat.unreadCount > 0;
         if (offer)
             _offerIncoming(chat, *chat.lastMessage);
@@ -219,6 +238,11 @@ QString ImProvider::chatDisplayTitle(const Chat &chat) const
     return name.isEmpty() ? chat.title : name;
 }
 
+QString ImProvider::chatInitials(const Chat &chat) const
+{
+    return initialsOf(chatDisplayTitle(chat));
+}
+
 std::optional<GroupProfile> ImProvider::groupProfileFor(const QString &chatId) const
 {
     const auto it = _session.groups.profiles.constFind(chatId);
@@ -257,12 +281,13 @@ int ImProvider::totalUnread() const
 {
     if (!_kept.settings.notificationsOn)
         return 0;
-    int total = 0;
+    // Summed wide and capped: two large counts from the server must not wrap (the badge shows "99+").
+    qint64 total = 0;
     for (const Chat &chat : _session.chats.list) {
         if (!chat.isMuted)
-            total += chat.unreadCount;
+            total += std::max(0, chat.unreadCount);
     }
-    return total;
+    return int(std::min<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 QString ImProvider::typingLabel(const Chat &chat) const
@@ -344,10 +369,11 @@ QCoro::Task<void> ImProvider::saveDraft(QString chatId, QString text)
         _session.chats.drafts.remove(chatId);
     else
         _session.chats.drafts.insert(chatId, trimmed);
-    _notify();
+    _notify(ChangeSet::chats);
     try {
         co_await ChatHistoryStore::saveDraft(user, chatId, trimmed);
     } catch (...) {
+        noteFailure(std::current_exception(), "saveDraft");
         // The draft is kept in memory for this session; only the copy for the next run is lost.
     }
 }
@@ -363,13 +389,13 @@ QCoro::Task<void> ImProvider::loadDrafts()
     QHash<QString, QString> stored = co_await ChatHistoryStore::readDrafts(user);
     _ensureLive(guard);
     _session.chats.drafts = std::move(stored);
-    _notify();
+    _notify(ChangeSet::chats);
 }
 
 void ImProvider::setChatSearchQuery(const QString &text)
 {
     _session.chats.chatQuery = text;
-    _notify();
+    _notify(ChangeSet::chats);
 }
 
 // ---- the conversation on screen and its notices ----
@@ -381,7 +407,7 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
         co_return;
     if (_session.chats.list[i].unreadCount > 0) {
         _session.chats.list[i] = _session.chats.list[i].copyWith({.unreadCount = 0, .isTyping = false});
-        _notify();
+        _notify(ChangeSet(ChangeSet::chats) | ChangeSet::typingOf(chatId));
     }
     const SessionGuard guard = _guard();
     if (_session.messages.byChat.value(chatId).isEmpty() && _session.signedInUser) {
@@ -397,17 +423,19 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
                         kept.append(m);
                 }
                 _session.messages.byChat.insert(chatId, std::move(kept));
-                _notify();
+                _notify(ChangeSet::messagesOf(chatId));
             }
         } catch (...) {
+            noteFailure(std::current_exception(), "openChat");
             // Without the cached copy the conversation simply waits for the server's page.
         }
     }
     if (!guard.live())
         co_return;
     try {
-        co_await _api.post(conversationPath(chatId, "/read"_L1), QJsonObject());
+        co_await _api.post(conversationPath(chatId, "read"), QJsonObject());
     } catch (...) {
+        noteFailure(std::current_exception(), "openChat");
         // A lost read report is repaired by the next one; the messages are fetched regardless.
     }
     if (!guard.live())
@@ -431,7 +459,7 @@ void ImProvider::setViewingChat(const std::optional<QString> &chatId)
     _session.chats.incomingNoticeList.removeIf([&id](const IncomingChatNotice &n) { return n.conversationId == id; });
     for (const QString &messageId : std::as_const(gone))
         _session.chats.noticeTimers.erase(messageId);
-    _notify();
+    _notify(ChangeSet::notices);
 }
 
 void ImProvider::_offerIncoming(const Chat &chat, const Message &message)
@@ -489,22 +517,7 @@ void ImProvider::dismissIncomingNotice(const QString &messageId)
     if (_session.chats.incomingNoticeList.removeIf(
             [&messageId](const IncomingChatNotice &n) { return n.messageId == messageId; })
         > 0)
-        _notify();
-}
-
-QVariantList ImProvider::qmlIncomingNotices() const
-{
-    QVariantList list;
-    list.reserve(_session.chats.incomingNoticeList.size());
-    for (const IncomingChatNotice &n : _session.chats.incomingNoticeList) {
-        list.append(QVariantMap{
-            {u"messageId"_s, n.messageId},
-            {u"conversationId"_s, n.conversationId},
-            {u"title"_s, n.title},
-            {u"preview"_s, n.preview},
-        });
-    }
-    return list;
+        _notify(ChangeSet::notices);
 }
 
 // ---- conversation settings ----
@@ -516,7 +529,7 @@ QCoro::Task<std::optional<QString>> ImProvider::toggleMute(QString chatId)
         co_return kNoSuchChat;
     const bool old = _session.chats.list[i].isMuted;
     _session.chats.list[i] = _session.chats.list[i].copyWith({.isMuted = !old});
-    _notify();
+    _notify(ChangeSet::chats);
     if (!_isServerChat(chatId))
         co_return std::nullopt;
     const QJsonObject body{{u"is_muted"_s, !old}};
@@ -532,7 +545,7 @@ QCoro::Task<std::optional<QString>> ImProvider::setArchived(QString chatId)
     if (!_session.chats.list[i].isArchived)
         co_return std::nullopt;
     _session.chats.list[i] = _session.chats.list[i].copyWith({.isArchived = false});
-    _notify();
+    _notify(ChangeSet::chats);
     if (!_isServerChat(chatId))
         co_return std::nullopt;
     const QJsonObject body{{u"is_archived"_s, false}};
@@ -546,17 +559,15 @@ QCoro::Task<std::optional<QString>> ImProvider::_putChatSetting(
     const SessionGuard guard = _guard();
     std::optional<QString> failure;
     try {
-        co_await _api.put(conversationPath(chatId, "/settings"_L1), body);
+        co_await _api.put(conversationPath(chatId, "settings"), body);
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        failure = e.message;
     } catch (...) {
-        failure = kNetworkError;
+        failure = failureOf(std::current_exception(), kNetworkError, "_putChatSetting");
     }
     if (guard.live()) {
         if (const qsizetype j = indexOfChat(_session.chats.list, chatId); j >= 0) {
             _session.chats.list[j] = _session.chats.list[j].copyWith(revert);
-            _notify();
+            _notify(ChangeSet::chats);
         }
     }
     co_return failure;
@@ -589,9 +600,9 @@ void ImProvider::togglePin(const QString &chatId)
         return;
     const bool pinned = !_session.chats.list[i].isPinned;
     _session.chats.list[i] = _session.chats.list[i].copyWith({.isPinned = pinned});
-    _notify();
+    _notify(ChangeSet::chats);
     _writeMember(chatId, [this, chatId, pinned] {
-        return _api.put(conversationPath(chatId, "/settings"_L1), {{u"is_pinned"_s, pinned}});
+        return _api.put(conversationPath(chatId, "settings"), {{u"is_pinned"_s, pinned}});
     });
 }
 
@@ -603,9 +614,9 @@ void ImProvider::deleteChat(const QString &chatId)
     if (_session.signedInUser)
         fireAndForget(ChatHistoryStore::remove(_session.signedInUser->id, chatId));
     _session.groups.profiles.remove(chatId);
-    _notify();
+    _notify(ChangeSet({ChangeSet::chats, ChangeSet::groups}) | ChangeSet::messagesOf(chatId));
     _writeMember(
-        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "/hide"_L1), QJsonObject()); });
+        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "hide"), QJsonObject()); });
 }
 
 void ImProvider::clearChatHistory(const QString &chatId)
@@ -626,9 +637,9 @@ void ImProvider::clearChatHistory(const QString &chatId)
     rebuilt.unreadCount = 0;
     rebuilt.isTyping = false;
     _session.chats.list[i] = std::move(rebuilt);
-    _notify();
+    _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(chatId) | ChangeSet::typingOf(chatId));
     _writeMember(
-        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "/clear"_L1), QJsonObject()); });
+        chatId, [this, chatId] { return _api.post(conversationPath(chatId, "clear"), QJsonObject()); });
 }
 
 // ---- opening conversations and searching ----
@@ -648,7 +659,7 @@ QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(QString userId)
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"peer_user_id"_s, peer}};
-        const QJsonValue answer = co_await _api.post(u"/api/v1/conversations"_s, body);
+        const QJsonValue answer = co_await _api.post(ApiPath("conversations"), body);
         _ensureLive(guard);
         Chat chat = _chatFromJson(objectAnswer(answer));
         const QString id = chat.id;
@@ -660,12 +671,10 @@ QCoro::Task<ChatOpenResult> ImProvider::openPrivateChat(QString userId)
         } else {
             _session.chats.list.prepend(std::move(chat));
         }
-        _notify();
+        _notify(ChangeSet::chats);
         co_return ChatOpenResult{id, std::nullopt};
-    } catch (const ApiException &e) {
-        co_return ChatOpenResult{std::nullopt, e.message};
     } catch (...) {
-        co_return ChatOpenResult{std::nullopt, kCannotOpenChat};
+        co_return ChatOpenResult{std::nullopt, failureOf(std::current_exception(), kCannotOpenChat, "openPrivateChat")};
     }
 }
 
@@ -677,8 +686,7 @@ QCoro::Task<MessageSearchResult> ImProvider::searchMessages(QString query)
     if (!_session.signedInUser)
         co_return MessageSearchResult{kSignInFirst, false, {}, std::nullopt};
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/search/messages?"_s + queryComponent(u"q"_s)
-            + u'=' + queryComponent(q) + u'&' + queryComponent(u"limit"_s) + u'=' + queryComponent(u"20"_s));
+        const QJsonValue answer = co_await _api.get(ApiPath("search/messages").query("q", q).query("limit", u"20"_s));
         const QJsonObject o = objectAnswer(answer);
         MessageSearchResult result;
         if (const auto items = json::optArray(o, "items"_L1)) {
@@ -691,9 +699,7 @@ QCoro::Task<MessageSearchResult> ImProvider::searchMessages(QString query)
         result.nextCursor = json::optText(o, "next_cursor"_L1);
         result.hasMore = json::isTrue(o, "has_more"_L1);
         co_return result;
-    } catch (const ApiException &e) {
-        co_return MessageSearchResult{e.message, false, {}, std::nullopt};
     } catch (...) {
-        co_return MessageSearchResult{kSearchFailed, false, {}, std::nullopt};
+        co_return MessageSearchResult{failureOf(std::current_exception(), kSearchFailed, "searchMessages"), false, {}, std::nullopt};
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -44,7 +45,8 @@ void ImProvider::_applyLiveMessage(const QJsonObject &json)
     } else {
         Chat chat = _session.chats.list[index].copyWith({.lastMessage = message, .isTyping = false});
         // Counted for every frame, also a repeated one: the next list fetch brings the server's count.
-        if (fromOther && !onScreen)
+        // A count the server sent at the top of the range stays there.
+        if (fromOther && !onScreen && chat.unreadCount < std::numeric_limits<int>::max())
             chat = chat.copyWith({.unreadCount = chat.unreadCount + 1});
         _session.chats.list[index] = chat;
         if (isNew)
@@ -55,7 +57,7 @@ void ImProvider::_applyLiveMessage(const QJsonObject &json)
     }
     if (fromOther && onScreen)
         fireAndForget(markRead(chatId));
-    _notify();
+    _notify(ChangeSet({ChangeSet::chats, ChangeSet::notices}) | ChangeSet::messagesOf(chatId) | ChangeSet::typingOf(chatId));
     _persistUpsert(message);
 }
 
@@ -79,7 +81,7 @@ void ImProvider::_applyLiveRead(const QString &chatId, const QString &readerId)
             m = m.copyWith({.status = MessageStatus::read});
     }
     *list = std::move(updated);
-    _notify();
+    _notify(ChangeSet::messagesOf(chatId));
     _persistMessages(chatId);
 }
 
@@ -108,12 +110,12 @@ void ImProvider::_applyLiveTyping(const QString &chatId, const QString &userId, 
                 return;
             _session.chats.list[at] = _session.chats.list[at].copyWith({.isTyping = false});
             _session.chats.typingUsers.remove(chatId);
-            _notify();
+            _notify(ChangeSet::typingOf(chatId));
         });
         _session.chats.typingTimers.insert_or_assign(chatId, provider_detail::OwnedTimer(timer));
         timer->start(typingExpiry);
     }
-    _notify();
+    _notify(ChangeSet::typingOf(chatId));
 }
 
 void ImProvider::_applyPresence(const QString &userId, bool online)
@@ -127,7 +129,7 @@ void ImProvider::_applyPresence(const QString &userId, bool online)
     const auto known = _session.users.knownUsers.find(userId);
     if (known != _session.users.knownUsers.end())
         *known = online ? known->copyWith(true) : known->copyWith(false, Clock::now());
-    _notify();
+    _notify(ChangeSet::presence);
 }
 
 void ImProvider::_applyRecall(const QString &chatId, const QString &messageId)
@@ -165,7 +167,7 @@ void ImProvider::_applyRecall(const QString &chatId, const QString &messageId)
         notice.content = QStringLiteral("消息已撤回");
         _session.chats.list[index] = _session.chats.list[index].copyWith({.lastMessage = notice});
     }
-    _notify();
+    _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(chatId));
     if (inMemory)
         _persistMessages(chatId);
 }
@@ -191,5 +193,5 @@ void ImProvider::_dropConversation(const QString &chatId)
     _session.groups.profiles.remove(chatId);
     _session.messages.hiddenMessageIds.remove(chatId);
     _forgetMessages(chatId);
-    _notify();
+    _notify(ChangeSet({ChangeSet::chats, ChangeSet::groups}) | ChangeSet::messagesOf(chatId));
 }

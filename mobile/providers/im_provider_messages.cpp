@@ -2,7 +2,9 @@
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/record_readers.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/message_merge.h"
 
 #include <QJsonArray>
@@ -19,9 +21,9 @@ const QString kDeleteFailed = QStringLiteral("删除失败");
 const QString kDeleteSyncFailed = QStringLiteral("同步删除失败");
 const QString kPickMessages = QStringLiteral("请选择消息");
 
-QString messagesPath(const QString &chatId)
+ApiPath messagesPath(const QString &chatId)
 {
-    return QStringLiteral("/api/v1/conversations/") + chatId + QStringLiteral("/messages");
+    return std::move(ApiPath("conversations").id(chatId).add("messages"));
 }
 
 QString freshClientId()
@@ -112,10 +114,11 @@ QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
             _session.messages.byChat.insert(id, std::move(result.merged));
         if (result.changed) {
             _syncChatPreview(id);
-            _notify();
+            _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(id));
         }
         _persistMessages(id);
     } catch (...) {
+        noteFailure(std::current_exception(), "refreshMessages");
         // The list stays as it is; the next fetch or live frame brings it up to date.
     }
 }
@@ -138,13 +141,12 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
     }
     if (oldestId.isEmpty()) {
         _session.messages.historyAtStart.insert(id);
-        _notify();
+        _notify(ChangeSet::messagesOf(id));
         co_return PageResult{};
     }
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await _api.get(messagesPath(id) + QStringLiteral("?before=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(oldestId)));
+        const QJsonValue answer = co_await _api.get(messagesPath(id).query("before", oldestId));
         _ensureLive(guard);
         const QJsonArray entries = pageEntries(answer);
         QList<Message> page;
@@ -162,7 +164,7 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
             = message_merge::newOlderMessages(_session.messages.byChat.value(id), page, _session.messages.hiddenMessageIds.value(id));
         if (added.isEmpty()) {
             _session.messages.historyAtStart.insert(id);
-            _notify();
+            _notify(ChangeSet::messagesOf(id));
             co_return PageResult{};
         }
         QSet<QString> &older = _session.messages.olderMessageIds[id];
@@ -170,13 +172,11 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
             older.insert(m.id);
         const int count = static_cast<int>(added.size());
         _session.messages.byChat.insert(id, message_merge::joinByTime(std::move(added), _session.messages.byChat.take(id)));
-        _notify();
+        _notify(ChangeSet::messagesOf(id));
         _persistMessages(id);
         co_return PageResult{count, std::nullopt};
-    } catch (const ApiException &e) {
-        co_return PageResult{0, e.message};
     } catch (...) {
-        co_return PageResult{0, kOlderFailed};
+        co_return PageResult{0, failureOf(std::current_exception(), kOlderFailed, "loadOlderMessages")};
     }
 }
 
@@ -190,7 +190,7 @@ void ImProvider::_mergeSentMessage(const QString &chatId, const Message &message
         list.append(message);
     _session.messages.byChat.insert(chatId, std::move(list));
     _updateChatLastMessage(chatId, message);
-    _notify();
+    _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(chatId) | ChangeSet::typingOf(chatId));
     _persistMessages(chatId);
 }
 
@@ -205,10 +205,8 @@ QCoro::Task<std::optional<QString>> ImProvider::_postMessage(
             throw JsonKindError(QStringLiteral("data"));
         _mergeSentMessage(chatId, _messageFromJson(answer.toObject()));
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return failure;
+        co_return failureOf(std::current_exception(), failure, "_postMessage");
     }
 }
 
@@ -229,14 +227,14 @@ QCoro::Task<std::optional<QString>> ImProvider::sendImage(
     QString chatId, QString localPath, QByteArray bytes, QString fileName)
 {
     co_return co_await _sendMedia(chatId, localPath, bytes, fileName, wire::code(MessageType::image),
-        QStringLiteral("/api/v1/upload/image"), std::nullopt);
+        ApiPath("upload/image"), std::nullopt);
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::sendFile(QString chatId, QString localPath,
     QByteArray bytes, QString fileName, std::optional<qint64> size)
 {
     co_return co_await _sendMedia(chatId, localPath, bytes, fileName, wire::code(MessageType::file),
-        QStringLiteral("/api/v1/upload/file"), size);
+        ApiPath("upload/file"), size);
 }
 
 QString ImProvider::_displayFileName(const QString &fileName)
@@ -278,10 +276,8 @@ QCoro::Task<std::optional<QString>> ImProvider::_sendMedia(QString chatId, QStri
             {QStringLiteral("client_msg_id"), freshClientId()},
         };
         co_return co_await _postMessage(chatId, body, kSendFailed);
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kSendFailed;
+        co_return failureOf(std::current_exception(), kSendFailed, "_sendMedia");
     }
 }
 
@@ -314,7 +310,7 @@ QCoro::Task<std::optional<QString>> ImProvider::sendVoice(
     const QString id = chatId;
     const SessionGuard guard = _guard();
     try {
-        const QJsonObject stored = co_await _api.upload(QStringLiteral("/api/v1/upload/file"), path);
+        const QJsonObject stored = co_await _api.upload(ApiPath("upload/file"), path);
         _ensureLive(guard);
         const QJsonValue url = stored.value(QLatin1String("url"));
         if (json::isAbsent(url))
@@ -330,10 +326,8 @@ QCoro::Task<std::optional<QString>> ImProvider::sendVoice(
             {QStringLiteral("client_msg_id"), freshClientId()},
         };
         co_return co_await _postMessage(id, body, kSendFailed);
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kSendFailed;
+        co_return failureOf(std::current_exception(), kSendFailed, "sendVoice");
     }
 }
 
@@ -365,14 +359,12 @@ QCoro::Task<std::optional<QString>> ImProvider::recallMessage(QString chatId, QS
     const SessionGuard guard = _guard();
     try {
         co_await _api.post(
-            messagesPath(id) + QLatin1Char('/') + message + QStringLiteral("/recall"), QJsonObject());
+            messagesPath(id).id(message).add("recall"), QJsonObject());
         _ensureLive(guard);
         _applyRecall(id, message);
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kRecallFailed;
+        co_return failureOf(std::current_exception(), kRecallFailed, "recallMessage");
     }
 }
 
@@ -392,7 +384,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
         {QStringLiteral("message_ids"), QJsonArray::fromStringList(ids)},
         {QStringLiteral("scope"), everyone ? QStringLiteral("everyone") : QStringLiteral("self")},
     };
-    const QString path = messagesPath(id) + QStringLiteral("/delete");
+    const QString path = messagesPath(id).add("delete");
     const SessionGuard guard = _guard();
     if (everyone) {
         // Nothing disappears here until the server has removed it for everyone.
@@ -401,10 +393,8 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
             _ensureLive(guard);
             co_await deleteMessagesLocally(id, ids);
             co_return std::nullopt;
-        } catch (const ApiException &e) {
-            co_return e.message;
         } catch (...) {
-            co_return kDeleteFailed;
+            co_return failureOf(std::current_exception(), kDeleteFailed, "deleteMessages");
         }
     }
     // Deleting for oneself takes effect on this computer at once, whatever the server answers.
@@ -413,10 +403,8 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
         _ensureLive(guard);
         co_await _api.post(path, body);
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kDeleteSyncFailed;
+        co_return failureOf(std::current_exception(), kDeleteSyncFailed, "deleteMessages");
     }
 }
 
@@ -433,14 +421,18 @@ QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QStrin
     QSet<QString> &hidden = _session.messages.hiddenMessageIds[id];
     hidden.unite(ids);
     const auto list = _session.messages.byChat.find(id);
-    if (list != _session.messages.byChat.end())
+    const bool held = list != _session.messages.byChat.end();
+    if (held)
         // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
         list->removeIf([&](const Message &m) { return ids.contains(m.id); }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
     // A banner must not keep showing a message that is gone from this computer.
     for (const QString &m : std::as_const(ids))
         dismissIncomingNotice(m);
-    _syncChatPreview(id);
-    _notify();
+    // The preview is worked out only from messages held here; without the history in memory the
+    // conversation keeps its preview, its time and so its place in the list.
+    if (held)
+        _syncChatPreview(id);
+    _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(id));
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return;
     const SessionGuard guard = _guard();
@@ -449,6 +441,7 @@ QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QStrin
     try {
         co_await ChatHistoryStore::saveHidden(user, id, QList<QString>(all.cbegin(), all.cend()));
     } catch (...) {
+        noteFailure(std::current_exception(), "deleteMessagesLocally");
         // Memory already hides them; the store catches up with the next deletion in this conversation.
     }
     if (guard.live())
@@ -464,7 +457,7 @@ QCoro::Task<void> ImProvider::loadHiddenMessages()
     QHash<QString, QSet<QString>> stored = co_await ChatHistoryStore::readAllHidden(user);
     _ensureLive(guard);
     _session.messages.hiddenMessageIds = std::move(stored);
-    _notify();
+    _notify(ChangeSet::allMessages());
 }
 
 QCoro::Task<void> ImProvider::markRead(QString chatId)
@@ -472,8 +465,9 @@ QCoro::Task<void> ImProvider::markRead(QString chatId)
     const QString id = chatId;
     try {
         co_await _api.post(
-            QStringLiteral("/api/v1/conversations/") + id + QStringLiteral("/read"), QJsonObject());
+            ApiPath("conversations").id(id).add("read"), QJsonObject());
     } catch (...) {
+        noteFailure(std::current_exception(), "markRead");
         // The next fetch of the list shows the server's own count.
     }
 }

@@ -1,6 +1,8 @@
 #include "mobile/core/api/async.h"
 #include "mobile/models/json_reader.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,7 +51,7 @@ QUrl ImProvider::_socketAddress(const QString &token)
     QString base = ApiClient::baseUrl();
     if (base.startsWith(QLatin1String("http")))
         base.replace(0, 4, QStringLiteral("ws"));
-    QUrl url(base + QStringLiteral("/api/v1/ws"));
+    QUrl url(base + ApiPath("ws"));
     url.setQuery(
         QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
     return url;
@@ -77,7 +79,7 @@ void ImProvider::_connectSocket()
             return;
         _socketUp = true;
         ++_kept.socketConnects;
-        _notify();
+        _notify(ChangeSet::realtime);
         // Whatever happened while the socket was away is fetched once it is back.
         fireAndForget(refreshConversations());
         fireAndForget(refreshPresence());
@@ -109,7 +111,7 @@ void ImProvider::_onSocketDrop(int attempt)
         return;
     _droppedAttempt = attempt;
     _socketUp = false;
-    _notify();
+    _notify(ChangeSet::realtime);
     if (_reconnectTimer)
         _reconnectTimer->stop();
     if (!_api.token || _api.token->isEmpty())
@@ -130,12 +132,13 @@ QCoro::Task<void> ImProvider::_reconnectAfterCheck(int attempt)
         co_return;
     const SessionGuard guard = _guard();
     try {
-        co_await _api.get(QStringLiteral("/api/v1/me"));
+        co_await _api.get(ApiPath("me"));
     } catch (const ApiException &e) {
         // The REST client has already signed the user out.
         if (e.message == kSignedInElsewhere)
             co_return;
     } catch (...) {
+        noteFailure(std::current_exception(), "_reconnectAfterCheck");
     }
     // The check took time: a sign-out, a new sign-in or another connection made meanwhile owns the
     // socket now, and reconnecting would close theirs.

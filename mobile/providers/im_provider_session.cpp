@@ -4,7 +4,9 @@
 #include "mobile/models/current_user.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/record_readers.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 
 #include <QJsonValue>
 #include <QTimer>
@@ -33,6 +35,9 @@ QCoro::Task<void> ImProvider::boot()
     const SessionGuard guard = _guard();
     const std::weak_ptr<quint64> alive = _epoch;
     bool failed = false;
+    // A start-up that got no answer (offline, or the server too slow) says nothing about the token:
+    // it is kept for the next start-up. A refusal, or an answer this client cannot read, ends it.
+    bool keepToken = false;
     std::optional<QString> failure;
     try {
         const std::optional<QString> token = co_await SessionStore::readToken();
@@ -43,28 +48,32 @@ QCoro::Task<void> ImProvider::boot()
             _signedIn = true;
             _startSync();
         }
+    } catch (const SessionEnded &) {
+        // A sign-out during start-up has already put everything in its signed-out place.
     } catch (const ApiException &e) {
         failed = true;
         failure = e.message;
-    } catch (const SessionEnded &) {
-        // A sign-out during start-up has already put everything in its signed-out place.
+        keepToken = e.unanswered();
     } catch (...) {
         failed = true;
+        noteFailure(std::current_exception(), "boot");
     }
     if (failed && guard.live()) {
         if (failure == kSignedInElsewhere)
             _kept.sessionNotice = failure;
-        _api.token.reset();
-        _signedIn = false;
-        try {
-            co_await SessionStore::clear();
-        } catch (...) {
-            // The next start-up will refuse the same token again; nothing else to do.
+        _abandonEntry();
+        if (!keepToken) {
+            try {
+                co_await SessionStore::clear();
+            } catch (...) {
+                // The next start-up will be refused the same token again.
+                noteFailure(std::current_exception(), "boot");
+            }
         }
     }
     if (!alive.expired()) {
         _booting = false;
-        _notify();
+        _notify(ChangeSet::everything());
     }
 }
 
@@ -73,7 +82,7 @@ QCoro::Task<std::optional<QString>> ImProvider::login(QString account, QString p
     QJsonObject body = _loginClient();
     body.insert(QStringLiteral("account"), account.trimmed());
     body.insert(QStringLiteral("password"), password);
-    co_return co_await _runAuth(QStringLiteral("/api/v1/auth/login"), body);
+    co_return co_await _runAuth(ApiPath("auth/login"), body);
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::registerAccount(QString inviteCode,
@@ -85,7 +94,7 @@ QCoro::Task<std::optional<QString>> ImProvider::registerAccount(QString inviteCo
     body.insert(QStringLiteral("phone"), phone.trimmed());
     body.insert(QStringLiteral("password"), password);
     body.insert(QStringLiteral("invite_code"), inviteCode.trimmed());
-    co_return co_await _runAuth(QStringLiteral("/api/v1/auth/register"), body);
+    co_return co_await _runAuth(ApiPath("auth/register"), body);
 }
 
 // One sign-in at a time: a second press of Enter or of the button while one runs sends nothing and
@@ -107,13 +116,26 @@ QCoro::Task<std::optional<QString>> ImProvider::_runAuth(QString path, QJsonObje
         const QJsonValue answer = co_await _api.post(path, body);
         _ensureLive(guard);
         co_await _acceptAuth(answer, guard);
-    } catch (const ApiException &e) {
-        result = e.message;
     } catch (...) {
-        result = kCannotConnect;
+        result = failureOf(std::current_exception(), kCannotConnect, "signIn");
     }
     if (alive.expired())
         co_return result;
+    if (result && guard.live()) {
+        // The attempt failed: nothing of it survives. A token it was given (and stored) goes again,
+        // so the next start-up does not sign in silently after the page said it failed.
+        const bool hadToken = _api.token.has_value();
+        _abandonEntry();
+        if (hadToken) {
+            try {
+                co_await SessionStore::clear();
+            } catch (...) {
+                noteFailure(std::current_exception(), "signIn");
+            }
+        }
+        if (alive.expired())
+            co_return result;
+    }
     _authRunning = false;
     _authResult = result;
     emit _authSettled();
@@ -137,12 +159,12 @@ QCoro::Task<void> ImProvider::_acceptAuth(QJsonValue answer, SessionGuard guard)
     co_await _enterSession(guard);
     _signedIn = true;
     _startSync();
-    _notify();
+    _notify(ChangeSet::everything());
 }
 
 QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 {
-    const QJsonValue me = co_await _api.get(QStringLiteral("/api/v1/me"));
+    const QJsonValue me = co_await _api.get(ApiPath("me"));
     _ensureLive(guard);
     _session.signedInUser = readOwnProfile(me);
     setCurrentUserId(_session.signedInUser->id);
@@ -173,7 +195,7 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 
 QCoro::Task<void> ImProvider::_loadCredentials(SessionGuard guard)
 {
-    const QJsonValue answer = co_await _api.get(QStringLiteral("/api/v1/im/credentials"));
+    const QJsonValue answer = co_await _api.get(ApiPath("im/credentials"));
     _ensureLive(guard);
     if (!answer.isObject())
         throw JsonKindError(QStringLiteral("data"));
@@ -213,8 +235,9 @@ QCoro::Task<void> ImProvider::_probeSession()
     if (!_signedIn || !_api.token)
         co_return;
     try {
-        co_await _api.get(QStringLiteral("/api/v1/me"));
+        co_await _api.get(ApiPath("me"));
     } catch (...) {
+        noteFailure(std::current_exception(), "_probeSession");
         // The check only matters for its sign-out side effect, which the REST client runs itself.
     }
 }
@@ -267,7 +290,19 @@ void ImProvider::logout(const QString &notice)
 
     fireAndForget(SessionStore::clear());
     _loggingOut = false;
-    _notify();
+    _notify(ChangeSet::everything());
+}
+
+void ImProvider::_abandonEntry()
+{
+    // Whatever the failed entry started (its socket, a refresh still waiting for its answer) belongs
+    // to a session that never began.
+    ++*_epoch;
+    _signedIn = false;
+    _disconnectSocket();
+    delete _syncTimer;
+    _syncTimer = nullptr;
+    _resetSession();
 }
 
 void ImProvider::_resetSession()
@@ -282,6 +317,6 @@ std::optional<QString> ImProvider::takeSessionNotice()
     std::optional<QString> notice;
     notice.swap(_kept.sessionNotice);
     if (notice)
-        _notify();
+        _notify(ChangeSet::session);
     return notice;
 }

@@ -1,5 +1,7 @@
 #include "mobile/models/json_reader.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 
 namespace {
 bool onUnlessFalse(const QJsonObject &o, QLatin1StringView key)
@@ -20,10 +22,11 @@ QCoro::Task<void> ImProvider::_loadSettings()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await _api.get(QStringLiteral("/api/v1/me/settings"));
+        const QJsonValue answer = co_await _api.get(ApiPath("me/settings"));
         if (guard.live() && answer.isObject())
             _applySettings(answer.toObject());
     } catch (...) {
+        noteFailure(std::current_exception(), "_loadSettings");
         // The settings keep their values; the page shows no failure for them.
     }
 }
@@ -32,7 +35,7 @@ QCoro::Task<void> ImProvider::refreshCallFeatures()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await _api.get(QStringLiteral("/api/v1/call-features"));
+        const QJsonValue answer = co_await _api.get(ApiPath("call-features"));
         if (!guard.live() || !answer.isObject())
             co_return;
         const QJsonObject features = answer.toObject();
@@ -40,8 +43,9 @@ QCoro::Task<void> ImProvider::refreshCallFeatures()
         _kept.settings.groupVideoCallsOn = onUnlessFalse(features, QLatin1String("group_video_enabled"));
         _kept.settings.privateVoiceCallsOn = onUnlessFalse(features, QLatin1String("private_voice_enabled"));
         _kept.settings.privateVideoCallsOn = onUnlessFalse(features, QLatin1String("private_video_enabled"));
-        _notify();
+        _notify(ChangeSet::settings);
     } catch (...) {
+        noteFailure(std::current_exception(), "refreshCallFeatures");
         // All switches stay as they were (on until the first successful load).
     }
 }

@@ -1,9 +1,11 @@
 #include "mobile/core/api/async.h"
 #include "mobile/data/mock_data.h"
+#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
+#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/provider_answers.h"
-#include "mobile/providers/provider_url.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -13,8 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 using provider_detail::listAnswer;
 using provider_detail::objectAnswer;
-using provider_detail::pathSegment;
-using provider_detail::queryComponent;
 
 namespace {
 
@@ -78,7 +78,7 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
     const SessionGuard guard = _guard();
     bool touched = false;
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/friends"_s);
+        const QJsonValue answer = co_await _api.get(ApiPath("friends"));
         _ensureLive(guard);
         const QJsonArray entries = listAnswer(answer, u"friends"_s);
         QSet<QString> ids;
@@ -98,18 +98,15 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshFriends()
         }
         if (_session.signedInUser)
             _session.users.friendIds.insert(_session.signedInUser->id, std::move(ids));
-        _notify();
+        _notify({ChangeSet::users, ChangeSet::presence});
         co_await refreshPresence();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
-    } catch (const SessionEnded &) {
-        co_return kRefreshFailed;
     } catch (...) {
-        // The entries read before the bad one are kept, and the views must see them.
+        noteFailure(std::current_exception(), "pullRefreshFriends");
+        // The entries read before a bad one are kept, and the views must see them.
         if (touched && guard.live())
-            _notify();
-        co_return kRefreshFailed;
+            _notify(ChangeSet::users);
+        co_return failureOf(std::current_exception(), kRefreshFailed, "pullRefreshFriends");
     }
 }
 
@@ -124,7 +121,7 @@ QCoro::Task<void> ImProvider::refreshPresence()
     QSet<QString> online;
     QHash<QString, QDateTime> seen;
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/presence"_s);
+        const QJsonValue answer = co_await _api.get(ApiPath("presence"));
         if (!guard.live())
             co_return;
         QJsonArray ids;
@@ -159,7 +156,7 @@ QCoro::Task<void> ImProvider::refreshPresence()
             _session.users.knownUsers.insert(it.key(), User::presencePlaceholder(it.key(), it.value()));
     }
     _session.users.onlineIds = std::move(online);
-    _notify();
+    _notify({ChangeSet::presence, ChangeSet::users});
 }
 
 // ---- look-ups ----
@@ -188,6 +185,11 @@ QString ImProvider::displayNameOf(const QString &userId) const
             return remark;
     }
     return user->nickname;
+}
+
+QString ImProvider::userInitials(const QString &userId) const
+{
+    return initialsOf(displayNameOf(userId));
 }
 
 QString ImProvider::friendRemark(const QString &userId) const
@@ -248,7 +250,7 @@ QList<User> ImProvider::filteredContacts() const
 void ImProvider::setContactSearchQuery(const QString &text)
 {
     _session.users.contactQuery = text;
-    _notify();
+    _notify(ChangeSet::users);
 }
 
 bool ImProvider::isFriend(const QString &userId) const
@@ -276,23 +278,21 @@ QCoro::Task<std::optional<QString>> ImProvider::addFriend(QString imNumber)
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"im_number"_s, imNumber.trimmed()}};
-        const QJsonValue answer = co_await _api.post(u"/api/v1/friends"_s, body);
+        const QJsonValue answer = co_await _api.post(ApiPath("friends"), body);
         _ensureLive(guard);
         const QJsonObject o = objectAnswer(answer);
         User user = _userFromFriend(o);
         user.isOnline = _session.users.onlineIds.contains(user.id);
         _session.users.friendIds[currentUser().id].insert(user.id);
         _session.users.knownUsers.insert(user.id, std::move(user));
-        _notify();
+        _notify(ChangeSet::users);
         co_await refreshFriends();
         _ensureLive(guard);
         // The server may have opened a conversation with the new friend.
         co_await refreshConversations();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotConnect;
+        co_return failureOf(std::current_exception(), kCannotConnect, "addFriend");
     }
 }
 
@@ -301,7 +301,7 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(QString imNumber)
     const SessionGuard guard = _guard();
     try {
         const QJsonValue answer
-            = co_await _api.get(u"/api/v1/users/search?im_number="_s + queryComponent(imNumber.trimmed()));
+            = co_await _api.get(ApiPath("users/search").query("im_number", imNumber.trimmed()));
         _ensureLive(guard);
         const QJsonObject o = objectAnswer(answer);
         // The answer carries the user as read; the directory entry also knows the presence.
@@ -322,12 +322,10 @@ QCoro::Task<UserSearchResult> ImProvider::searchUser(QString imNumber)
             if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
                 set->remove(user.id);
         }
-        _notify();
+        _notify(ChangeSet::users);
         co_return UserSearchResult{std::nullopt, isSelf, user};
-    } catch (const ApiException &e) {
-        co_return UserSearchResult{e.message, false, std::nullopt};
     } catch (...) {
-        co_return UserSearchResult{kCannotConnect, false, std::nullopt};
+        co_return UserSearchResult{failureOf(std::current_exception(), kCannotConnect, "searchUser"), false, std::nullopt};
     }
 }
 
@@ -335,7 +333,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await _api.del(u"/api/v1/friends/"_s + pathSegment(userId));
+        co_await _api.del(ApiPath("friends").id(userId));
         _ensureLive(guard);
         const QString me = currentUser().id;
         if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
@@ -346,13 +344,11 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteFriend(QString userId)
         _session.chats.list.removeIf([&userId](const Chat &chat) { // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
             return chat.type == ChatType::privateChat && chat.memberIds.contains(userId);
         });
-        _notify();
+        _notify({ChangeSet::users, ChangeSet::chats});
         fireAndForget(refreshConversations());
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotConnect;
+        co_return failureOf(std::current_exception(), kCannotConnect, "deleteFriend");
     }
 }
 
@@ -360,19 +356,17 @@ QCoro::Task<std::optional<QString>> ImProvider::blockFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await _api.post(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s, QJsonObject());
+        co_await _api.post(ApiPath("friends").id(userId).add("block"), QJsonObject());
         _ensureLive(guard);
         const QString me = currentUser().id;
         if (const auto set = _session.users.friendIds.find(me); set != _session.users.friendIds.end())
             set->remove(userId);
         _session.users.blockedIds[me].insert(userId);
-        _notify();
+        _notify(ChangeSet::users);
         co_await refreshFriends();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotBlock;
+        co_return failureOf(std::current_exception(), kCannotBlock, "blockFriend");
     }
 }
 
@@ -380,20 +374,18 @@ QCoro::Task<std::optional<QString>> ImProvider::unblockFriend(QString userId)
 {
     const SessionGuard guard = _guard();
     try {
-        co_await _api.del(u"/api/v1/friends/"_s + pathSegment(userId) + u"/block"_s);
+        co_await _api.del(ApiPath("friends").id(userId).add("block"));
         _ensureLive(guard);
         const QString me = currentUser().id;
         if (const auto set = _session.users.blockedIds.find(me); set != _session.users.blockedIds.end())
             set->remove(userId);
         // Shown as a friend at once; the refresh below then settles what the server really says.
         _session.users.friendIds[me].insert(userId);
-        _notify();
+        _notify(ChangeSet::users);
         co_await refreshFriends();
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotUnblock;
+        co_return failureOf(std::current_exception(), kCannotUnblock, "unblockFriend");
     }
 }
 
@@ -401,7 +393,7 @@ QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonValue answer = co_await _api.get(u"/api/v1/friends/blocked"_s);
+        const QJsonValue answer = co_await _api.get(ApiPath("friends/blocked"));
         _ensureLive(guard);
         const QJsonArray entries = listAnswer(answer, u"blocked"_s);
         // Everything is read before anything is applied: a bad entry must leave the state alone.
@@ -424,12 +416,10 @@ QCoro::Task<BlockedUsersResult> ImProvider::loadBlockedUsers()
             users.append(std::move(user));
         }
         _session.users.blockedIds.insert(currentUser().id, std::move(ids));
-        _notify();
+        _notify({ChangeSet::users, ChangeSet::presence});
         co_return BlockedUsersResult{std::nullopt, std::move(users)};
-    } catch (const ApiException &e) {
-        co_return BlockedUsersResult{e.message, {}};
     } catch (...) {
-        co_return BlockedUsersResult{kCannotConnect, {}};
+        co_return BlockedUsersResult{failureOf(std::current_exception(), kCannotConnect, "loadBlockedUsers"), {}};
     }
 }
 
@@ -445,20 +435,18 @@ QCoro::Task<std::optional<QString>> ImProvider::setFriendRemark(QString userId, 
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{u"remark"_s, text}};
-        co_await _api.put(u"/api/v1/friends/"_s + pathSegment(userId) + u"/remark"_s, body);
+        co_await _api.put(ApiPath("friends").id(userId).add("remark"), body);
         _ensureLive(guard);
         QHash<QString, QString> &table = _kept.remarks[currentUser().id];
         if (text.isEmpty())
             table.remove(userId);
         else
             table.insert(userId, text);
-        _notify();
+        _notify(ChangeSet::users);
         // The titles of private conversations follow the remark.
         fireAndForget(refreshConversations());
         co_return std::nullopt;
-    } catch (const ApiException &e) {
-        co_return e.message;
     } catch (...) {
-        co_return kCannotConnect;
+        co_return failureOf(std::current_exception(), kCannotConnect, "setFriendRemark");
     }
 }

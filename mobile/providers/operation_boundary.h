@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <optional>
+#include <utility>
 
 // "tavro.provider": faults of the client met at an operation's boundary.
 Q_DECLARE_LOGGING_CATEGORY(lcProvider)
@@ -23,6 +24,14 @@ struct SessionEnded { };
 //   co_return failureOf(std::current_exception(), kSendFailed, "sendMessage");
 std::optional<QString> failureOf(std::exception_ptr error, const QString &failureText, const char *operation);
 
+// For a failure an operation deliberately lets pass (a background refresh, a lost read report): a
+// fault of the client is still logged, the expected failures are not.
+inline void noteFailure(std::exception_ptr error, const char *operation)
+{
+    (void)failureOf(std::move(error), QString(), operation);
+}
+
 } // namespace provider_detail
 
 using provider_detail::failureOf;
+using provider_detail::noteFailure;

@@ -7,7 +7,9 @@ Rectangle {
     id: surface
     property int elevation: 0
 
-    layer.enabled: elevation > 0 && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+    // Hidden surfaces (an empty banner, a toast bar at rest) make no layer at all.
+    layer.enabled: visible && elevation > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+        && GraphicsInfo.api !== GraphicsInfo.Unknown
     layer.effect: ElevationEffect {
         elevation: surface.elevation
     }

@@ -3,37 +3,22 @@ import QtQuick.Controls.Material
 import Tavro.Mobile
 
 // The in-app notices of new messages, newest first, one row per conversation; no space at all without
-// notices. The host binds `notices` to the state object's notices and forwards `dismiss` to its
+// notices. The host binds `notices` to the state object's notice model and forwards `dismiss` to its
 // dismissIncomingNotice; a tap on a row dismisses its notices and then asks to `open` its conversation.
 Elevated {
     id: banner
-    // [{ messageId, conversationId, title, preview }], newest first.
-    property var notices: []
+    // A list model with the roles messageId, conversationId, title, preview and (optionally) messageIds,
+    // newest first.
+    property var notices: null
 
     signal dismiss(string messageId)
     signal open(string conversationId)
 
-    // One row per conversation, in the order of its newest notice: a burst of messages in one
-    // conversation shows as one row (the newest), and closing or opening that row takes all of them.
-    readonly property var noticeRows: {
-        const out = []
-        const byChat = {}
-        for (const n of (notices || [])) {
-            const known = byChat[n.conversationId]
-            if (known !== undefined) {
-                out[known].messageIds.push(n.messageId)
-                continue
-            }
-            byChat[n.conversationId] = out.length
-            out.push({ messageId: n.messageId, conversationId: n.conversationId, title: n.title,
-                       preview: n.preview, messageIds: [n.messageId] })
-        }
-        return out
-    }
-    readonly property int count: noticeRows.length
+    readonly property int count: notices ? notices.count : 0
 
-    function _dismissRow(row) {
-        for (const id of row.messageIds)
+    // Every notice of a row's conversation: a model row carries them, a plain row stands for itself.
+    function _dismissRow(ids, messageId) {
+        for (const id of (ids && ids.length ? ids : [messageId]))
             dismiss(id)
     }
 
@@ -53,12 +38,16 @@ Elevated {
         anchors.topMargin: 4
 
         Repeater {
-            model: banner.noticeRows
+            model: banner.notices
 
             delegate: Item {
                 id: row
-                required property var modelData
+                required property string messageId
+                required property string conversationId
+                required property string title
+                required property string preview
                 required property int index
+                required property var model
                 objectName: "noticeRow" + index
                 width: rows.width
                 height: 52
@@ -78,9 +67,11 @@ Elevated {
                     onTapped: {
                         // Dismissing removes this row, so everything is read before.
                         const host = banner
-                        const notice = row.modelData
-                        host._dismissRow(notice)
-                        host.open(notice.conversationId)
+                        const ids = row.model.messageIds
+                        const id = row.messageId
+                        const chat = row.conversationId
+                        host._dismissRow(ids, id)
+                        host.open(chat)
                     }
                 }
 
@@ -104,7 +95,7 @@ Elevated {
                     Text {
                         objectName: "noticeTitle"
                         width: parent.width
-                        text: row.modelData.title
+                        text: row.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -115,7 +106,7 @@ Elevated {
                     Text {
                         objectName: "noticePreview"
                         width: parent.width
-                        text: row.modelData.preview
+                        text: row.preview
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -144,7 +135,7 @@ Elevated {
                             color: ChatColors.secondaryText
                         }
                     }
-                    onClicked: banner._dismissRow(row.modelData)
+                    onClicked: banner._dismissRow(row.model.messageIds, row.messageId)
                 }
             }
         }

@@ -11,8 +11,9 @@ Item {
     property bool circle: false
     default property alias content: inner.data
 
-    readonly property bool _masked: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
-        && (circle || radius > 0)
+    // A hidden clip makes no layers: each is an offscreen texture and a shader effect.
+    readonly property bool _masked: visible && GraphicsInfo.api !== GraphicsInfo.Software
+        && GraphicsInfo.api !== GraphicsInfo.Unknown && (circle || radius > 0)
 
     clip: !_masked
 

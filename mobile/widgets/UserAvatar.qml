@@ -27,40 +27,46 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
+    // Also what shows while a picture is still loading, and in place of one that fails. A plain rounded
+    // rectangle: most avatars show no picture, and a masked layer for each would cost an offscreen
+    // texture and a shader in every list row.
+    Rectangle {
+        objectName: "avatarFallback"
+        anchors.fill: parent
+        radius: avatarView.radius < 0 ? width / 2 : avatarView.radius
+        antialiasing: true
+        color: avatarView.color
+        visible: !avatarView.pictureShown
+
+        Text {
+            objectName: "avatarInitials"
+            anchors.centerIn: parent
+            visible: avatarView.icon.length === 0
+            text: avatarView.initials
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: Math.max(1, avatarView.size * 0.36)
+            font.weight: Font.DemiBold
+        }
+        Loader {
+            anchors.centerIn: parent
+            active: avatarView.icon.length > 0
+            sourceComponent: AppIcon {
+                objectName: "avatarIcon"
+                width: avatarView.size * 0.45
+                height: width
+                name: avatarView.icon
+                color: "white"
+            }
+        }
+    }
+
+    // The picture is clipped (and its mask made) only once it has loaded.
     RoundedClip {
         anchors.fill: parent
         circle: avatarView.radius < 0
         radius: Math.max(0, avatarView.radius)
-
-        // Also what shows while a picture is still loading, and in place of one that fails.
-        Rectangle {
-            objectName: "avatarFallback"
-            anchors.fill: parent
-            color: avatarView.color
-            visible: !avatarView.pictureShown
-
-            Text {
-                objectName: "avatarInitials"
-                anchors.centerIn: parent
-                visible: avatarView.icon.length === 0
-                text: avatarView.initials
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: Math.max(1, avatarView.size * 0.36)
-                font.weight: Font.DemiBold
-            }
-            Loader {
-                anchors.centerIn: parent
-                active: avatarView.icon.length > 0
-                sourceComponent: AppIcon {
-                    objectName: "avatarIcon"
-                    width: avatarView.size * 0.45
-                    height: width
-                    name: avatarView.icon
-                    color: "white"
-                }
-            }
-        }
+        visible: avatarView.pictureShown
 
         Image {
             id: picture
@@ -69,7 +75,6 @@ Item {
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
             sourceSize: Qt.size(Math.ceil(avatarView.size * 2), Math.ceil(avatarView.size * 2))
-            visible: status === Image.Ready
             // A remote value loads from its media address; anything else is a local file, which loads
             // off the event loop too, so a missing one simply ends in an error and the fallback.
             source: avatarView.avatar.length === 0 ? ""

@@ -1,5 +1,6 @@
 #include "mobile/widgets/chat_format.h"
 
+#include "mobile/models/bounded_text.h"
 #include "mobile/models/clock.h"
 
 #include <algorithm>
@@ -59,19 +60,19 @@ QString previewText(const std::optional<Message> &message)
     switch (message->type) {
     case MessageType::text:
     case MessageType::sticker:
-        return prefix + message->content;
+        return prefix + boundedText(message->content);
     case MessageType::image:
         return prefix + QStringLiteral("📷 图片");
     case MessageType::voice:
         return prefix + QStringLiteral("🎤 语音消息");
     case MessageType::file:
         return prefix + QStringLiteral("📎 ")
-            + (message->fileName && !message->fileName->isEmpty() ? *message->fileName
+            + (message->fileName && !message->fileName->isEmpty() ? boundedText(*message->fileName)
                                                                   : QStringLiteral("文件"));
     case MessageType::redPacket:
-        return prefix + QStringLiteral("🧧 ") + message->content;
+        return prefix + QStringLiteral("🧧 ") + boundedText(message->content);
     }
-    return prefix + message->content;
+    return prefix + boundedText(message->content);
 }
 
 QString unreadBadgeText(int count)

@@ -49,8 +49,11 @@ bool DeviceBridge::localFileExists(const QString &path) const
 
 QUrl DeviceBridge::localFileUrl(const QString &path) const
 {
-    // No file-system probe here: views bind to this, and the picture loads off the event loop anyway.
-    if (path.isEmpty() || localfile::isNetworkPath(path))
+    // A path from a message or a profile names whatever the sender chose (a picture is a file read
+    // from this machine, and shown to the user as theirs): only files the user picked or this client
+    // wrote are loaded. No file-system probe here: views bind to this, and the picture loads off the
+    // event loop anyway.
+    if (!LocalFileRegistry::isTrusted(path))
         return {};
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
 }

@@ -22,7 +22,8 @@ public:
     Q_INVOKABLE QString mediaUrl(const QString &value) const;
     // A local picture file exists there; a network path is never looked at.
     Q_INVOKABLE bool localFileExists(const QString &path) const;
-    // A file URL for a local path, empty for a network path (never opened).
+    // A file URL for a local path that the user picked or this client wrote; empty for any other path
+    // (from a message or a profile) and for a network path, which are never loaded.
     Q_INVOKABLE QUrl localFileUrl(const QString &path) const;
     // A file the user picked or the client wrote; only such local files are opened.
     Q_INVOKABLE void rememberLocalFile(const QString &path) const;

@@ -1,5 +1,6 @@
 #include "mobile/core/api/api_client.h"
 #include "mobile/models/clock.h"
+#include "mobile/providers/provider_url.h"
 #include "support/await_task.h"
 #include "support/fake_backend.h"
 #include "support/fake_server.h"
@@ -382,6 +383,41 @@ private slots:
                                      .toObject();
         QCOMPARE(last.value("content").toString(), QString("消息已撤回"));
         QCOMPARE(last.value("type").toInt(), 1);
+    }
+
+    // The client writes a query in form encoding; the backend must read it back the same way or a
+    // search with a blank in it finds nothing.
+    void searchQueryIsReadAsAForm_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        using provider_detail::queryComponent;
+        QTest::newRow("blank written by the client")
+            << "q=" + queryComponent("第 5 条") << QStringList{"第 5 条消息"};
+        QTest::newRow("plus as a blank") << "q=%E7%AC%AC+5+%E6%9D%A1" << QStringList{"第 5 条消息"};
+        QTest::newRow("percent-encoded blank") << "q=%E7%AC%AC%205" << QStringList{"第 5 条消息"};
+        QTest::newRow("encoded plus stays a plus") << "q=" + queryComponent("1+1") << QStringList{"1+1=2"};
+        QTest::newRow("bare plus is a blank") << "q=1+1" << QStringList{"1 1"};
+        QTest::newRow("encoded key") << "%71=%E7%AC%AC+5" << QStringList{"第 5 条消息"};
+    }
+
+    void searchQueryIsReadAsAForm()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, found);
+        const QString a = backend->addUser({.nickname = "陈晓明"});
+        const QString b = backend->addUser({.nickname = "王浩然"});
+        const QString chat = backend->createPrivateChat(a, b);
+        for (const char *text : {"第 5 条消息", "第5条", "1+1=2", "1 1"})
+            backend->postMessageAs(b, chat, text);
+        Person pa = signedIn(a);
+        QStringList snippets;
+        const QJsonObject page = ok(pa.api->get("/api/v1/search/messages?" + query)).toObject();
+        for (const QJsonValue &hit : page.value("items").toArray())
+            snippets.append(hit.toObject().value("snippet").toString());
+        QCOMPARE(snippets.size(), found.size());
+        for (int i = 0; i < found.size(); ++i)
+            QVERIFY2(snippets.at(i).contains(found.at(i)), qPrintable(snippets.join(" | ")));
     }
 
     void uploadsFallBackToMultipartAndAreServed()

@@ -1,3 +1,4 @@
+#include "demo_seed.h"
 #include "mobile/core/api/api_client.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/money.h"
@@ -107,6 +108,7 @@ private slots:
         QTest::newRow("below half a fen") << QJsonValue(0.004) << "请输入有效金额";
         QTest::newRow("three decimals") << QJsonValue(1.005) << "金额最多两位小数";
         QTest::newRow("text") << QJsonValue("10") << "请输入有效金额";
+        QTest::newRow("beyond any real amount") << QJsonValue(1e17) << "金额超出上限";
     }
     void rechargeRefusals()
     {
@@ -126,11 +128,11 @@ private slots:
         QCOMPARE(w.value("balance").toDouble(), 100.1);
         QCOMPARE(w.value("transactions").toArray().first().toObject().value("amount").toDouble(), 100.1);
 
-        const QJsonObject account = ok(api->post("/api/v1/payout-accounts",
-                                           {{"type", 1}, {"holder_name", "陈晓明"}, {"account", "13812345678"},
-                                               {"bank_name", ""}, {"network", ""}, {"qr_image", ""},
-                                               {"is_default", false}}))
-                                        .toObject();
+        const QJsonObject account
+            = ok(api->post("/api/v1/payout-accounts",
+                     {{"type", 1}, {"holder_name", "陈晓明"}, {"account", "13812345678"}, {"bank_name", ""},
+                         {"network", ""}, {"qr_image", ""}, {"is_default", false}}))
+                  .toObject();
         const qint64 accountId = account.value("id").toInteger();
         const auto withdraw = [&](double yuan, QJsonValue id) {
             return api->post("/api/v1/wallet/withdraw", {{"amount", yuan}, {"payout_account_id", id}});
@@ -169,16 +171,17 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QString>("error");
-        QTest::newRow("alipay without name") << QJsonObject{{"type", 1}, {"account", "13812345678"}}
-                                             << "请填写真实姓名";
-        QTest::newRow("alipay account") << QJsonObject{{"type", 1}, {"holder_name", "张三"}, {"account", "12345"}}
-                                        << "请填写手机号或邮箱形式的支付宝账号";
-        QTest::newRow("wechat without picture") << QJsonObject{{"type", 2}, {"qr_image", ""}} << "请上传微信收款码";
+        QTest::newRow("alipay without name")
+            << QJsonObject{{"type", 1}, {"account", "13812345678"}} << "请填写真实姓名";
+        QTest::newRow("alipay account") << QJsonObject{{"type", 1}, {"holder_name", "张三"},
+            {"account", "12345"}} << "请填写手机号或邮箱形式的支付宝账号";
+        QTest::newRow("wechat without picture")
+            << QJsonObject{{"type", 2}, {"qr_image", ""}} << "请上传微信收款码";
         QTest::newRow("card of 15 digits") << QJsonObject{{"type", 3}, {"holder_name", "张三"},
-                                                  {"bank_name", "招商银行"}, {"account", "622202123456789"}}
+            {"bank_name", "招商银行"}, {"account", "622202123456789"}}
                                            << "请填写 16-19 位银行卡号";
-        QTest::newRow("usdt network") << QJsonObject{{"type", 4}, {"network", "BEP20"}, {"account", kTrc}}
-                                      << "请选择 USDT 网络";
+        QTest::newRow("usdt network")
+            << QJsonObject{{"type", 4}, {"network", "BEP20"}, {"account", kTrc}} << "请选择 USDT 网络";
         QTest::newRow("unknown kind") << QJsonObject{{"type", 9}} << "收款方式无效";
     }
     void payoutAccountRefusals()
@@ -198,17 +201,23 @@ private slots:
         auto api = clientOf(me);
         const QString qr = backend->storeUpload("qr.png", QByteArray("png"), true);
         const auto add = [&](QJsonObject body) {
-            return ok(api->post("/api/v1/payout-accounts", body)).toObject().value("id").toVariant().toString();
+            return ok(api->post("/api/v1/payout-accounts", body))
+                .toObject()
+                .value("id")
+                .toVariant()
+                .toString();
         };
         const QString alipay = add({{"type", 1}, {"holder_name", "陈晓明"}, {"account", "cxm@mail.com"}});
-        const QString wechat = add({{"type", 2}, {"holder_name", ""}, {"account", "ignored"}, {"qr_image", qr}});
+        const QString wechat
+            = add({{"type", 2}, {"holder_name", ""}, {"account", "ignored"}, {"qr_image", qr}});
         const QString card = add({{"type", 3}, {"holder_name", " 陈晓明 "}, {"bank_name", "招商银行"},
             {"account", "6222 0212\u30003456 7890"}, {"is_default", true}});
         const QString usdt = add({{"type", 4}, {"network", "trc20"}, {"account", kTrc}});
 
         QJsonArray accounts = ok(api->get("/api/v1/wallet")).toObject().value("accounts").toArray();
         QCOMPARE(accounts.size(), 4);
-        const auto field = [&accounts](int i, const char *key) { return accounts.at(i).toObject().value(key); };
+        const auto field
+            = [&accounts](int i, const char *key) { return accounts.at(i).toObject().value(key); };
         QCOMPARE(field(0, "is_default").toBool(), false); // the first was default until the card asked
         QCOMPARE(field(1, "account").toString(), QString());
         QCOMPARE(field(1, "qr_image").toString(), qr);
@@ -229,8 +238,8 @@ private slots:
 
         auto stranger = clientOf(other);
         QCOMPARE(refusal(stranger->del("/api/v1/payout-accounts/" + card)), QString("收款账户不存在"));
-        QCOMPARE(refusal(stranger->post("/api/v1/wallet/withdraw",
-                     {{"amount", 1}, {"payout_account_id", usdt.toLongLong()}})),
+        QCOMPARE(refusal(stranger->post(
+                     "/api/v1/wallet/withdraw", {{"amount", 1}, {"payout_account_id", usdt.toLongLong()}})),
             QString("收款账户不存在"));
     }
 
@@ -247,9 +256,10 @@ private slots:
         auto pb = clientOf(b);
         auto pc = clientOf(c);
         const QString path = "/api/v1/conversations/" + group + "/red-packets";
-        const QJsonObject sent = ok(pa->post(path,
-                                        {{"amount", 10.0}, {"count", 2}, {"greeting", "周末快乐"}, {"client_token", "t1"}}))
-                                     .toObject();
+        const QJsonObject sent
+            = ok(pa->post(path,
+                     {{"amount", 10.0}, {"count", 2}, {"greeting", "周末快乐"}, {"client_token", "t1"}}))
+                  .toObject();
         QCOMPARE(sent.value("type").toInt(), 6);
         QCOMPARE(sent.value("content").toString(), QString("周末快乐"));
         const QString packet = sent.value("red_packet").toObject().value("packet_id").toString();
@@ -327,7 +337,8 @@ private slots:
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QString>("error");
         const auto body = [](QJsonValue amount, int count, QString greeting = {}) {
-            return QJsonObject{{"amount", amount}, {"count", count}, {"greeting", greeting}, {"client_token", "t"}};
+            return QJsonObject{
+                {"amount", amount}, {"count", count}, {"greeting", greeting}, {"client_token", "t"}};
         };
         QTest::newRow("above the balance") << true << body(20.01, 1) << "余额不足，请先充值";
         QTest::newRow("zero") << true << body(0, 1) << "请输入有效金额";
@@ -362,7 +373,8 @@ private slots:
         money().setBalance(a, 20);
         auto api = clientOf(a);
         const QString path = "/api/v1/conversations/" + chat + "/red-packets";
-        const QJsonObject body{{"amount", 5}, {"count", 1}, {"greeting", ""}, {"client_token", "1700000000000000"}};
+        const QJsonObject body{
+            {"amount", 5}, {"count", 1}, {"greeting", ""}, {"client_token", "1700000000000000"}};
         const QJsonObject first = ok(api->post(path, body)).toObject();
         const QJsonObject again = ok(api->post(path, body)).toObject();
         QCOMPARE(again.value("id"), first.value("id"));
@@ -376,8 +388,12 @@ private slots:
 
         // In a private conversation only the peer can claim.
         const QString packet = first.value("red_packet").toObject().value("packet_id").toString();
-        QCOMPARE(refusal(api->post("/api/v1/red-packets/" + packet + "/claim")), QString("不能领取自己发的红包"));
-        QCOMPARE(ok(clientOf(b)->post("/api/v1/red-packets/" + packet + "/claim")).toObject().value("amount").toDouble(),
+        QCOMPARE(
+            refusal(api->post("/api/v1/red-packets/" + packet + "/claim")), QString("不能领取自己发的红包"));
+        QCOMPARE(ok(clientOf(b)->post("/api/v1/red-packets/" + packet + "/claim"))
+                     .toObject()
+                     .value("amount")
+                     .toDouble(),
             5.0);
     }
 
@@ -407,6 +423,52 @@ private slots:
         QCOMPARE(refusal(pc->post("/api/v1/red-packets/" + lapsing + "/claim")), QString("红包已退回"));
         QCOMPARE(refusal(pc->post("/api/v1/red-packets/" + ended + "/claim")), QString("红包已过期"));
         QCOMPARE(refusal(pc->post("/api/v1/red-packets/nope/claim")), QString("红包不存在"));
+    }
+
+    // The demo data shows every state: a history longer than one page, withdrawals, and a group with
+    // packets open, claimed by the demo user, all claimed and lapsed. Every balance is what its
+    // history adds up to, and none is below 0.
+    void demoSeed()
+    {
+        const QList<DemoLogin> logins = seedDemo(*backend);
+        const QString me = *backend->userIdByUsername(logins.first().account);
+        const QJsonObject w = money().walletJson(me);
+        QVERIFY(w.value("balance").toDouble() > 0);
+        QCOMPARE(w.value("transactions").toArray().size(), 50);
+        const QString last
+            = w.value("transactions").toArray().last().toObject().value("id").toVariant().toString();
+        QVERIFY(!money().walletJson(me, last).value("transactions").toArray().isEmpty());
+        QCOMPARE(w.value("withdrawals").toArray().size(), 3);
+        QCOMPARE(w.value("accounts").toArray().size(), 2);
+
+        QStringList groups;
+        for (const QString &c : backend->conversationsOf(me)) {
+            if (!money().redPacketsIn(c).isEmpty())
+                groups.append(c);
+        }
+        QCOMPARE(groups.size(), 1);
+        QList<int> statuses;
+        bool claimedByMe = false;
+        for (const QString &id : money().redPacketsIn(groups.first())) {
+            const FakeRedPacket *p = money().redPacket(id);
+            money().walletJson(me); // lets lapsed packets settle
+            statuses.append(p->status);
+            for (const FakeRedPacketClaim &c : p->claims)
+                claimedByMe = claimedByMe || c.userId == me;
+        }
+        QCOMPARE(statuses, (QList<int>{2, 2, 4, 1}));
+        QVERIFY(claimedByMe);
+
+        for (const QString &id : backend->userIds()) {
+            const FakeWallet *wallet = money().wallet(id);
+            if (!wallet)
+                continue;
+            qint64 sum = 0;
+            for (const FakeTransaction &t : wallet->transactions)
+                sum += t.fen;
+            QCOMPARE(wallet->balanceFen, sum);
+            QVERIFY(wallet->balanceFen >= 0);
+        }
     }
 };
 

@@ -228,11 +228,11 @@ ApplicationWindow {
             id: banner
             y: 16
             width: parent.width
-            notices: [
-                { messageId: "n1", conversationId: "c1", title: "产品讨论群", preview: "小王: 下午三点开会" },
-                { messageId: "n2", conversationId: "c2", title: "张小明", preview: "📷 图片" },
-                { messageId: "n3", conversationId: "c3", title: "一个名字非常非常长的会话标题用来测试省略号", preview: "好的，明天见，记得带上周的数据和那份很长的报告" }
-            ]
+            notices: ListModel {
+                ListElement { messageId: "n1"; conversationId: "c1"; title: "产品讨论群"; preview: "小王: 下午三点开会" }
+                ListElement { messageId: "n2"; conversationId: "c2"; title: "张小明"; preview: "📷 图片" }
+                ListElement { messageId: "n3"; conversationId: "c3"; title: "一个名字非常非常长的会话标题用来测试省略号"; preview: "好的，明天见，记得带上周的数据和那份很长的报告" }
+            }
         }
 
         Row {

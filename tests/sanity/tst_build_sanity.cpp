@@ -8,16 +8,20 @@ class TstBuildSanity : public QObject {
 private slots:
     void coroutineResumesOnEventLoop()
     {
+        // The lambda object is gone once the task has started, so the coroutine gets what it uses as
+        // a parameter: a capture would be read from the destroyed closure after the wait.
         bool done = false;
-        auto task = [&]() -> QCoro::Task<int> {
+        auto task = [](bool *finished) -> QCoro::Task<int> {
             QTimer t;
             t.setSingleShot(true);
             t.start(1);
             co_await t;
-            done = true;
+            *finished = true;
             co_return 42;
-        }();
+        }(&done);
+        QVERIFY(!done);
         QTRY_VERIFY(done);
+        QVERIFY(task.isReady());
     }
 };
 

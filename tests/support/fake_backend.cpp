@@ -1,8 +1,7 @@
 #include "support/fake_backend.h"
 
-#include "support/fake_backend_wallet.h"
-
 #include "mobile/models/clock.h"
+#include "support/fake_backend_wallet.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -28,7 +27,25 @@ QString randomHex(int bytes)
 
 QString FakeBackend::Call::query(const QString &key) const
 {
-    return request.queryItems.queryItemValue(key, QUrl::FullyDecoded);
+    return formQueryValue(request.query, key);
+}
+
+// Read as the form-encoding servers the client talks to read a query: "+" is a blank, "%2B" a plus.
+// QUrlQuery keeps "+" as it stands, which would make a search for two words find nothing.
+QString FakeBackend::formQueryValue(const QString &encodedQuery, const QString &key)
+{
+    const auto decode = [](QStringView part) {
+        QByteArray raw = part.toUtf8();
+        raw.replace('+', ' ');
+        return QUrl::fromPercentEncoding(raw);
+    };
+    for (const QStringView pair : QStringView(encodedQuery).split(u'&')) {
+        const qsizetype eq = pair.indexOf(u'=');
+        const QStringView name = eq < 0 ? pair : pair.left(eq);
+        if (decode(name) == key)
+            return eq < 0 ? QString() : decode(pair.mid(eq + 1));
+    }
+    return {};
 }
 
 FakeBackend::FakeBackend(FakeServer *server, QObject *parent)
@@ -60,6 +77,7 @@ FakeBackend::FakeBackend(FakeServer *server, QObject *parent)
     _installChatRoutes();
     _installMessageRoutes();
     _installUploadRoutes();
+    _installCallRoutes();
     _money = std::make_unique<FakeMoney>(*this);
     _money->installRoutes();
 }
@@ -318,7 +336,7 @@ std::optional<QByteArray> FakeBackend::uploaded(const QString &url) const
 
 std::optional<FakeServer::CloseAction> FakeBackend::_acceptSocket(int socketId, const QUrlQuery &query)
 {
-    const QString token = query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const QString token = formQueryValue(query.query(QUrl::FullyEncoded), QStringLiteral("token"));
     if (auto retired = _retiredTokens.find(token); !token.isEmpty() && retired != _retiredTokens.end())
         return FakeServer::CloseAction{QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("kicked")};
     auto it = _tokens.find(token);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/fake_backend_calls.h"
 #include "support/fake_server.h"
 
 #include <QByteArray>
@@ -136,6 +137,10 @@ public:
     };
     using Handler = std::function<FakeReply(Call &)>;
 
+    // The value of `key` in a percent-encoded query, decoded as a form-encoding server does; empty
+    // when the key is absent.
+    static QString formQueryValue(const QString &encodedQuery, const QString &key);
+
     explicit FakeBackend(FakeServer *server, QObject *parent = nullptr);
     ~FakeBackend() override;
 
@@ -166,6 +171,21 @@ public:
     QString storeUpload(const QString &fileName, const QByteArray &bytes, bool image);
     // Removes a conversation for everyone and tells its members with "conversation_removed".
     void removeConversation(const QString &conversationId);
+
+    // --- calls (fake_backend_calls.cpp) --------------------------------------------------------------
+    // Places a call as the caller's request would (checks, invitation frames and ring timer included);
+    // returns the session id and throws FakeFailure as the route would refuse.
+    QString placeCall(const QString &callerId, const QString &peerId, int media = 1,
+        const QString &conversationRef = {});
+    QString placeGroupCall(const QString &callerId, const QString &conversationId, int media = 1);
+    const FakeCallSession *callSession(const QString &sessionId) const;
+    QList<FakeCallRecord> callHistoryOf(const QString &userId) const; // newest first
+    void addCallRecord(FakeCallRecord record); // an empty id takes the next one
+    // Extra fields of every call credentials answer (e.g. "url" and "token" for a media server).
+    void setCallCredentials(const QJsonObject &fields);
+    void setRingTimeout(std::chrono::milliseconds timeout);
+    // What the ring timer does when it fires: a call still ringing times out.
+    void expireRing(const QString &sessionId);
 
     // --- control -------------------------------------------------------------------------------------
     // Sends "kicked" to every socket of the user, closes them and retires the user's tokens, whose
@@ -247,6 +267,7 @@ private:
     void _installChatRoutes();
     void _installMessageRoutes();
     void _installUploadRoutes();
+    void _installCallRoutes();
 
     // Shared rules.
     FakeAccount &_account(const QString &id); // throws FakeFailure("用户不存在")
@@ -287,4 +308,10 @@ private:
     QString _helpTitle;
     QString _helpContent;
     std::chrono::seconds _recallWindow{120};
+    std::unique_ptr<FakeCallBook> _callBook = std::make_unique<FakeCallBook>();
+    FakeCallSession &_callOf(const QString &sessionId, const QString &userId);
+    QString _openCall(FakeCallSession session);
+    void _sendCallFrame(const FakeCallSession &s, const QString &type, const QJsonObject &extra = {});
+    void _endCall(FakeCallSession &s, const QString &frameType, const QJsonObject &extra = {});
+    bool _inCall(const QString &userId) const;
 };

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kPageSize = 50;
 constexpr qint64 kMinWithdrawFen = 100;
+constexpr qint64 kMaxRequestFen = qint64(100'000'000) * 100; // a hundred million yuan
 
 QString defaultGreeting()
 {
@@ -28,6 +29,9 @@ qint64 requestFen(const QJsonValue &value)
     const qint64 fen = money::toFen(yuan);
     if (fen <= 0)
         throw FakeFailure{QStringLiteral("请输入有效金额")};
+    // Keeps every sum of a long-running devserver far from the integer range.
+    if (fen > kMaxRequestFen)
+        throw FakeFailure{QStringLiteral("金额超出上限")};
     if (std::abs(money::fromFen(fen) - yuan) > 1e-9)
         throw FakeFailure{QStringLiteral("金额最多两位小数")};
     return fen;
@@ -262,15 +266,15 @@ FakeMoney::WithdrawalOutcome FakeMoney::requestWithdrawal(
     }
 }
 
-void FakeMoney::reviewWithdrawal(
-    const QString &userId, const QString &withdrawalId, int status, int payoutStatus, const QString &text)
+void FakeMoney::reviewWithdrawal(const QString &userId, const QString &withdrawalId, int status,
+    int payoutStatus, const QString &text, const QDateTime &at)
 {
     FakeWallet &w = _wallet(userId);
     for (FakeWithdrawal &r : w.withdrawals) {
         if (r.id != withdrawalId || r.status != 1)
             continue;
         r.status = status;
-        r.reviewedAt = std::max(Clock::now(), r.createdAt);
+        r.reviewedAt = std::max(at.isValid() ? at : Clock::now(), r.createdAt);
         w.frozenFen -= r.fen;
         if (status == 3) {
             r.rejectReason = text;
@@ -318,7 +322,8 @@ void FakeMoney::_endPacket(FakeRedPacket &p, int status, const QDateTime &at)
         rest += part;
     p.parts.clear();
     if (rest > 0)
-        _record(_wallet(p.senderId), rest, QStringLiteral("红包退款"), QStringLiteral("红包过期未领完"), 5, at);
+        _record(
+            _wallet(p.senderId), rest, QStringLiteral("红包退款"), QStringLiteral("红包过期未领完"), 5, at);
 }
 
 void FakeMoney::_settle(FakeRedPacket &p, const QDateTime &now)
@@ -480,8 +485,8 @@ QJsonObject FakeMoney::redPacketJson(const FakeRedPacket &p) const
             const FakeAccount *a = _backend.user(claim.userId);
             name = a ? a->nickname : QString();
         }
-        claims.append(QJsonObject{{QStringLiteral("user_id"), claim.userId}, {QStringLiteral("nickname"), name},
-            {QStringLiteral("amount"), money::fromFen(claim.fen)}});
+        claims.append(QJsonObject{{QStringLiteral("user_id"), claim.userId},
+            {QStringLiteral("nickname"), name}, {QStringLiteral("amount"), money::fromFen(claim.fen)}});
     }
     qint64 rest = 0;
     for (qint64 part : p.parts)
@@ -511,7 +516,8 @@ void FakeMoney::installRoutes()
 
     _backend.route(post, QStringLiteral("/api/v1/wallet/recharge"), [this](Call &call) {
         const qint64 fen = requestFen(call.body().value(QStringLiteral("amount")));
-        _record(_wallet(call.userId), fen, QStringLiteral("充值"), QStringLiteral("余额充值"), 1, Clock::now());
+        _record(
+            _wallet(call.userId), fen, QStringLiteral("充值"), QStringLiteral("余额充值"), 1, Clock::now());
         return FakeReply::ok(walletJson(call.userId));
     });
 
@@ -568,16 +574,17 @@ void FakeMoney::installRoutes()
             return FakeReply::ok(accountJson(_ownAccount(call.userId, a.id)));
         });
 
-    _backend.route(QStringLiteral("DELETE"), QStringLiteral("/api/v1/payout-accounts/([^/]+)"), [this](Call &call) {
-        const FakePayoutAccount &held = _ownAccount(call.userId, call.args.at(0));
-        const bool wasDefault = held.isDefault;
-        FakeWallet &w = _wallet(call.userId);
-        const QString id = held.id;
-        w.accounts.removeIf([&id](const FakePayoutAccount &a) { return a.id == id; });
-        if (wasDefault && !w.accounts.isEmpty())
-            _makeDefault(w, w.accounts.first().id);
-        return FakeReply::ok();
-    });
+    _backend.route(
+        QStringLiteral("DELETE"), QStringLiteral("/api/v1/payout-accounts/([^/]+)"), [this](Call &call) {
+            const FakePayoutAccount &held = _ownAccount(call.userId, call.args.at(0));
+            const bool wasDefault = held.isDefault;
+            FakeWallet &w = _wallet(call.userId);
+            const QString id = held.id;
+            w.accounts.removeIf([&id](const FakePayoutAccount &a) { return a.id == id; });
+            if (wasDefault && !w.accounts.isEmpty())
+                _makeDefault(w, w.accounts.first().id);
+            return FakeReply::ok();
+        });
 
     _backend.route(post, QStringLiteral("/api/v1/conversations/([^/]+)/red-packets"), [this](Call &call) {
         const FakeRedPacket &p = _send(call.userId, call.args.at(0), call.body(), {});

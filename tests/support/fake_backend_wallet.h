@@ -94,10 +94,11 @@ public:
     };
     WithdrawalOutcome requestWithdrawal(
         const QString &userId, const QString &accountId, double yuan, const QDateTime &at = {});
-    // Review outcome of a pending request: 2 approves (with a payout status), 3 rejects and returns the
+    // Review outcome of a pending request, dated `at` (now when invalid): 2 approves (with a payout
+    // status; `text` is the error of a failed payout), 3 rejects (`text` is the reason) and returns the
     // money to the balance.
-    void reviewWithdrawal(const QString &userId, const QString &withdrawalId, int status, int payoutStatus = 3,
-        const QString &text = {});
+    void reviewWithdrawal(const QString &userId, const QString &withdrawalId, int status,
+        int payoutStatus = 3, const QString &text = {}, const QDateTime &at = {});
     // Sends as the route does, dated `at` (now when invalid); the packet id, empty when refused.
     QString sendRedPacketAs(const QString &senderId, const QString &conversationId, double yuan, int count,
         const QString &greeting, const QDateTime &at = {});
@@ -134,8 +135,8 @@ private:
     void _settle(FakeRedPacket &packet, const QDateTime &now);
     void _endPacket(FakeRedPacket &packet, int status, const QDateTime &at);
     QList<qint64> _split(qint64 fen, int count);
-    FakeRedPacket &_send(const QString &senderId, const QString &conversationId, const QJsonObject &body,
-        const QDateTime &at);
+    FakeRedPacket &_send(
+        const QString &senderId, const QString &conversationId, const QJsonObject &body, const QDateTime &at);
     qint64 _claim(const QString &userId, FakeRedPacket &packet, const QDateTime &now);
 
     FakeBackend &_backend;

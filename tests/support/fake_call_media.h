@@ -82,8 +82,8 @@ private:
 class FakeLocalVideoTrack : public LocalVideoTrack {
 public:
     FakeLocalVideoTrack(FakeMediaLog log, QString deviceId)
-        : _log(std::move(log))
-        , device(std::move(deviceId))
+        : device(std::move(deviceId))
+        , _log(std::move(log))
     {
     }
     QString id() const override { return QStringLiteral("local-camera"); }

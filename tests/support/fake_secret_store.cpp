@@ -2,6 +2,7 @@
 
 QCoro::Task<std::optional<QString>> FakeSecretStore::read(QString key)
 {
+    ++reads;
     if (!available || !entries.contains(key))
         co_return std::nullopt;
     co_return entries.value(key);

@@ -14,6 +14,7 @@ public:
     bool writable = true;
     QHash<QString, QString> entries;
     int writes = 0;
+    int reads = 0;
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<bool> write(QString key, QString secret) override;

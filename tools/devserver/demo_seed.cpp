@@ -149,13 +149,13 @@ void seedWallets(FakeBackend &backend, const QStringList &ids)
         switch (i % 6) {
         case 0:
         case 3:
-            money.addTransaction(me, 1.88 + (i % 5) * 2.5, QStringLiteral("领取红包"), QStringLiteral("来自 ") + name,
-                at, 4);
+            money.addTransaction(
+                me, 1.88 + (i % 5) * 2.5, QStringLiteral("领取红包"), QStringLiteral("来自 ") + name, at, 4);
             break;
         case 1:
         case 4:
-            money.addTransaction(me, -(6.66 + (i % 4) * 3), QStringLiteral("发红包"), QStringLiteral("恭喜发财，大吉大利"),
-                at, 3);
+            money.addTransaction(me, -(6.66 + (i % 4) * 3), QStringLiteral("发红包"),
+                QStringLiteral("恭喜发财，大吉大利"), at, 3);
             break;
         case 2:
             money.addTransaction(me, 88.8, QStringLiteral("领取红包"), QStringLiteral("来自 ") + name, at, 4);
@@ -166,14 +166,20 @@ void seedWallets(FakeBackend &backend, const QStringList &ids)
         }
     }
     const QString alipay = money.addPayoutAccount(me,
-        {.type = 1, .holderName = QStringLiteral("陈晓明"), .account = QStringLiteral("13800000001"), .isDefault = true});
+        {.type = 1,
+            .holderName = QStringLiteral("陈晓明"),
+            .account = QStringLiteral("13800000001"),
+            .isDefault = true});
     const QString card = money.addPayoutAccount(me,
-        {.type = 3, .holderName = QStringLiteral("陈晓明"), .account = QStringLiteral("6222021234567890"),
+        {.type = 3,
+            .holderName = QStringLiteral("陈晓明"),
+            .account = QStringLiteral("6222021234567890"),
             .bankName = QStringLiteral("招商银行")});
     const FakeMoney::WithdrawalOutcome paid = money.requestWithdrawal(me, alipay, 200, dayAt(20, 14, 5));
-    money.reviewWithdrawal(me, paid.id, 2, 3);
+    money.reviewWithdrawal(me, paid.id, 2, 3, {}, dayAt(19, 10, 0));
     const FakeMoney::WithdrawalOutcome rejected = money.requestWithdrawal(me, card, 150, dayAt(9, 11, 30));
-    money.reviewWithdrawal(me, rejected.id, 3, 0, QStringLiteral("持卡人姓名与实名信息不一致"));
+    money.reviewWithdrawal(
+        me, rejected.id, 3, 0, QStringLiteral("持卡人姓名与实名信息不一致"), dayAt(8, 16, 40));
     money.requestWithdrawal(me, alipay, 50, dayAt(0, 8, 15));
 
     for (const QString &f : friends)
@@ -191,7 +197,8 @@ void seedHikePackets(FakeBackend &backend, const QString &group, const QStringLi
     money.claimRedPacketAs(lin, signUp, dayAt(2, 9, 22));
     money.claimRedPacketAs(liu, signUp, dayAt(2, 9, 23));
     money.claimRedPacketAs(zhang, signUp, dayAt(2, 9, 24));
-    const QString thanks = money.sendRedPacketAs(zhang, group, 3, 2, QStringLiteral("下次一定"), dayAt(2, 9, 25));
+    const QString thanks
+        = money.sendRedPacketAs(zhang, group, 3, 2, QStringLiteral("下次一定"), dayAt(2, 9, 25));
     money.claimRedPacketAs(me, thanks, dayAt(2, 9, 25));
     money.claimRedPacketAs(lin, thanks, dayAt(2, 9, 26));
     const QString water = money.sendRedPacketAs(lin, group, 5, 3, QStringLiteral("买水钱"), dayAt(2, 9, 27));
@@ -342,5 +349,30 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
         w.read(me);
         w.text(wang, minutesAgo(90), QStringLiteral("今晚的发版推迟到 23 点"));
     }
+
+    // A call history in every direction, so that the calls section has something to show.
+    backend.addCallRecord({.ownerId = me,
+        .peerId = lin,
+        .direction = 1,
+        .media = 2,
+        .startedAt = dayAt(3, 20, 5),
+        .durationSeconds = 754});
+    backend.addCallRecord({.ownerId = me,
+        .peerId = wang,
+        .direction = 2,
+        .startedAt = dayAt(2, 14, 30),
+        .durationSeconds = 95});
+    backend.addCallRecord({.ownerId = me, .peerId = zhang, .direction = 3, .startedAt = dayAt(1, 9, 12)});
+    backend.addCallRecord({.ownerId = me,
+        .peerId = liu,
+        .direction = 2,
+        .media = 2,
+        .startedAt = minutesAgo(180),
+        .durationSeconds = 0});
+    backend.addCallRecord({.ownerId = me,
+        .peerId = zhao,
+        .direction = 1,
+        .startedAt = minutesAgo(45),
+        .durationSeconds = 3725});
     return logins;
 }

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -27,9 +28,26 @@ int main(int argc, char *argv[])
         QStringLiteral("Port on 127.0.0.1 (default 18480)."), QStringLiteral("N"),
         QString::number(kDefaultPort));
     parser.addOption(portOption);
+    const QCommandLineOption ringOption(QStringLiteral("ring-demo"),
+        QStringLiteral(
+            "Ring the demo account from 林雨桐 N seconds after it comes online, each time it does."),
+        QStringLiteral("N"));
+    parser.addOption(ringOption);
+    const QCommandLineOption ringVideoOption(
+        QStringLiteral("ring-video"), QStringLiteral("Make that ring a video call."));
+    parser.addOption(ringVideoOption);
     parser.process(app);
 
     QTextStream err(stderr);
+    int ringAfter = -1;
+    if (parser.isSet(ringOption)) {
+        bool ringOk = false;
+        ringAfter = parser.value(ringOption).toInt(&ringOk);
+        if (!ringOk || ringAfter < 0 || ringAfter > 3600) {
+            err << "tavro_devserver: --ring-demo needs a number of seconds from 0 to 3600\n";
+            return 2;
+        }
+    }
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port == 0 || port > 65535) {
@@ -54,5 +72,34 @@ int main(int argc, char *argv[])
     }
     out << "注册邀请码: 任一演示账号的 IM 号，例如 " << logins.first().imNumber << "\n";
     out.flush();
+
+    // A ring for the incoming call screen: whenever the demo account comes online, its friend calls it.
+    QTimer watch;
+    if (ringAfter >= 0) {
+        const QString caller = *backend.userIdByUsername(logins.at(1).account);
+        const QString callee = *backend.userIdByUsername(logins.first().account);
+        const int media = parser.isSet(ringVideoOption) ? 2 : 1;
+        auto wasOnline = std::make_shared<bool>(false);
+        QObject::connect(&watch, &QTimer::timeout, &backend,
+            [&backend, &out, caller, callee, media, ringAfter, wasOnline] {
+                const bool online = backend.isOnline(callee);
+                if (online && !*wasOnline) {
+                    QTimer::singleShot(ringAfter * 1000, &backend, [&backend, &out, caller, callee, media] {
+                        try {
+                            backend.placeCall(caller, callee, media,
+                                backend.privateChatBetween(caller, callee).value_or(QString()));
+                            out << "已向演示账号发起" << (media == 2 ? "视频" : "语音") << "通话\n";
+                        } catch (const FakeFailure &f) {
+                            out << "呼叫演示账号失败: " << f.message << "\n";
+                        }
+                        out.flush();
+                    });
+                }
+                *wasOnline = online;
+            });
+        watch.start(500);
+        out << "演示账号上线 " << ringAfter << " 秒后将收到来电\n";
+        out.flush();
+    }
     return app.exec();
 }

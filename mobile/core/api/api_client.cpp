@@ -27,6 +27,22 @@ const QString kCannotRead = QStringLiteral("无法读取文件");
 const QString kUploadFailed = QStringLiteral("上传失败");
 const QString kEmptyBase = QStringLiteral("服务端地址不能为空");
 
+// Redirects are followed only within the origin a request was sent to: the bearer token and the
+// signed headers go along with a followed redirect, and no server may hand them to another host.
+void stayOnOrigin(QNetworkRequest &request)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+// An address a server handed over for the client to send to: it must be a web address with a host.
+// Anything else ("file:", "qrc:", "data:") would make the request read or write something local.
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 // Replies are handed back to Qt's event loop for deletion whichever way the coroutine leaves.
 struct ReplyGuard {
     QNetworkReply *reply;
@@ -241,6 +257,7 @@ QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonObject body)
 QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::optional<QJsonObject> body)
 {
     QNetworkRequest request(QUrl(baseUrl() + path));
+    stayOnOrigin(request);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const std::optional<QString> sentToken = token;
     if (token && !token->isEmpty())
@@ -331,10 +348,14 @@ QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString na
     const QString url = textOf(signature, QLatin1String("url"));
     if (uploadUrl.isEmpty() || url.isEmpty())
         throw ApiException(ApiException::Kind::Malformed, kUploadFailed);
+    const QUrl target(uploadUrl);
+    if (!isWebAddress(target))
+        throw ApiException(ApiException::Kind::Malformed, kUploadFailed);
 
     // The signed address gets exactly the signed headers: no bearer token, no JSON content type. The
     // host is the transport's business, and a null stands for a header that is not sent.
-    QNetworkRequest request{QUrl(uploadUrl)};
+    QNetworkRequest request{target};
+    stayOnOrigin(request);
     bool hasContentType = false;
     const QJsonValue headers = signature.value(QLatin1String("headers"));
     if (headers.isObject()) {
@@ -380,6 +401,7 @@ QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString na
 QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name, QByteArray bytes)
 {
     QNetworkRequest request(QUrl(baseUrl() + path));
+    stayOnOrigin(request);
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 

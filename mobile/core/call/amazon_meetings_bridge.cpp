@@ -47,7 +47,8 @@ QCoro::Task<void> AmazonMeetingsBridge::_listenTiles(std::shared_ptr<MeetingChan
         } catch (...) {
         }
     }
-    amazonTileSubscription = channel->listen([](const QVariant &event) { _onEvent(event); });
+    // An ordinary callback, not a coroutine; clang-tidy 16 takes its parameter for the coroutine's own.
+    amazonTileSubscription = channel->listen([](const QVariant &event) { _onEvent(event); }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
 }
 
 QCoro::Task<void> AmazonMeetingsBridge::join(

@@ -257,8 +257,9 @@ QCoro::Task<void> CallMediaSession::_joinTrtc(quint64 generation, CallCredential
         throw CallMediaError(kNotConfigured);
     const std::shared_ptr<MeetingChannel> channel = _backends.meetingChannel;
 
+    // An ordinary callback, not a coroutine; clang-tidy 16 takes its parameter for the coroutine's own.
     const std::shared_ptr<TrtcRoom> trtc
-        = TrtcRoom::create(_backends.trtcEngine, [self, generation](const QString &user, bool available) {
+        = TrtcRoom::create(_backends.trtcEngine, [self, generation](const QString &user, bool available) { // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
               if (self)
                   self->_onTrtcRemoteVideo(generation, user, available);
           });

@@ -65,8 +65,11 @@ KeyValueStore::KeyValueStore(const QString &filePath)
     if (!_db.open())
         return;
     QSqlQuery q(_db);
-    // WAL keeps a crash from corrupting the file and lets a write land without rewriting it.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))
+    // WAL keeps a crash from corrupting the file and lets a write land without rewriting it. What is
+    // deleted is overwritten, not just unlinked: the file holds a signed-out token and hidden messages,
+    // and the platform's SQLite may be built with either default.
+    if (!q.exec(QStringLiteral("PRAGMA secure_delete=ON"))
+        || !q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))
         || !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
         || !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS kv ("
                                   "key TEXT PRIMARY KEY NOT NULL, "
@@ -109,6 +112,19 @@ void KeyValueStore::setInstanceForTesting(KeyValueStore *store)
 bool KeyValueStore::isOpen() const
 {
     return _db.isOpen();
+}
+
+bool KeyValueStore::checkpoint()
+{
+    if (!_db.isOpen())
+        return false;
+    QSqlQuery q(_db);
+    // The log keeps earlier versions of every page it holds, deleted rows included, until it is copied
+    // into the database and cut back to nothing.
+    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next())
+        return false;
+    // One row: busy flag, pages in the log, pages copied. Busy means a reader held the log open.
+    return q.value(0).toInt() == 0;
 }
 
 namespace {

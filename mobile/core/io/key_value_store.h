@@ -45,6 +45,10 @@ public:
     void setList(const QString &key, const QStringList &values);
     void remove(const QString &key);
 
+    // Copies the write-ahead log into the database file and truncates it, so that what was deleted is
+    // no longer readable in either file. False when the database is closed or a reader kept the log.
+    bool checkpoint();
+
     // Keys that begin with `prefix`, in ascending order; the empty prefix gives every key.
     QStringList keysWithPrefix(const QString &prefix) const;
     int countWithPrefix(const QString &prefix) const;

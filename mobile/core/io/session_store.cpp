@@ -46,18 +46,25 @@ QCoro::Task<void> saveToken(QString token)
     KeyValueStore::instance().setText(kTokenKey, value);
 }
 
+// A copy in the key-value store is the newest token: it is written only when the vault refused the
+// last save, and a later save that the vault takes removes it. So it is read first: the vault may
+// still hold an older token it could not delete then, and where no vault answers, asking it first
+// only costs the wait for its failure at every start.
 QCoro::Task<std::optional<QString>> readToken()
 {
+    if (auto clear = KeyValueStore::instance().text(kTokenKey); clear && !clear->isEmpty())
+        co_return clear;
     const auto vault = vaultInUse();
-    if (auto token = co_await vault->read(kTokenKey))
-        co_return token;
-    co_return KeyValueStore::instance().text(kTokenKey);
+    co_return co_await vault->read(kTokenKey);
 }
 
 QCoro::Task<void> clear()
 {
     const auto vault = vaultInUse();
-    KeyValueStore::instance().remove(kTokenKey);
+    KeyValueStore &store = KeyValueStore::instance();
+    store.remove(kTokenKey);
+    // The removed token would stay readable in the database's log until the next checkpoint.
+    store.checkpoint();
     co_await vault->remove(kTokenKey);
 }
 

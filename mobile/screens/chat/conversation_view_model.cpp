@@ -1,6 +1,7 @@
 #include "conversation_view_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/core/io/picked_picture.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/color.h"
 #include "mobile/models/current_user.h"
@@ -80,7 +81,7 @@ void ConversationViewModel::_open()
     _entryUnreadConsumed = _entryUnread < 1;
     _initialDraft = _provider->draftFor(_chatId);
     _composerText = _initialDraft;
-    connect(_provider, &ImProvider::changed, this, &ConversationViewModel::_onRealtime);
+    connect(_provider, &ImProvider::changedParts, this, &ConversationViewModel::_onChanged);
     _rebuild();
     _noteEntryUnreadFirst(_provider->messagesForChat(_chatId));
     _syncPoll();
@@ -109,7 +110,25 @@ void ConversationViewModel::start()
     if (!_provider)
         return;
     _provider->setViewingChat(_chatId);
-    fireAndForget(_provider->openChat(_chatId), "openChat");
+    fireAndForget(startNow(), "openChat");
+}
+
+QCoro::Task<void> ConversationViewModel::startNow()
+{
+    QPointer<ConversationViewModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const QString chatId = _chatId;
+    co_await provider->openChat(chatId);
+    if (!self || !provider)
+        co_return;
+    // The provider's notification comes on a later turn; the rows are brought in now so that the
+    // list is never declared empty while the page it waited for is already there.
+    _firstPageLoaded = true;
+    _rebuild();
+    if (_jumpWaiting) {
+        _jumpWaiting = false;
+        jumpToEntryUnread();
+    }
 }
 
 void ConversationViewModel::_close()
@@ -154,24 +173,53 @@ void ConversationViewModel::_syncPoll()
     _pollTimer->start();
 }
 
-void ConversationViewModel::_onRealtime()
+void ConversationViewModel::_onChanged(const ChangeSet &what)
 {
     if (!_provider)
         return;
-    if (_provider->socketConnects() != _seenSocketConnects) {
-        _seenSocketConnects = _provider->socketConnects();
-        fireAndForget(_provider->refreshMessages(_chatId), "refetch");
+    if (what.hasAny({ChangeSet::realtime, ChangeSet::session})) {
+        if (_provider->socketConnects() != _seenSocketConnects) {
+            _seenSocketConnects = _provider->socketConnects();
+            fireAndForget(_provider->refreshMessages(_chatId), "refetch");
+        }
+        _syncPoll();
     }
-    _syncPoll();
+    // The rows show this conversation's messages, its typing row and their senders' names and faces;
+    // news of other conversations, of presence or of settings leaves them alone.
+    const bool rows = what.touchesMessagesOf(_chatId) || what.touchesTypingOf(_chatId)
+        || what.hasAny({ChangeSet::users, ChangeSet::groups, ChangeSet::session})
+        || (what.has(ChangeSet::chats) && _rowShapeChanged());
+    if (rows) {
+        _onRowsChanged();
+        return;
+    }
+    if (what.hasAny({ChangeSet::chats, ChangeSet::presence, ChangeSet::settings, ChangeSet::realtime}))
+        emit chatChanged();
+}
+
+bool ConversationViewModel::_rowShapeChanged() const
+{
+    return _shownGroup != isGroup() || _shownTypingRow != (!searching() && peerTyping());
+}
+
+void ConversationViewModel::_onRowsChanged()
+{
     const QList<Message> list = _provider->messagesForChat(_chatId);
     _noteIncoming(list);
     _noteEntryUnreadFirst(list);
     _rebuild();
     if (list.size() != _lastMessageCount) {
         const bool grew = list.size() > _lastMessageCount;
+        const bool first = _lastMessageCount == 0;
         _lastMessageCount = int(list.size());
-        if (grew && _atEnd && !searching())
-            emit followEndRequested();
+        // The first messages are not followed but shown from the end at once: an animation from the
+        // top would draw the beginning of the history first.
+        if (grew && _atEnd && !searching()) {
+            if (first)
+                emit scrollToEndRequested(true);
+            else
+                emit followEndRequested();
+        }
     }
 }
 
@@ -213,7 +261,7 @@ MessageSender ConversationViewModel::_sender(const QString &senderId) const
         return out;
     out.known = true;
     out.name = isGroup() ? _provider->chatMemberName(_chatId, senderId) : _provider->displayNameOf(senderId);
-    out.initials = user->initials();
+    out.initials = _provider->userInitials(senderId);
     out.avatarColor = user->avatarColor;
     out.avatar = user->avatar.value_or(QString());
     return out;
@@ -223,8 +271,10 @@ void ConversationViewModel::_rebuild()
 {
     if (!_provider)
         return;
-    _model.setGroup(isGroup());
+    _shownGroup = isGroup();
+    _model.setGroup(_shownGroup);
     const bool typingRow = !searching() && peerTyping();
+    _shownTypingRow = typingRow;
     _model.sync(shownMessages(), typingRow, [this](const QString &id) { return _sender(id); });
     emit chatChanged();
     emit viewChanged();
@@ -287,7 +337,7 @@ QString ConversationViewModel::title() const
 QString ConversationViewModel::initials() const
 {
     const auto chat = _provider ? _provider->chatById(_chatId) : std::nullopt;
-    return chat ? chat->initials() : QString();
+    return chat ? _provider->chatInitials(*chat) : QString();
 }
 
 QColor ConversationViewModel::avatarColor() const
@@ -454,15 +504,22 @@ QCoro::Task<void> ConversationViewModel::loadOlderNow()
     if (!self)
         co_return;
     _loadingOlder = false;
-    if (result.error)
+    if (result.error) {
         emit notice(*result.error);
-    else if (result.added > 0)
+    } else if (result.added > 0) {
+        // The provider notifies on a later turn; whoever hears of the page must find its rows.
+        _rebuild();
         emit olderPageAdded(result.added);
+    }
     emit viewChanged();
 }
 
 void ConversationViewModel::jumpToEntryUnread()
 {
+    if (!_firstPageLoaded) {
+        _jumpWaiting = true;
+        return;
+    }
     fireAndForget(jumpToEntryUnreadNow(), "jumpToEntryUnread");
 }
 
@@ -721,16 +778,13 @@ QCoro::Task<void> ConversationViewModel::sendImageNow(bool camera)
     QPointer<ConversationViewModel> self(this);
     const QString failure = camera ? u"无法打开摄像头"_s : u"无法选择图片"_s;
     std::optional<QString> path;
-    QByteArray bytes;
+    PickedPicture picture;
     try {
         const FilePicker::Source source = camera ? FilePicker::Source::camera : FilePicker::Source::album;
         path = co_await FilePicker::current().pick(source);
         if (!self || !path)
             co_return;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("unreadable");
-        bytes = file.readAll();
+        picture = pickedpicture::encode(*path);
     } catch (...) {
         if (self)
             emit notice(failure);
@@ -740,8 +794,7 @@ QCoro::Task<void> ConversationViewModel::sendImageNow(bool camera)
         co_return;
     const QString chatId = _chatId;
     const QString localPath = *path;
-    const QString name = QFileInfo(localPath).fileName();
-    const auto error = co_await _provider->sendImage(chatId, localPath, bytes, name);
+    const auto error = co_await _provider->sendImage(chatId, localPath, picture.bytes, picture.fileName);
     if (self && error)
         emit notice(*error);
 }

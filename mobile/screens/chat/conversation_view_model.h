@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message_list_model.h"
+#include "mobile/providers/change_set.h"
 #include "mobile/models/message.h"
 
 #include <QColor>
@@ -76,6 +77,11 @@ class ConversationViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool videoCallsOn READ videoCallsOn NOTIFY chatChanged)
     Q_PROPERTY(bool peerTyping READ peerTyping NOTIFY chatChanged)
     Q_PROPERTY(bool listEmpty READ listEmpty NOTIFY viewChanged)
+    // The list is empty and that is known: the first page has been asked for (or a search found
+    // nothing). Before that an empty list only means that nothing has arrived yet.
+    Q_PROPERTY(bool emptyShown READ emptyShown NOTIFY viewChanged)
+    // The list is empty while the first page is still on its way.
+    Q_PROPERTY(bool loadingFirstPage READ loadingFirstPage NOTIFY viewChanged)
     Q_PROPERTY(bool hintShown READ hintShown NOTIFY viewChanged)
     Q_PROPERTY(bool hintUp READ hintUp NOTIFY viewChanged)
     Q_PROPERTY(int hintCount READ hintCount NOTIFY viewChanged)
@@ -140,6 +146,9 @@ public:
     bool videoCallsOn() const;
     bool peerTyping() const;
     bool listEmpty() const { return _model.messageCount() == 0; }
+    bool firstPageLoaded() const { return _firstPageLoaded; }
+    bool emptyShown() const { return listEmpty() && (_firstPageLoaded || searching()); }
+    bool loadingFirstPage() const { return listEmpty() && !_firstPageLoaded && !searching(); }
     bool hintShown() const;
     bool hintUp() const;
     int hintCount() const;
@@ -147,6 +156,7 @@ public:
 
     // After the view's first frame: tells the provider this conversation is on screen and opens it.
     Q_INVOKABLE void start();
+    QCoro::Task<void> startNow();
     // The composer's value changed (text, caret or selection).
     Q_INVOKABLE void draftEdited(const QString &text);
     // Sends the composer text with the current quote. A text that is already being sent is not sent
@@ -163,6 +173,8 @@ public:
     Q_INVOKABLE void markAtEnd();
     Q_INVOKABLE void loadOlder();
     QCoro::Task<void> loadOlderNow();
+    // Before the first page has arrived the jump waits for it: paging back from an empty list would
+    // find no message to page before and take the history for complete.
     Q_INVOKABLE void jumpToEntryUnread();
     QCoro::Task<void> jumpToEntryUnreadNow();
     Q_INVOKABLE void hintTapped();
@@ -227,7 +239,10 @@ signals:
 
 private:
     void _open();
-    void _onRealtime();
+    void _onChanged(const ChangeSet &what);
+    // The conversation's type or its typing row differ from what the rows show.
+    bool _rowShapeChanged() const;
+    void _onRowsChanged();
     void _syncPoll();
     void _noteIncoming(const QList<Message> &list);
     void _emitTyping(bool typing);
@@ -240,6 +255,10 @@ private:
     QPointer<ImProvider> _provider;
     QString _chatId;
     bool _opened = false;
+    // The opening fetch has ended (with or without messages).
+    bool _firstPageLoaded = false;
+    // The first-unread jump was asked for before the first page arrived.
+    bool _jumpWaiting = false;
     bool _completed = false;
     qreal _pagingThreshold = 80;
     bool _pageOnlyAwayFromEnd = false;
@@ -263,6 +282,9 @@ private:
     QString _initialDraft;
     QString _composerText;
     int _lastMessageCount = 0;
+    // What the rows were last built for.
+    bool _shownGroup = false;
+    bool _shownTypingRow = false;
     // The first message that was unread when the view opened; none until the list holds it.
     std::optional<QString> _entryUnreadFirstId;
     void _noteEntryUnreadFirst(const QList<Message> &list);

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "mobile/models/keyed_row_model.h"
 #include "mobile/models/message.h"
 
-#include <QAbstractListModel>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QtQml/qqml.h>
 #include <functional>
-#include <vector>
 
 // What a row shows about its sender; the conversation decides it (display name or group nickname).
 struct MessageSender {
@@ -22,15 +22,24 @@ struct MessageSender {
     bool operator==(const MessageSender &) const = default;
 };
 
+// One row of a conversation: the message and what its decoration was worked out from.
+struct MessageRow {
+    Message message;
+    // The message above when the time line was worked out.
+    QString prevId;
+    QDateTime prevTime;
+    MessageSender sender;
+};
+
 // The rows of one conversation, keyed by message id, oldest first, with an optional typing row at the
-// end. `sync` compares the new list with what is shown and emits inserts, removes, moves and
-// dataChanged for what differs, so delegates, the scroll position and the rows above an insert stay
-// as they are. The per-row roles (time line, sender area, sender name) are worked out here.
-class MessageListModel : public QAbstractListModel {
+// end. `sync` brings the rows to the new list with the inserts, removes, moves and dataChanged (with
+// the roles that changed) between the two, so delegates, the scroll position and the rows above an
+// insert stay as they are. The per-row roles (time line, sender area, sender name) are worked out here.
+class MessageListModel : public KeyedRowModel<MessageRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the conversation view-model")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int messageCount READ messageCount NOTIFY countChanged)
 
 public:
@@ -64,15 +73,15 @@ public:
 
     explicit MessageListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     // Brings the rows to `messages` (plus the typing row when `typingRow`). Each distinct sender is
     // asked once per sync, so a renamed friend or a loaded profile reaches exactly that sender's rows.
+    // A message id listed twice is shown once.
     void sync(const QList<Message> &messages, bool typingRow, const SenderLookup &lookup);
 
-    int messageCount() const { return int(_rows.size()); }
+    int count() const { return rowCount(); }
+    int messageCount() const { return keyedRowCount(); }
     // Row of a message id; -1 when not shown.
     Q_INVOKABLE int indexOfId(const QString &messageId) const;
     Q_INVOKABLE QString idAt(int row) const;
@@ -84,21 +93,18 @@ public:
 signals:
     void countChanged();
 
+protected:
+    const QString &keyOf(const MessageRow &row) const override { return row.message.id; }
+    QVariant roleData(const MessageRow &row, int role) const override;
+    QVariant trailingData(int trailingRow, int role) const override;
+
 private:
-    struct Row {
-        Message message;
-        // The message above when the time line was worked out.
-        QString prevId;
-        QDateTime prevTime;
-        MessageSender sender;
-    };
+    using Row = MessageRow;
 
     Row _makeRow(const Message &m, const Message *previous, const SenderLookup &lookup);
     MessageSender _senderFor(const QString &senderId, const SenderLookup &lookup);
-    bool _redecorate(Row &row, const Message &m, const Message *previous, const SenderLookup &lookup);
+    QList<int> _redecorate(Row &row, const Message &m, const Message *previous, const SenderLookup &lookup);
 
-    std::vector<Row> _rows;
-    bool _typingRow = false;
     bool _group = false;
     // The last answer for every sender shown, and the senders whose answer changed in this sync.
     QHash<QString, MessageSender> _senderCache;

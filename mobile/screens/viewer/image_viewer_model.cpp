@@ -19,7 +19,8 @@ void ImageViewerModel::setSource(const QString &source)
         return;
     _source = source;
     _remote = media::isRemoteMedia(source);
-    _localExists = !_remote && localfile::exists(source);
+    // A local path that came with a message is not opened, whatever it names (see LocalFileRegistry).
+    _localExists = !_remote && LocalFileRegistry::isTrusted(source) && localfile::exists(source);
     _pictureUrl = QUrl();
     if (_remote) {
         const QUrl url(media::mediaUrl(source));

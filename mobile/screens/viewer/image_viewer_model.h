@@ -14,7 +14,8 @@ class ImageViewerModel : public QObject {
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
     // "http://", "https://" or "/uploads/" at the start.
     Q_PROPERTY(bool remote READ remote NOTIFY sourceChanged)
-    // A local source whose file exists (looked at once per source; network paths never).
+    // A local source that the user picked or this client wrote, whose file exists (looked at once per
+    // source; other paths and network paths never).
     Q_PROPERTY(bool localExists READ localExists NOTIFY sourceChanged)
     // The address to load; empty when there is nothing that can load.
     Q_PROPERTY(QUrl pictureUrl READ pictureUrl NOTIFY sourceChanged)

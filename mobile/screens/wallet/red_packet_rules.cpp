@@ -64,8 +64,8 @@ QString balanceLine(double balance)
     return u"余额 "_s + yuan(balance);
 }
 
-SendCheck checkSend(const QString &amountText, const QString &countText, const QString &greetingText,
-    double balance)
+SendCheck checkSend(
+    const QString &amountText, const QString &countText, const QString &greetingText, double balance)
 {
     SendCheck check;
     const std::optional<double> amount = readAmount(amountText.trimmed());

@@ -27,8 +27,8 @@ struct SendCheck {
 // Reads the three fields and runs the sheet's own checks in their order: a readable amount above 0,
 // then the balance, compared in fen (an amount equal to the balance is sent). The count is 1 when its
 // text does not read as a whole number; the count itself is the server's to judge.
-SendCheck checkSend(const QString &amountText, const QString &countText, const QString &greetingText,
-    double balance);
+SendCheck checkSend(
+    const QString &amountText, const QString &countText, const QString &greetingText, double balance);
 
 // The client token of one sheet: the server recognises a retried send by it and sends the packet
 // once. It stays across failed attempts and is renewed only after a failure that asks to send again,

@@ -13,8 +13,7 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-template<typename Keep>
-Edit keepOnly(const QString &text, qsizetype caret, Keep keep)
+template <typename Keep> Edit keepOnly(const QString &text, qsizetype caret, Keep keep)
 {
     caret = std::clamp<qsizetype>(caret, 0, text.size());
     Edit out;

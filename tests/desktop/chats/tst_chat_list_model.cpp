@@ -1,7 +1,15 @@
 #include "support/provider_probe.h"
 #include "desktop/chats/chat_list_model.h"
+#include "mobile/core/io/session_store.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/current_user.h"
+#include "support/model_mirror.h"
+#include "mobile/screens/chat/conversation_view_model.h"
+#include "support/await_task.h"
+#include "support/fake_backend.h"
+#include "support/fake_secret_store.h"
+#include "support/fake_server.h"
+#include "support/temp_key_value_store.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -152,7 +160,7 @@ private slots:
 
         QCOMPARE(role(0, ChatListModel::ChatIdRole).toString(), "p");
         QCOMPARE(role(0, ChatListModel::TitleRole).toString(), "老王");
-        QCOMPARE(role(0, ChatListModel::InitialsRole).toString(), priv.initials());
+        QCOMPARE(role(0, ChatListModel::InitialsRole).toString(), "老");
         QCOMPARE(role(0, ChatListModel::TimeTextRole).toString(), "15:00");
         QCOMPARE(role(0, ChatListModel::PreviewTextRole).toString(), "你: 📷 图片");
         QCOMPARE(role(0, ChatListModel::OnlineRole).toBool(), true);
@@ -232,8 +240,9 @@ private slots:
         QCOMPARE(counts.count(), 1);
     }
 
-    // Random edits of every kind: the tester checks each signal against the rows, and the rows always
-    // end in the provider's order without a reset.
+    // Random edits of every kind: the tester checks each signal against the rows, the rows always end
+    // in the provider's order without a reset, and a view that re-reads only the roles each signal
+    // names sees what the model shows.
     void randomEditsStayConsistent()
     {
         QRandomGenerator rng(20260312);
@@ -243,6 +252,7 @@ private slots:
                 rng.bounded(5) == 0);
         sessionOf(im).chats.list = chats;
         attach();
+        ModelMirror mirror(model.get(), model->roleNames().keys());
         QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
         int next = 40;
         for (int round = 0; round < 300; ++round) {
@@ -283,6 +293,8 @@ private slots:
             QCOMPARE(idsOf(*model), expected);
             for (int i = 0; i < model->rowCount(); ++i)
                 QCOMPARE(model->indexOf(model->chatIdAt(i)), i);
+            QCOMPARE(mirror.mismatch(), QString());
+            QVERIFY2(mirror.problems.isEmpty(), qPrintable(mirror.problems.join("; ")));
         }
         QCOMPARE(resets.count(), 0);
     }
@@ -311,6 +323,78 @@ private slots:
         QCOMPARE(model->chatIdAt(2999), "c0");
     }
 
+    // A person's avatar letters are those of the name shown for them, in the list, in the private
+    // thread's header and beside their messages in a private conversation and in a group, whatever
+    // title the server gave the conversation.
+    void onePersonOneSetOfLetters_data()
+    {
+        QTest::addColumn<QString>("nickname");
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("letters");
+        // The server titles the conversation with the remark; the nickname starts differently.
+        QTest::newRow("remark") << "王浩然" << "浩然（后端）" << "浩";
+        QTest::newRow("remark of two words") << "Wang Haoran" << "old wang" << "OW";
+        QTest::newRow("nickname only") << "li hua" << "" << "LH";
+        QTest::newRow("blank nickname") << "  " << "" << "?";
+    }
+
+    void onePersonOneSetOfLetters()
+    {
+        QFETCH(QString, nickname);
+        QFETCH(QString, remark);
+        QFETCH(QString, letters);
+        clock.reset();
+        im.reset();
+        resetCurrentUserId();
+
+        TempKeyValueStore kv;
+        const auto vault = std::make_shared<FakeSecretStore>();
+        SessionStore::setSecretStore(vault);
+        FakeServer server;
+        FakeBackend backend(&server);
+        ApiClient::useBaseUrl(server.baseUrl());
+        const QString me = backend.addUser({.nickname = "我", .username = "me"});
+        const QString peer = backend.addUser({.nickname = nickname, .username = "peer"});
+        backend.makeFriends(me, peer);
+        if (!remark.isEmpty())
+            backend.setRemark(me, peer, remark);
+        const QString privateChat = backend.createPrivateChat(me, peer);
+        const QString group = backend.createGroup(me, "项目组", {me, peer});
+        backend.postMessageAs(peer, privateChat, "在吗");
+        backend.postMessageAs(peer, group, "大家好");
+
+        im = std::make_unique<ImProvider>();
+        const auto signedIn = testing::awaitTask(im->login("me", "123456"));
+        QVERIFY(signedIn.succeeded() && *signedIn.value == std::nullopt);
+        attach();
+        QTRY_VERIFY(model->indexOf(privateChat) >= 0);
+        QCOMPARE(role(model->indexOf(privateChat), ChatListModel::InitialsRole).toString(), letters);
+
+        const auto senderLetters = [](ConversationViewModel &vm) {
+            MessageListModel *rows = vm.messages();
+            for (int i = 0; i < rows->rowCount(); ++i) {
+                const QModelIndex at = rows->index(i);
+                if (!rows->data(at, MessageListModel::OutgoingRole).toBool())
+                    return rows->data(at, MessageListModel::AvatarInitialsRole).toString();
+            }
+            return QStringLiteral("no message from the peer");
+        };
+        ConversationViewModel thread(im.get(), privateChat);
+        thread.start();
+        QTRY_VERIFY(thread.messages()->messageCount() > 0);
+        QCOMPARE(thread.initials(), letters);
+        QCOMPARE(senderLetters(thread), letters);
+        ConversationViewModel groupThread(im.get(), group);
+        groupThread.start();
+        QTRY_VERIFY(groupThread.messages()->messageCount() > 0);
+        QCOMPARE(senderLetters(groupThread), letters);
+
+        tester.reset();
+        model.reset();
+        im.reset();
+        SessionStore::setSecretStore(nullptr);
+    }
+
     void signedOutProviderGone()
     {
         sessionOf(im).chats.list = {chat("a", "a", 1)};
@@ -321,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstChatListModel)
+QTEST_MAIN(TstChatListModel)
 #include "tst_chat_list_model.moc"

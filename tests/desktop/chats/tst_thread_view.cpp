@@ -1,12 +1,17 @@
+#include "mobile/models/bounded_text.h"
 #include "mobile/screens/chat/conversation_view_model.h"
 #include "mobile/widgets/im_provider_qml.h"
 #include "support/conversation_fixture.h"
 #include "support/qml_test_support.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QJsonDocument>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 TAVRO_IMPORT_QML_MODULES()
@@ -36,12 +41,27 @@ ApplicationWindow {
     ThreadView {
         objectName: "thread"
         anchors.fill: parent
+        loadingIndicatorDelay: 100
         chatId: ")QML")
         + chatId.toUtf8() + R"QML("
     }
     DialogHost { objectName: "dialogs" }
 }
 )QML";
+}
+
+// The typing reports the client sent over its sockets, in order.
+QStringList typingFrames(const FakeServer &server)
+{
+    QStringList out;
+    for (int socket : server.sockets()) {
+        for (const QString &f : server.framesFrom(socket)) {
+            const QJsonObject o = QJsonDocument::fromJson(f.toUtf8()).object();
+            if (o.value(u"type"_s) == u"typing"_s)
+                out.append(o.value(u"typing"_s).toBool() ? u"on"_s : u"off"_s);
+        }
+    }
+    return out;
 }
 
 // A signed-in provider, the QML window around one open conversation, and the helpers the cases share.
@@ -85,8 +105,10 @@ struct ThreadWindow {
         QQuickItem *box = bubbleBox(messageId);
         if (!box)
             return false;
-        QTest::mouseClick(w.window(), Qt::RightButton, Qt::NoModifier,
-            box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint());
+        // The middle of the part on screen: a tall bubble reaches beyond the window.
+        const QRectF shown = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()))
+                                 .intersected(QRectF(QPointF(0, 0), w.window()->size()));
+        QTest::mouseClick(w.window(), Qt::RightButton, Qt::NoModifier, shown.center().toPoint());
         if (!QTest::qWaitFor([&] { return w.item(u"menu_"_s + entry) != nullptr; }))
             return false;
         QTest::qWait(250); // the sheet slides in
@@ -101,6 +123,30 @@ struct ThreadWindow {
         QTest::qWait(200);
         w.click(w.item(u"confirmAccept"_s));
         return true;
+    }
+    QString shownText(const QString &objectName) const
+    {
+        QQuickItem *item = w.item(objectName);
+        return item ? item->property("text").toString() : u"<%1 not shown>"_s.arg(objectName);
+    }
+    // Ids of the message rows the list holds, top to bottom.
+    QStringList rowIds() const
+    {
+        QObject *rows = vm()->property("messages").value<QObject *>();
+        QStringList ids;
+        for (int i = 0; i < rows->property("messageCount").toInt(); ++i) {
+            QString id;
+            QMetaObject::invokeMethod(rows, "idAt", Q_RETURN_ARG(QString, id), Q_ARG(int, i));
+            ids.append(id);
+        }
+        return ids;
+    }
+    // How far the list stands from its end (0 at the end).
+    qreal distanceToEnd() const
+    {
+        QQuickItem *list = w.item(u"messageList"_s, false);
+        return list->property("originY").toReal() + list->property("contentHeight").toReal()
+            - list->height() - list->property("contentY").toReal();
     }
     QList<FakeMessage> serverMessages(const QString &chatId) const
     {
@@ -119,7 +165,7 @@ private slots:
     {
         ThreadWindow t;
         QVERIFY(t.open());
-        QCOMPARE(t.w.item(u"threadEmpty"_s)->property("text").toString(), u"暂无消息"_s);
+        QTRY_COMPARE(t.shownText(u"threadEmpty"_s), u"暂无消息"_s);
         // Enter in an empty composer sends nothing and adds no line break.
         t.w.click(t.composer());
         t.w.key(Qt::Key_Return);
@@ -224,7 +270,8 @@ private slots:
         QVERIFY(t.menu(ids[0], u"delete"_s));
         QVERIFY(t.accept());
         QTRY_COMPARE(t.rows(), 1);
-        QVERIFY(!t.w.item(u"bubble_"_s + ids[0]));
+        // The removed row's delegate goes on the next turn of the event loop, before the next frame.
+        QTRY_VERIFY(!t.w.item(u"bubble_"_s + ids[0]));
         QTRY_VERIFY(t.f.backend.message(t.f.chat, ids[0])->deletedFor.contains(t.f.me));
     }
 
@@ -322,19 +369,270 @@ private slots:
         }
     }
 
+    // Not a check either: with TAVRO_SHOT_DIR set, pictures of the states this view takes on opening
+    // (the first page on its way, a text of megabytes cut short, a picture path from a message that is
+    // not shown), light and dark.
+    void stateScreenshots()
+    {
+        const QString dir = qEnvironmentVariable("TAVRO_SHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("TAVRO_SHOT_DIR not set");
+        for (const bool dark : {false, true}) {
+            const QString suffix = dark ? u"_dark.png"_s : u"_light.png"_s;
+            {
+                ThreadWindow t;
+                t.f.seed(3);
+                QVERIFY(t.f.signIn());
+                t.f.server.on(u"POST"_s, u"/api/v1/conversations/"_s + t.f.chat + u"/read"_s,
+                    FakeReply::ok().after(std::chrono::milliseconds(3000)));
+                QVERIFY(t.open());
+                QMetaObject::invokeMethod(t.w.root(), "setDark", Q_ARG(QVariant, dark));
+                QTRY_VERIFY(t.w.item(u"threadLoading"_s));
+                QTest::qWait(300);
+                QVERIFY(t.w.window()->grabWindow().save(dir + u"/thread_loading"_s + suffix));
+            }
+            {
+                ThreadWindow t;
+                QString huge;
+                while (huge.size() < 200'000)
+                    huge += u"很长的一段文字，Long text 😀 "_s;
+                t.f.backend.postMessageAs(t.f.peer, t.f.chat, huge);
+                t.f.backend.postMessageAs(t.f.peer, t.f.chat, u"/home/someone/Pictures/photo.png"_s, {.type = 2});
+                QVERIFY(t.open());
+                QMetaObject::invokeMethod(t.w.root(), "setDark", Q_ARG(QVariant, dark));
+                QTRY_COMPARE(t.rows(), 2);
+                QTest::qWait(800);
+                QVERIFY(t.w.window()->grabWindow().save(dir + u"/thread_long_text"_s + suffix));
+            }
+        }
+    }
+
+    // Muted in a group: the composer gives way to "当前无法发送消息", and a quote chosen before stays.
     void mutedGroupHidesTheComposer()
     {
         ThreadWindow t;
         const QString group = t.f.backend.createGroup(t.f.peer, u"产品讨论群"_s, {t.f.me});
-        t.f.backend.memberState(group, t.f.me)->groupMuted = true;
+        const QString quoted = t.f.backend.postMessageAs(t.f.peer, group, u"周五开会"_s);
         QVERIFY(t.f.signIn());
-        testing::awaitTask(t.f.im->refreshConversations());
+        QVERIFY(testing::awaitTask(t.f.im->refreshConversations()).succeeded());
+        QVERIFY(t.f.im->canSendMessage(group));
         QVERIFY(t.open(group));
-        QTRY_COMPARE(t.w.item(u"threadTitle"_s)->property("text").toString(), u"产品讨论群"_s);
-        if (!t.f.im->canSendMessage(group)) {
-            QVERIFY(t.w.item(u"cannotSend"_s));
-            QVERIFY(!t.w.item(u"composerField"_s));
-        }
+        QTRY_VERIFY(t.bubbleBox(quoted));
+        QVERIFY(t.w.item(u"composerField"_s));
+        QVERIFY(!t.w.item(u"cannotSend"_s));
+        QVERIFY(t.menu(quoted, u"quote"_s));
+        QTRY_VERIFY(t.w.item(u"quoteBar"_s));
+
+        t.f.backend.memberState(group, t.f.me)->groupMuted = true;
+        QVERIFY(testing::awaitTask(t.f.im->refreshConversations()).succeeded());
+        QVERIFY(!t.f.im->canSendMessage(group));
+        QTRY_VERIFY(t.w.item(u"cannotSend"_s));
+        QCOMPARE(t.shownText(u"cannotSend"_s), u"当前无法发送消息"_s);
+        QVERIFY(!t.w.item(u"composerField"_s));
+        QVERIFY(!t.w.item(u"sendButton"_s));
+        QCOMPARE(t.shownText(u"quoteText"_s), u"周五开会"_s);
+    }
+
+    // An input method that is still composing owns Enter: nothing is sent until its text is committed.
+    void enterWhileComposingDoesNotSend()
+    {
+        ThreadWindow t;
+        QVERIFY(t.open());
+        t.type(u"你"_s);
+        QInputMethodEvent composing(u"hao"_s, {});
+        QCoreApplication::sendEvent(t.w.window()->focusObject(), &composing);
+        QCOMPARE(t.composer()->property("preeditText").toString(), u"hao"_s);
+        t.w.key(Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(t.f.server.count(u"POST"_s, t.f.messagesPath()), 0);
+        QCOMPARE(t.composerText(), u"你"_s);
+        QCOMPARE(t.composer()->property("preeditText").toString(), u"hao"_s);
+
+        t.commit(u"好"_s);
+        QCOMPARE(t.composerText(), u"你好"_s);
+        t.w.key(Qt::Key_Return);
+        QTRY_COMPARE(t.serverMessages(t.f.chat).size(), 1);
+        QCOMPARE(t.serverMessages(t.f.chat).first().content, u"你好"_s);
+    }
+
+    // A picked emoji goes in where the caret stood, the caret after it, and the panel stays open for
+    // the next one. (The pick is handed over as the panel's cells hand it; where the popover stands on
+    // screen is the popover's own concern.)
+    void emojiGoesInAtTheCaret()
+    {
+        ThreadWindow t;
+        QVERIFY(t.open());
+        t.type(u"早上"_s);
+        t.composer()->setProperty("cursorPosition", 1);
+        t.w.click(t.w.item(u"emojiButton"_s));
+        QTRY_VERIFY(t.w.item(u"emojiPanel"_s));
+        auto pick = [&](const QString &emoji) {
+            QMetaObject::invokeMethod(t.w.item(u"emojiPanel"_s), "pick", Q_ARG(QString, emoji));
+        };
+        pick(u"😀"_s); // two UTF-16 units
+        QCOMPARE(t.composerText(), u"早😀上"_s);
+        QCOMPARE(t.composer()->property("cursorPosition").toInt(), 3);
+        QVERIFY(t.w.item(u"emojiPanel"_s));
+        pick(u"❤️"_s);
+        QCOMPARE(t.composerText(), u"早😀❤️上"_s);
+        QCOMPARE(t.composer()->property("cursorPosition").toInt(), 5);
+    }
+
+    // The draft put back into the composer is not the user typing: no report goes out for it.
+    void restoredDraftSendsNoTypingReport()
+    {
+        ThreadWindow t;
+        QVERIFY(t.f.signIn());
+        QVERIFY(testing::awaitTask(t.f.im->saveDraft(t.f.chat, u"写了一半"_s)).succeeded());
+        QVERIFY(t.open());
+        QCOMPARE(t.composerText(), u"写了一半"_s);
+        QCOMPARE(t.composer()->property("cursorPosition").toInt(), 4);
+        // The view has opened the conversation and its first page is in.
+        QTRY_VERIFY(t.vm()->property("emptyShown").toBool());
+        QTest::qWait(100);
+        QCOMPARE(typingFrames(t.f.server), QStringList());
+        t.type(u"，"_s);
+        QTRY_COMPARE(typingFrames(t.f.server), QStringList{u"on"_s});
+    }
+
+    // Until the first page has come the list is not declared empty; a slow one shows a spinner.
+    void firstPageLoadingIsNotEmptiness()
+    {
+        ThreadWindow t;
+        t.f.seed(3);
+        QVERIFY(t.f.signIn());
+        // Opening reports the conversation read before it fetches; a slow report holds the page back.
+        t.f.server.on(u"POST"_s, u"/api/v1/conversations/"_s + t.f.chat + u"/read"_s,
+            FakeReply::ok().after(std::chrono::milliseconds(800)));
+        QVERIFY(t.open());
+        QTRY_VERIFY(t.w.item(u"threadLoading"_s));
+        QVERIFY(!t.w.item(u"threadEmpty"_s));
+        QCOMPARE(t.rows(), 0);
+        QTRY_COMPARE(t.rows(), 3);
+        QVERIFY(!t.w.item(u"threadLoading"_s));
+        QVERIFY(!t.w.item(u"threadEmpty"_s));
+    }
+
+    // The first opening on a fresh client (nothing cached) draws the end of the history from its first
+    // frame with rows: no frame shows the top and then jumps.
+    void opensAtTheEnd()
+    {
+        ThreadWindow t;
+        t.f.seed(60);
+        QVERIFY(t.f.signIn());
+        QVERIFY(t.open());
+        QList<qreal> framesWithRows;
+        // Emitted on this thread for every frame, after the items were laid out and before the frame
+        // is drawn from them.
+        QObject::connect(t.w.window(), &QQuickWindow::afterAnimating, t.w.window(), [&] {
+            if (t.rows() > 0)
+                framesWithRows.append(t.distanceToEnd());
+        });
+        QTRY_COMPARE(t.rows(), 50);
+        QTRY_VERIFY(!framesWithRows.isEmpty());
+        for (qreal distance : std::as_const(framesWithRows))
+            QVERIFY2(distance < 2, qPrintable(u"a frame %1 px from the end"_s.arg(distance)));
+        QTRY_VERIFY(t.vm()->property("atEnd").toBool());
+    }
+
+    // In-conversation search: any letter case, only matching rows, no hint or down button meanwhile,
+    // "没有找到" for nothing, and the whole list back when the field closes.
+    void searchInConversation()
+    {
+        ThreadWindow t;
+        t.f.backend.postMessageAs(t.f.peer, t.f.chat, u"Meeting at ten"_s);
+        t.f.backend.postMessageAs(t.f.me, t.f.chat, u"ok"_s);
+        t.f.backend.postMessageAs(t.f.peer, t.f.chat, u"the MEETING room changed"_s);
+        QVERIFY(t.open());
+        QTRY_COMPARE(t.rows(), 3);
+        const QStringList all = t.rowIds();
+        t.w.click(t.w.item(u"searchButton"_s));
+        QQuickItem *field = t.w.item(u"threadSearchField"_s);
+        QVERIFY(field);
+        QCOMPARE(field->property("placeholderText").toString(), u"在当前会话中查找"_s);
+        QVERIFY(!field->hasActiveFocus());
+        QTRY_VERIFY(field->height() > 30);
+        t.w.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        t.commit(u" meeting "_s);
+        QTRY_COMPARE(t.rowIds(), (QStringList{all[0], all[2]}));
+        QVERIFY(!t.w.item(u"newMessageHint"_s));
+        QVERIFY(!t.w.item(u"downButton"_s));
+        t.commit(u"x"_s);
+        QTRY_COMPARE(t.shownText(u"threadEmpty"_s), u"没有找到"_s);
+        t.w.click(t.w.item(u"searchButton"_s));
+        QTRY_COMPARE(t.rowIds(), all);
+        QVERIFY(!t.w.item(u"threadSearchField"_s));
+        QCOMPARE(field->property("text").toString(), QString());
+    }
+
+    // A conversation removed while it is open leaves only "会话已不存在".
+    void conversationGone()
+    {
+        ThreadWindow t;
+        t.f.seed(2);
+        QVERIFY(t.open());
+        QTRY_COMPARE(t.rows(), 2);
+        t.f.backend.removeConversation(t.f.chat);
+        QTRY_COMPARE(t.shownText(u"threadGone"_s), u"会话已不存在"_s);
+        QVERIFY(!t.w.item(u"composerField"_s));
+        QVERIFY(!t.w.item(u"messageList"_s));
+        QVERIFY(!t.w.item(u"threadTitle"_s));
+    }
+
+    // Forwarding with no other conversation to go to says so and sends nothing.
+    void forwardWithoutTargets()
+    {
+        ThreadWindow t;
+        const QString id = t.f.seed(1).first();
+        QVERIFY(t.open());
+        QTRY_VERIFY(t.bubbleBox(id));
+        QVERIFY(t.menu(id, u"forward"_s));
+        QTRY_COMPARE(t.shownText(u"noForwardTargets"_s), u"没有其他会话"_s);
+        QTest::qWait(300);
+        t.w.click(t.w.item(u"forwardCancel"_s));
+        QTRY_VERIFY(!t.w.item(u"forwardDialog"_s));
+        QCOMPARE(t.f.server.count(u"POST"_s, t.f.messagesPath()), 0);
+    }
+
+    // A text of megabytes opens at once: the bubble lays out only its beginning, while copying still
+    // takes the whole text.
+    void hugeTextOpensQuickly()
+    {
+        ThreadWindow t;
+        const QString line = u"这是一条很长的消息，用来检查界面是否还能及时响应。Long text 123 😀\n"_s;
+        QString huge;
+        huge.reserve(5'000'000 + line.size());
+        while (huge.size() < 5'000'000)
+            huge += line;
+        const QString id = t.f.backend.postMessageAs(t.f.peer, t.f.chat, huge);
+        QVERIFY(t.f.signIn());
+        // The page is in memory, as after a live frame or an earlier fetch; what is timed is the view.
+        testing::awaitTask(t.f.im->refreshMessages(t.f.chat));
+        QCOMPARE(t.f.im->messagesForChat(t.f.chat).size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(t.open());
+        QTRY_VERIFY(t.bubbleBox(id));
+        QQuickItem *text = QmlWindow::find(t.w.item(u"bubble_"_s + id), u"messageText"_s, true);
+        QVERIFY(text);
+        QTRY_VERIFY(text->height() > 0);
+        QVERIFY(QTest::qWaitForWindowExposed(t.w.window()));
+        QSignalSpy frame(t.w.window(), &QQuickWindow::frameSwapped);
+        t.w.window()->update();
+        QVERIFY(frame.wait());
+        const qint64 elapsed = clock.elapsed();
+        const QString shown = text->property("text").toString();
+        QVERIFY(shown.size() <= kShownTextLimit + 1);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(huge.startsWith(shown.chopped(1)));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+        QVERIFY2(elapsed < 1000, qPrintable(u"%1 ms to the first frame"_s.arg(elapsed)));
+#else
+        Q_UNUSED(elapsed);
+#endif
+        QVERIFY(t.menu(id, u"copy"_s));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text().size(), huge.size());
     }
 };
 

@@ -57,14 +57,18 @@ private slots:
         f->scriptSession(QStringLiteral("7"));
         f->server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
             FakeReply::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")}})
-                .after(std::chrono::milliseconds(300)));
+                .after(std::chrono::milliseconds(900)));
         QVERIFY(f->root->start());
         QCOMPARE(f->window()->title(), QStringLiteral("TAVRO"));
-        // Start-up with a stored token: the progress indicator, then the main window.
-        QVERIFY(f->item(QStringLiteral("startingIndicator")));
-        QVERIFY(!f->item(QStringLiteral("authPage")));
-        QTRY_VERIFY(f->item(QStringLiteral("homeShell")));
+        // Start-up with a stored token: the starting page, its progress indicator once the start has
+        // taken a while, then the main window.
+        QVERIFY(f->item(QStringLiteral("startingPage")));
         QVERIFY(!f->item(QStringLiteral("startingIndicator")));
+        QVERIFY(!f->item(QStringLiteral("authPage")));
+        QTRY_VERIFY(f->item(QStringLiteral("startingIndicator")));
+        QVERIFY(!f->item(QStringLiteral("homeShell")));
+        QTRY_VERIFY(f->item(QStringLiteral("homeShell")));
+        QVERIFY(!f->item(QStringLiteral("startingPage"), false));
 
         QObject *rootNav = f->item(QStringLiteral("rootNavigator"));
         QVERIFY(rootNav);

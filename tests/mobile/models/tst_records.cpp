@@ -1,3 +1,4 @@
+#include "mobile/models/bounded_text.h"
 #include "mobile/models/chat.h"
 #include "mobile/models/current_user.h"
 #include "mobile/models/message.h"
@@ -5,6 +6,8 @@
 
 #include <QtTest>
 #include <limits>
+
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -204,6 +207,8 @@ private slots:
         QTest::newRow("sticker") << T(MessageType::sticker) << "😀" << false << "表情";
         QTest::newRow("red packet") << T(MessageType::redPacket) << "恭喜发财" << false << "红包";
         QTest::newRow("no type") << T() << "hi" << false << "消息";
+        QTest::newRow("long text is cut") << T(MessageType::text) << QString(20'000, u'x') << false
+                                          << QString(kShownTextLimit, u'x') + QChar(0x2026);
     }
     void quoteLabel()
     {
@@ -227,6 +232,8 @@ private slots:
                                     << "see you";
         QTest::newRow("empty text") << MessageType::text << ""
                                     << "消息";
+        QTest::newRow("long text is cut") << MessageType::text << QString(kShownTextLimit + 1, u'y')
+                                          << QString(kShownTextLimit, u'y') + QChar(0x2026);
         QTest::newRow("location text on a picture is a picture")
             << MessageType::image << QString::fromUtf8("📍31.2,121.4") << "图片";
     }
@@ -240,6 +247,55 @@ private slots:
         m.type = type;
         m.content = content;
         QCOMPARE(::messageQuoteText(m), expected);
+    }
+
+    // The cut of a long text: at most the limit, never inside a character, then "…".
+    void boundedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("expected");
+        const QString ell = QString(QChar(0x2026));
+        QTest::newRow("shorter") << u"abc"_s << 5 << u"abc"_s;
+        QTest::newRow("exactly the limit") << u"abcde"_s << 5 << u"abcde"_s;
+        QTest::newRow("one over") << u"abcdef"_s << 5 << (u"abcde"_s + ell);
+        QTest::newRow("CJK") << u"一二三四五六"_s << 3 << (u"一二三"_s + ell);
+        // 😀 is two UTF-16 units; a cut between them would leave half a character.
+        QTest::newRow("pair across the cut") << (u"abcd"_s + u"😀"_s + u"xyz"_s) << 5 << (u"abcd"_s + ell);
+        QTest::newRow("pair just before the cut")
+            << (u"abc"_s + u"😀"_s + u"xyz"_s) << 5 << (u"abc"_s + u"😀"_s + ell);
+        QTest::newRow("emoji only") << (u"😀😀😀"_s) << 3 << (u"😀"_s + ell);
+        // A heart with its variation selector and a family joined by zero-width joiners are one
+        // character each.
+        QTest::newRow("variation selector") << (u"ab\u2764\uFE0Fcd"_s) << 3 << (u"ab"_s + ell);
+        QTest::newRow("joined family") << (u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b"_s) << 4 << (u"a"_s + ell);
+        QTest::newRow("combining mark") << (u"cafés"_s) << 4 << (u"caf"_s + ell);
+        QTest::newRow("flag") << (u"x\U0001F1E8\U0001F1F3y"_s) << 2 << (u"x"_s + ell);
+        QTest::newRow("nothing allowed") << u"abc"_s << 0 << ell;
+    }
+    void boundedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, expected);
+        QCOMPARE(::boundedText(text, limit), expected);
+    }
+
+    // A text of megabytes: cut far from both ends of the segmenting window, and quickly.
+    void boundedTextOfAHugeMessage()
+    {
+        QString text;
+        for (int i = 0; i < 250'000; ++i)
+            text += u"消息😀测试abc "_s; // 10 units a round, with a pair at odd offsets
+        QElapsedTimer clock;
+        clock.start();
+        const QString shown = ::boundedText(text);
+        QVERIFY(clock.elapsed() < 50);
+        QVERIFY(shown.size() <= kShownTextLimit + 1);
+        QVERIFY(shown.size() > kShownTextLimit - 4);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(!shown.at(shown.size() - 2).isHighSurrogate());
+        QVERIFY(text.startsWith(shown.chopped(1)));
     }
 
     void wireCodes_data()

@@ -85,7 +85,8 @@ private slots:
         QTest::newRow("few digits keep the text") << u"ab-12"_s << u"ab-12"_s;
         QTest::newRow("empty") << QString() << QString();
         // Only ASCII digits are digits: a number typed in full width is not a phone number.
-        QTest::newRow("full-width phone unchanged") << u"１３８１２３４５６７８"_s << u"１３８１２３４５６７８"_s;
+        QTest::newRow("full-width phone unchanged")
+            << u"１３８１２３４５６７８"_s << u"１３８１２３４５６７８"_s;
         QTest::newRow("full-width digits dropped") << u"138１２３45678"_s << u"138****5678"_s;
         QTest::newRow("name outside the basic plane") << u"😀x@mail.com"_s << u"😀***@mail.com"_s;
         QTest::newRow("one character outside the basic plane") << u"😀@mail.com"_s << u"*@mail.com"_s;
@@ -105,7 +106,8 @@ private slots:
         QTest::newRow("four digits") << u"7890"_s << u"**** 7890"_s;
         QTest::newRow("three digits and letters") << u"a1b2c3"_s << u"123"_s;
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("full-width digits are no digits") << u"６２２２０２１２３４５６７８９０"_s << QString();
+        QTest::newRow("full-width digits are no digits")
+            << u"６２２２０２１２３４５６７８９０"_s << QString();
         QTest::newRow("full-width tail") << u"6222０２１２３４５６７８９０"_s << u"**** 6222"_s;
     }
     void maskCard()
@@ -149,20 +151,20 @@ private slots:
         QTest::newRow("alipay e-mail") << make(T::alipay, u"张三"_s, u"a@b.cn"_s, {}, {}) << QString();
         QTest::newRow("alipay no holder, bad account")
             << make(T::alipay, {}, u"x"_s, {}, {}) << u"请填写真实姓名"_s;
-        QTest::newRow("alipay phone starting with 2")
-            << make(T::alipay, u"张三"_s, u"23812345678"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
-        QTest::newRow("alipay phone with trailing newline")
-            << make(T::alipay, u"张三"_s, u"13812345678\n"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
-        QTest::newRow("alipay full-width phone")
-            << make(T::alipay, u"张三"_s, u"１３８１２３４５６７８"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay phone starting with 2") << make(T::alipay, u"张三"_s, u"23812345678"_s, {}, {})
+                                                      << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay phone with trailing newline") << make(T::alipay, u"张三"_s, u"13812345678\n"_s,
+            {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay full-width phone") << make(T::alipay, u"张三"_s, u"１３８１２３４５６７８"_s,
+            {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
         QTest::newRow("alipay e-mail without point after @")
             << make(T::alipay, u"张三"_s, u"a@bcn"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
         QTest::newRow("alipay e-mail with two @")
             << make(T::alipay, u"张三"_s, u"a@b@c.cn"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
         QTest::newRow("alipay e-mail with trailing newline")
             << make(T::alipay, u"张三"_s, u"a@b.cn\n"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
-        QTest::newRow("alipay e-mail with an ideographic space")
-            << make(T::alipay, u"张三"_s, u"a\u3000b@c.cn"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
+        QTest::newRow("alipay e-mail with an ideographic space") << make(
+            T::alipay, u"张三"_s, u"a\u3000b@c.cn"_s, {}, {}) << u"请填写手机号或邮箱形式的支付宝账号"_s;
         QTest::newRow("wechat with picture")
             << make(T::wechatQr, {}, {}, {}, {}, u"/uploads/q.png"_s) << QString();
         QTest::newRow("wechat without picture") << make(T::wechatQr, {}, {}, {}, {}) << u"请上传微信收款码"_s;
@@ -180,9 +182,8 @@ private slots:
                                  << u"请填写 16-19 位银行卡号"_s;
         QTest::newRow("card 20") << make(T::bankCard, u"张三"_s, u"62220212345678901234"_s, u"招商银行"_s, {})
                                  << u"请填写 16-19 位银行卡号"_s;
-        QTest::newRow("card with trailing newline")
-            << make(T::bankCard, u"张三"_s, u"6222021234567890\n"_s, u"招商银行"_s, {})
-            << u"请填写 16-19 位银行卡号"_s;
+        QTest::newRow("card with trailing newline") << make(T::bankCard, u"张三"_s, u"6222021234567890\n"_s,
+            u"招商银行"_s, {}) << u"请填写 16-19 位银行卡号"_s;
         QTest::newRow("card in full width")
             << make(T::bankCard, u"张三"_s, u"６２２２０２１２３４５６７８９０"_s, u"招商银行"_s, {})
             << u"请填写 16-19 位银行卡号"_s;
@@ -191,9 +192,8 @@ private slots:
         QTest::newRow("usdt no network") << make(T::usdt, {}, kValidTrc, {}, {}) << u"请选择 USDT 网络"_s;
         QTest::newRow("usdt lower-case network is not cleaned here")
             << make(T::usdt, {}, kValidTrc, {}, u"trc20"_s) << u"请选择 USDT 网络"_s;
-        QTest::newRow("usdt trc20 with an O")
-            << make(T::usdt, {}, u"TXYZabcdefghijkmnOpqrstuvwxyz12345"_s, {}, u"TRC20"_s)
-            << u"请填写有效的 TRC20 地址"_s;
+        QTest::newRow("usdt trc20 with an O") << make(T::usdt, {}, u"TXYZabcdefghijkmnOpqrstuvwxyz12345"_s,
+            {}, u"TRC20"_s) << u"请填写有效的 TRC20 地址"_s;
         QTest::newRow("usdt trc20 with trailing newline")
             << make(T::usdt, {}, kValidTrc + u"\n"_s, {}, u"TRC20"_s) << u"请填写有效的 TRC20 地址"_s;
         QTest::newRow("usdt erc20 address on trc20")
@@ -216,17 +216,18 @@ private slots:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("cleaned");
         QTest::newRow("card with blanks and an ideographic space")
-            << PayoutMethodType::bankCard << u" 6222 0212\u30003456\t7890\u00a0123 "_s << u"6222021234567890123"_s;
-        QTest::newRow("alipay keeps inner blanks") << PayoutMethodType::alipay << u" a b@c.cn\u3000"_s
-                                                  << u"a b@c.cn"_s;
+            << PayoutMethodType::bankCard << u" 6222 0212\u30003456\t7890\u00a0123 "_s
+            << u"6222021234567890123"_s;
+        QTest::newRow("alipay keeps inner blanks")
+            << PayoutMethodType::alipay << u" a b@c.cn\u3000"_s << u"a b@c.cn"_s;
     }
     void cleanedInput()
     {
         QFETCH(PayoutMethodType, type);
         QFETCH(QString, account);
         QFETCH(QString, cleaned);
-        const PayoutAccount out = cleanedPayoutInput(
-            PayoutAccount{{}, type, u" 张三 "_s, account, u" 招商银行\u3000"_s, u" trc20 "_s, std::nullopt, false});
+        const PayoutAccount out = cleanedPayoutInput(PayoutAccount{
+            {}, type, u" 张三 "_s, account, u" 招商银行\u3000"_s, u" trc20 "_s, std::nullopt, false});
         QCOMPARE(out.account, cleaned);
         QCOMPARE(out.holderName, u"张三"_s);
         QCOMPARE(out.bankName, u"招商银行"_s);

@@ -102,6 +102,30 @@ private slots:
         resetCurrentUserId();
     }
 
+    // Without a vault the token is kept in the database; once its user has signed out, its bytes are
+    // in none of the database's files (the deleted row overwritten, the log copied back and emptied).
+    void signedOutTokenLeavesNoBytesOnDisk()
+    {
+        _vault->available = false;
+        const auto onDisk = [this] {
+            QByteArray bytes;
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                QFile file(_kv->path() + suffix);
+                if (file.open(QIODevice::ReadOnly))
+                    bytes += file.readAll();
+            }
+            return bytes;
+        };
+        QCOMPARE(signIn(QStringLiteral("4711")), std::nullopt);
+        QCOMPARE(_kv->store().text(QStringLiteral("user_token")), std::optional<QString>(QStringLiteral("tok-4711")));
+        QVERIFY(onDisk().contains("tok-4711"));
+
+        _im->logout();
+        settle();
+        QVERIFY(!_kv->store().contains(QStringLiteral("user_token")));
+        QVERIFY(!onDisk().contains("tok-4711"));
+    }
+
     void bootWithoutTokenShowsTheSignInPage()
     {
         QSignalSpy changed(_im.get(), &ImProvider::changed);
@@ -173,9 +197,48 @@ private slots:
                 {QStringLiteral("password"), QStringLiteral(" pw ")},
                 {QStringLiteral("device"), QStringLiteral("pc")},
                 {QStringLiteral("platform"), QStringLiteral("Windows")}}));
-        // A failed entry after the answer keeps the token for the next start-up.
-        QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::optional(QStringLiteral("tok-7")));
-        QCOMPARE(currentUserId(), QStringLiteral("7"));
+        // A failed entry leaves nothing of the attempt: the token it was given is gone from the vault
+        // and from memory, and neither the user nor what it loaded stays.
+        QCOMPARE(QCoro::waitFor(SessionStore::readToken()),
+            signedIn ? std::optional(QStringLiteral("tok-7")) : std::nullopt);
+        QCOMPARE(_im->api().token.has_value(), signedIn);
+        QCOMPARE(sessionOf(_im).signedInUser.has_value(), signedIn);
+        QCOMPARE(currentUserId(), signedIn ? QStringLiteral("7") : QStringLiteral("me"));
+        if (!signedIn)
+            QVERIFY(_server->sockets().isEmpty());
+    }
+
+    // Start-up that gets no answer keeps the stored token for the next start; the sign-in page shows,
+    // with no notice. A refusal (above) still removes it.
+    void bootWithoutAnAnswerKeepsTheToken_data()
+    {
+        QTest::addColumn<bool>("deadline");
+        QTest::newRow("server unreachable") << false;
+        QTest::newRow("deadline passed") << true;
+    }
+    void bootWithoutAnAnswerKeepsTheToken()
+    {
+        QFETCH(bool, deadline);
+        scriptSession(QStringLiteral("7"));
+        const auto timeout = ApiClient::requestTimeout;
+        if (deadline) {
+            ApiClient::requestTimeout = std::chrono::milliseconds(200);
+            _server->on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FakeReply::noAnswer());
+        } else {
+            // A port with nobody listening: the connection is refused.
+            FakeServer gone;
+            ApiClient::useBaseUrl(gone.baseUrl());
+        }
+        QCoro::waitFor(SessionStore::saveToken(QStringLiteral("stored")));
+        QCoro::waitFor(_im->boot());
+        settle();
+        ApiClient::requestTimeout = timeout;
+        QVERIFY(!_im->booting());
+        QVERIFY(!_im->signedIn());
+        QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::optional(QStringLiteral("stored")));
+        QVERIFY(!_im->api().token);
+        QVERIFY(!sessionOf(_im).signedInUser);
+        QCOMPARE(_im->takeSessionNotice(), std::nullopt);
     }
 
     void signInAnswers_data()

@@ -4,6 +4,7 @@
 #include "provider_fixture.h"
 
 #include <QSignalSpy>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,6 +89,56 @@ private slots:
         QVERIFY(!sessionOf(f.im).users.knownUsers.contains(u"7"_s));
         QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"12"_s).nickname, u"真名"_s);
         QCOMPARE(f.count(u"GET"_s, u"/api/v1/presence"_s), 1);
+    }
+
+    // A group member entry with a name replaces the presence step's stand-in ("用户" and the id),
+    // keeping what presence knew; a real directory entry is never replaced by a member entry.
+    void aNamedMemberReplacesAPresencePlaceholder()
+    {
+        f.actAs(u"7"_s);
+        const QDateTime seen = QDateTime::fromString(u"2026-01-01T09:00:00Z"_s, Qt::ISODate);
+        sessionOf(f.im).users.knownUsers.insert(u"11"_s, User::presencePlaceholder(u"11"_s, seen));
+        sessionOf(f.im).users.knownUsers.insert(u"12"_s, person(u"12"_s, u"真名"_s));
+        sessionOf(f.im).users.knownUsers.insert(u"13"_s, User::presencePlaceholder(u"13"_s, seen));
+        serveList({chatJson(hexId(2), u"群聊"_s,
+            {{u"type"_s, 2},
+                {u"group"_s,
+                    QJsonObject{{u"owner_id"_s, u"11"_s},
+                        {u"members"_s,
+                            QJsonArray{QJsonObject{{u"user_id"_s, 11}, {u"display_name"_s, u"成员甲"_s}},
+                                QJsonObject{{u"user_id"_s, u"12"_s}, {u"display_name"_s, u"别名"_s}},
+                                QJsonObject{{u"user_id"_s, u"13"_s}, {u"display_name"_s, u" "_s}}}}}}})});
+        QCOMPARE(fetch(), std::nullopt);
+        const User named = sessionOf(f.im).users.knownUsers.value(u"11"_s);
+        QCOMPARE(named.nickname, u"成员甲"_s);
+        QCOMPARE(named.lastSeen, std::optional(seen));
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"12"_s).nickname, u"真名"_s);
+        // A member entry without a name has nothing better to offer.
+        QCOMPARE(sessionOf(f.im).users.knownUsers.value(u"13"_s).nickname, u"用户13"_s);
+    }
+
+    // Deleting the last message of a conversation whose history is not in memory: the preview, time and
+    // place stay (nothing held here could replace them), and the next fetch, which brings an older
+    // message back to the end, raises no notice for it.
+    void deletingWithoutTheHistoryKeepsThePreview()
+    {
+        f.actAs(u"7"_s);
+        Chat a = chat(hexId(1), u"甲"_s);
+        a.lastMessage = message(hexId(55), hexId(1), u"11"_s, u"最新"_s, 5);
+        Chat b = chat(hexId(2), u"乙"_s);
+        b.lastMessage = message(hexId(44), hexId(2), u"12"_s, u"较早"_s, 3);
+        sessionOf(f.im).chats.list = {b, a};
+        f.im->setViewingChat(hexId(9));
+        f.ok(u"POST"_s, u"/api/v1/conversations/"_s + hexId(1) + u"/messages/delete"_s, QJsonObject{});
+        QCOMPARE(QCoro::waitFor(f.im->deleteMessages(hexId(1), {hexId(55)}, u"self"_s)), std::nullopt);
+        QCOMPARE(f.im->chatById(hexId(1))->lastMessage->id, hexId(55));
+        QCOMPARE(idsOf(f.im->activeChats()), (QStringList{hexId(1), hexId(2)}));
+
+        QJsonObject older = messageJson(hexId(54), u"11"_s, u"上一条"_s, u"2026-01-01T10:04:00Z"_s);
+        serveList({chatJson(hexId(1), u"甲"_s, {{u"last_message"_s, older}})});
+        QCOMPARE(fetch(), std::nullopt);
+        QCOMPARE(f.im->chatById(hexId(1))->lastMessage->id, hexId(54));
+        QVERIFY(f.im->incomingNotices().isEmpty());
     }
 
     void fetchPutsAPlaceholderForAnUnknownPeer()
@@ -641,6 +692,36 @@ private slots:
         QCOMPARE(f.im->totalUnread(), 3);
         keptOf(f.im).settings.notificationsOn = false;
         QCOMPARE(f.im->totalUnread(), 0);
+    }
+
+    // Counts as a hostile server may send them: below zero reads as none, and no sum wraps around.
+    void unreadCountsFromTheServer_data()
+    {
+        QTest::addColumn<QJsonArray>("counts");
+        QTest::addColumn<QList<int>>("read");
+        QTest::addColumn<int>("total");
+        const int top = std::numeric_limits<int>::max();
+        QTest::newRow("negative") << QJsonArray{-2, 3} << QList<int>{0, 3} << 3;
+        QTest::newRow("two at the top of the range") << QJsonArray{top, top} << QList<int>{top, top} << top;
+        QTest::newRow("beyond 32 bits") << QJsonArray{1e15, 1} << QList<int>{top, 1} << top;
+        QTest::newRow("far below zero") << QJsonArray{-1e15, 4} << QList<int>{0, 4} << 4;
+    }
+    void unreadCountsFromTheServer()
+    {
+        QFETCH(QJsonArray, counts);
+        QFETCH(QList<int>, read);
+        QFETCH(int, total);
+        f.actAs(u"7"_s);
+        QJsonArray list;
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            list.append(chatJson(hexId(int(i) + 1), u"会话"_s, {{u"unread_count"_s, counts.at(i)}}));
+        serveList(list);
+        QCOMPARE(fetch(), std::nullopt);
+        QList<int> shown;
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            shown.append(f.im->chatById(hexId(int(i) + 1))->unreadCount);
+        QCOMPARE(shown, read);
+        QCOMPARE(f.im->totalUnread(), total);
     }
 
     void presenceLines_data()

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 
 using namespace fixture;
 
@@ -137,6 +138,20 @@ private slots:
             unarchive);
         // The frame's message reaches the cache whether it was new or not.
         QTRY_COMPARE(ids(_s->stored(_chat)), QStringList{msgId(10)});
+    }
+
+    // A count already at the top of the range is not pushed past it by a frame.
+    void unreadAtTheTopStaysThere()
+    {
+        _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
+        im().setViewingChat(_other);
+        for (Chat &c : sessionOf(im()).chats.list) {
+            if (c.id == _chat)
+                c.unreadCount = std::numeric_limits<int>::max();
+        }
+        _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
+        QTRY_COMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(10)});
+        QCOMPARE(_s->chat(_chat)->unreadCount, std::numeric_limits<int>::max());
     }
 
     // A message deleted on this computer never comes back and never raises a notice.

@@ -88,6 +88,40 @@ private slots:
         ImProvider::reconnectDelay = std::chrono::milliseconds(2000);
     }
 
+    // One computer, two people: Alice's sign-in fails after she was given a token and her
+    // conversations were loaded; then Bob signs in while his conversation list fails. Bob sees nothing
+    // of Alice, and nothing of her attempt is stored for the next start-up.
+    void aFailedSignInLeavesNothingForTheNextPerson()
+    {
+        ImProvider shared;
+        _server->once(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials"),
+            FakeReply::fail(1, QStringLiteral("服务器错误")));
+        const auto alice = testing::awaitTask(shared.login(QStringLiteral("alice"), QStringLiteral("123456")));
+        QVERIFY(alice.succeeded());
+        QCOMPARE(*alice.value, std::optional(QStringLiteral("服务器错误")));
+        // Her conversations had been fetched before the entry failed.
+        QVERIFY(_server->count(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations")) >= 1);
+        QTest::qWait(100);
+        QVERIFY(!shared.signedIn());
+        QVERIFY(!shared.api().token);
+        QVERIFY(sessionOf(shared).chats.list.isEmpty());
+        QVERIFY(sessionOf(shared).users.knownUsers.isEmpty());
+        QCOMPARE(currentUserId(), QStringLiteral("me"));
+        QCOMPARE(testing::awaitTask(SessionStore::readToken()).value.value_or(std::nullopt), std::nullopt);
+
+        _server->on(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"),
+            FakeReply::fail(1, QStringLiteral("服务器错误")));
+        const auto bob = testing::awaitTask(shared.login(QStringLiteral("bob"), QStringLiteral("123456")));
+        QVERIFY(bob.succeeded());
+        QCOMPARE(*bob.value, std::nullopt);
+        QTRY_VERIFY(shared.socketUp());
+        QCOMPARE(shared.currentUser().id, _bobId);
+        QVERIFY(sessionOf(shared).chats.list.isEmpty());
+        QVERIFY(shared.messagesForChat(_chat).isEmpty());
+        QVERIFY(shared.chatById(_chat) == std::nullopt);
+        _server->remove(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"));
+    }
+
     void sendReadDropRecallDelete()
     {
         // Bob looks at another conversation: Alice's message counts as unread and raises a notice.

@@ -1,3 +1,4 @@
+#include "mobile/models/bounded_text.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/current_user.h"
 #include "mobile/widgets/chat_format.h"
@@ -172,6 +173,9 @@ private slots:
                                  << "" << false << "😀";
         QTest::newRow("red packet") << int(MessageType::redPacket) << "恭喜发财"
                                     << "" << true << "你: 🧧 恭喜发财";
+        QTest::newRow("long text is cut")
+            << text << QString(kShownTextLimit + 5, u'z') << "" << true
+            << QStringLiteral("你: ") + QString(kShownTextLimit, u'z') + QChar(0x2026);
     }
 
     void preview()

@@ -101,14 +101,19 @@ private slots:
                 id: banner
                 objectName: "banner"
                 width: 360
-                notices: [
-                    { messageId: "m3", conversationId: "c3", title: "三", preview: "p3" },
-                    { messageId: "m2", conversationId: "c2", title: "二", preview: "p2" },
-                    { messageId: "m1", conversationId: "c1", title: "一", preview: "p1" }
-                ]
+                notices: ListModel {
+                    ListElement { messageId: "m3"; conversationId: "c3"; title: "三"; preview: "p3" }
+                    ListElement { messageId: "m2"; conversationId: "c2"; title: "二"; preview: "p2" }
+                    ListElement { messageId: "m1"; conversationId: "c1"; title: "一"; preview: "p1" }
+                }
                 onDismiss: function (id) {
                     window.note("dismiss " + id)
-                    notices = notices.filter(function (n) { return n.messageId !== id })
+                    for (let i = 0; i < notices.count; ++i) {
+                        if (notices.get(i).messageId === id) {
+                            notices.remove(i)
+                            break
+                        }
+                    }
                 }
                 onOpen: function (chat) { window.note("open " + chat) }
             })"));
@@ -128,40 +133,9 @@ private slots:
         QTRY_COMPARE(events(), (QStringList{"dismiss m3", "dismiss m2", "open c2"}));
 
         QObject *banner = w->root()->findChild<QObject *>(QStringLiteral("banner"));
-        banner->setProperty("notices", QVariantList());
+        QMetaObject::invokeMethod(banner->property("notices").value<QObject *>(), "clear");
         QTRY_COMPARE(banner->property("height").toDouble(), 0.0);
         QVERIFY(!w->item(QStringLiteral("banner")));
-    }
-
-    void bannerShowsOneRowPerConversation()
-    {
-        QVERIFY(show(R"(
-            IncomingChatBanner {
-                id: banner
-                objectName: "banner"
-                width: 360
-                notices: [
-                    { messageId: "m4", conversationId: "c1", title: "一", preview: "第四条" },
-                    { messageId: "m3", conversationId: "c2", title: "二", preview: "p3" },
-                    { messageId: "m2", conversationId: "c1", title: "一", preview: "第二条" },
-                    { messageId: "m1", conversationId: "c1", title: "一", preview: "第一条" }
-                ]
-                onDismiss: function (id) {
-                    window.note("dismiss " + id)
-                    notices = notices.filter(function (n) { return n.messageId !== id })
-                }
-                onOpen: function (chat) { window.note("open " + chat) }
-            })"));
-        QVERIFY(w->item(QStringLiteral("noticeRow1")));
-        QVERIFY(!w->item(QStringLiteral("noticeRow2")));
-        // The burst shows as its newest message.
-        QCOMPARE(textOf(*w, "noticePreview"), QStringLiteral("第四条"));
-
-        // Closing the row takes every notice of its conversation, so no older one surfaces.
-        w->click(w->item(QStringLiteral("noticeClose")));
-        QTRY_COMPARE(events(), (QStringList{"dismiss m4", "dismiss m2", "dismiss m1"}));
-        QTRY_VERIFY(!w->item(QStringLiteral("noticeRow1")));
-        QCOMPARE(textOf(*w, "noticeTitle"), QStringLiteral("二"));
     }
 
     void hint_data()
@@ -211,17 +185,31 @@ private slots:
         QCOMPARE(w->item(QStringLiteral("a"))->width(), 52.0);
     }
 
-    // A picture that cannot be loaded leaves the initials on the colour.
+    // A picture that cannot be loaded, and a local file that does not exist, leave the initials on the
+    // colour: each avatar is looked at by itself.
     void avatarFallsBack()
     {
-        QVERIFY(
-            show("Column { UserAvatar { size: 40; initials: \"AB\"; avatar: \"http://127.0.0.1:9/x.png\" } "
-                 "UserAvatar { objectName: \"local\"; size: 40; initials: \"CD\"; avatar: "
-                 "\"/no/such/file.png\" } }"));
-        QTRY_COMPARE(
-            w->item(QStringLiteral("avatarPicture"), false)->property("status").toInt(), 3 /* Image.Error */);
-        QCOMPARE(textOf(*w, "avatarInitials"), QStringLiteral("AB"));
-        QVERIFY(w->item(QStringLiteral("avatarFallback")));
+        QVERIFY(show("Column { "
+                     "UserAvatar { objectName: \"remote\"; size: 40; initials: \"AB\"; "
+                     "avatar: \"http://127.0.0.1:9/x.png\" } "
+                     "UserAvatar { objectName: \"local\"; size: 40; initials: \"CD\"; "
+                     "avatar: \"/no/such/file.png\" } }"));
+        const QList<std::pair<QString, QString>> avatars{
+            {QStringLiteral("remote"), QStringLiteral("AB")}, {QStringLiteral("local"), QStringLiteral("CD")}};
+        for (const auto &[name, initials] : avatars) {
+            QQuickItem *avatar = w->item(name);
+            QVERIFY(avatar);
+            QQuickItem *picture = QmlWindow::find(avatar, QStringLiteral("avatarPicture"), false);
+            QVERIFY(picture);
+            if (name == QStringLiteral("remote"))
+                QTRY_COMPARE(picture->property("status").toInt(), 3 /* Image.Error */);
+            QVERIFY2(!picture->isVisible(), qPrintable(name));
+            QQuickItem *fallback = QmlWindow::find(avatar, QStringLiteral("avatarFallback"), true);
+            QVERIFY2(fallback, qPrintable(name));
+            QQuickItem *letters = QmlWindow::find(avatar, QStringLiteral("avatarInitials"), true);
+            QVERIFY2(letters, qPrintable(name));
+            QCOMPARE(letters->property("text").toString(), initials);
+        }
     }
 
     void presenceDot_data()

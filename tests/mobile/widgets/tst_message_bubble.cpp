@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -263,6 +264,46 @@ private slots:
         QTRY_COMPARE(launcher->opened.size(), 1);
         QCOMPARE(launcher->opened.first().toLocalFile(), QFileInfo(path).absoluteFilePath());
         device::setLauncher(nullptr);
+    }
+
+    // A local path that a message or a profile names is drawn only when this client wrote the file or
+    // the user picked it; any other path shows the placeholder, even though the file exists here.
+    void localPictureNeedsTrust_data()
+    {
+        QTest::addColumn<QByteArray>("view");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<bool>("trusted");
+        const QByteArray bubbleView = bubble("type: 1; content: \"%1\"");
+        const QByteArray avatarView = "UserAvatar { size: 40; initials: \"张\"; avatar: \"%1\" }";
+        QTest::newRow("picture from a message") << bubbleView << "pictureImage" << "picturePlaceholder" << false;
+        QTest::newRow("picture the user picked") << bubbleView << "pictureImage" << "picturePlaceholder" << true;
+        QTest::newRow("avatar from a profile") << avatarView << "avatarPicture" << "avatarInitials" << false;
+        QTest::newRow("avatar the user picked") << avatarView << "avatarPicture" << "avatarInitials" << true;
+    }
+    void localPictureNeedsTrust()
+    {
+        QFETCH(QByteArray, view);
+        QFETCH(QString, picture);
+        QFETCH(QString, placeholder);
+        QFETCH(bool, trusted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.png"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(path));
+        if (trusted)
+            LocalFileRegistry::remember(path);
+        QVERIFY(show(QString::fromUtf8(view).arg(path).toUtf8()));
+        if (trusted) {
+            QTRY_COMPARE(w->item(picture, false)->property("status").toInt(), 1 /* Image.Ready */);
+            QTRY_VERIFY(!w->item(placeholder));
+        } else {
+            QTRY_VERIFY(w->item(placeholder));
+            QTest::qWait(50);
+            QVERIFY(w->item(picture, false)->property("source").toUrl().isEmpty());
+            QVERIFY(w->item(placeholder));
+        }
     }
 
     void emptyFileContent()

@@ -3,6 +3,7 @@
 #include "support/await_task.h"
 #include "support/fake_server.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -559,6 +560,103 @@ private slots:
         QCOMPARE(server->count("POST", kImage), 0);
     }
 
+    // A signed address of any other kind than a web address fails the upload without sending
+    // anything, without the multipart road, and without touching a local file.
+    void signedUploadToALocalAddress_data()
+    {
+        QTest::addColumn<QString>("address"); // DIR stands for a temporary folder
+        QTest::newRow("file URI") << "file://DIR/written.png";
+        QTest::newRow("file URI in capitals") << "FILE://DIR/written.png";
+        QTest::newRow("file scheme without slashes") << "file:DIR/written.png";
+        QTest::newRow("resource") << "qrc:/written.png";
+        QTest::newRow("data") << "data:text/plain,abc";
+        QTest::newRow("another protocol") << "ftp://127.0.0.1/written.png";
+        QTest::newRow("bare path") << "DIR/written.png";
+        QTest::newRow("web scheme without host") << "http:///DIR/written.png";
+    }
+
+    void signedUploadToALocalAddress()
+    {
+        QFETCH(QString, address);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        address.replace("DIR", dir.path());
+        server->on("POST", kSign,
+            FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", address}, {"url", "https://cdn/x.png"}}));
+        server->on("POST", kImage, FakeReply::ok(QJsonObject{{"url", "/uploads/m.jpg"}}));
+
+        const auto out = awaitTask(client->upload(kImage, "a.png", "picture bytes"));
+        QCOMPARE(apiFailure(out), QString("上传失败"));
+        QCOMPARE(out.apiKind, std::optional<Kind>(Kind::Malformed));
+        QCOMPARE(server->count("POST", kImage), 0);
+        QVERIFY(!QFile::exists(dir.filePath("written.png")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // A redirect is followed only within the origin the request went to, so neither the bearer token
+    // nor the signed headers reach a host the server names.
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("request") << "request"
+                                 << "无法连接服务器";
+        QTest::newRow("signed upload") << "signed"
+                                       << "上传失败";
+        QTest::newRow("multipart upload") << "multipart"
+                                          << "上传失败";
+    }
+
+    void redirects()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, error);
+        FakeServer other;
+        QVERIFY(other.isListening());
+        other.setDefaultHandler([](const FakeRequest &) { return FakeReply::ok(QJsonObject{{"url", "/x"}}); });
+        // 307 keeps the method and the body, so a followed redirect would repeat the whole request.
+        const auto away = [&other](const QString &path) {
+            return FakeReply::raw({}, {}, 307).withHeader("Location", (other.baseUrl() + path).toUtf8());
+        };
+        client->token = "secret-token";
+        server->on("POST", kSign, FakeReply::ok());
+
+        testing::Outcome<QJsonObject> upload;
+        testing::Outcome<QJsonValue> request;
+        if (road == "request") {
+            server->on("GET", "/api/v1/me", away("/api/v1/me"));
+            request = awaitTask(client->get("/api/v1/me"));
+        } else if (road == "signed") {
+            server->on("POST", kSign,
+                FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", server->baseUrl() + "/put"},
+                    {"url", "https://cdn/x"}, {"headers", QJsonObject{{"x-signature", "s3cr3t"}}}}));
+            server->on("PUT", "/put", away("/put"));
+            upload = awaitTask(client->upload(kFile, "a.txt", "bytes"));
+        } else {
+            server->on("POST", kFile, away(kFile));
+            upload = awaitTask(client->upload(kFile, "a.txt", "bytes"));
+        }
+        QCOMPARE(road == "request" ? apiFailure(request) : apiFailure(upload), error);
+        for (const FakeRequest &r : other.requests()) {
+            QVERIFY(!r.hasHeader("Authorization"));
+            QVERIFY(!r.hasHeader("x-signature"));
+        }
+        QCOMPARE(other.requests().size(), 0);
+    }
+
+    // Within the origin a redirect is followed as before, the token going along.
+    void redirectOnTheSameOrigin()
+    {
+        server->on("GET", "/api/v1/me",
+            FakeReply::raw({}, {}, 302).withHeader("Location", (server->baseUrl() + "/api/v1/me2").toUtf8()));
+        server->on("GET", "/api/v1/me2", FakeReply::ok(QJsonValue(7)));
+        client->token = "tok";
+        const auto out = awaitTask(client->get("/api/v1/me"));
+        QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
+        QCOMPARE(*out.value, QJsonValue(7));
+        QCOMPARE(server->last("GET", "/api/v1/me2")->header("Authorization"), QByteArray("Bearer tok"));
+    }
+
     void signedPutSocketError()
     {
         QTcpServer probe;
@@ -595,7 +693,10 @@ private slots:
         server->on("POST", kImage, FakeReply::ok(stored));
         client->token = "tok-9";
 
-        const QByteArray bytes("\x00\x01binary\r\n--not-a-boundary\r\n", 31);
+        // Split after the hex escape, or "\x01b" reads as one character; the length comes from the
+        // array, so the copy never runs past the literal.
+        static constexpr char kBinary[] = "\x00\x01" "binary\r\n--not-a-boundary\r\n";
+        const QByteArray bytes(kBinary, sizeof kBinary - 1);
         const auto out = awaitTask(client->upload(kImage, "D:\\pics\\Beach Day.PNG", bytes));
         QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
         QCOMPARE(*out.value, stored);

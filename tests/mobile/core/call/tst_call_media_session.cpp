@@ -108,15 +108,15 @@ private slots:
             QCOMPARE(awaitTask(CallMediaSession::ensureCallPermissions(video)).value,
                 std::optional<QString>(QStringLiteral("桌面端暂不支持通话")));
 
-        QList<bool> asked;
-        CallMediaSession::setPermissionGate([&asked](bool video) -> QCoro::Task<std::optional<QString>> {
-            asked.append(video);
+        auto asked = std::make_shared<QList<bool>>();
+        CallMediaSession::setPermissionGate([asked](bool video) -> QCoro::Task<std::optional<QString>> {
+            asked->append(video);
             co_return video ? std::optional<QString>("no camera") : std::nullopt;
         });
         QCOMPARE(awaitTask(CallMediaSession::ensureCallPermissions(false)).value->has_value(), false);
         QCOMPARE(awaitTask(CallMediaSession::ensureCallPermissions(true)).value,
             std::optional<std::optional<QString>>(QString("no camera")));
-        QCOMPARE(asked, (QList<bool>{false, true}));
+        QCOMPARE(*asked, (QList<bool>{false, true}));
     }
 
     void connectJoins_data()

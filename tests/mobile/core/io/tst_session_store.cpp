@@ -63,11 +63,18 @@ private slots:
         QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::optional<QString>(QStringLiteral("tok-4")));
     }
 
-    void vaultIsReadBeforeTheFallback()
+    // The vault refused a save and could not drop its older token either; once it answers again, the
+    // token saved last still wins, and it is found without asking the vault at all.
+    void theClearCopyIsTheNewestToken()
     {
-        _vault->entries.insert(kKey, QStringLiteral("vault"));
-        kv().setText(kKey, QStringLiteral("clear"));
-        QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::optional<QString>(QStringLiteral("vault")));
+        _vault->entries.insert(kKey, QStringLiteral("previous"));
+        _vault->available = false;
+        QCoro::waitFor(SessionStore::saveToken(QStringLiteral("tok-5")));
+        _vault->available = true;
+        QCOMPARE(_vault->entries.value(kKey), QStringLiteral("previous"));
+        const int readsBefore = _vault->reads;
+        QCOMPARE(QCoro::waitFor(SessionStore::readToken()), std::optional<QString>(QStringLiteral("tok-5")));
+        QCOMPARE(_vault->reads, readsBefore);
     }
 
     void clearRemovesBothCopies()

@@ -1,10 +1,17 @@
 #include "support/provider_probe.h"
 #include "mobile/models/clock.h"
 #include "mobile/screens/chat/conversation_view_model.h"
+#include "mobile/widgets/file_picker.h"
 #include "support/conversation_fixture.h"
 
+#include <QFile>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +59,22 @@ QStringList values(const QVariantList &entries)
     return out;
 }
 
+// Answers the composer's pickers as a test scripts them: a path, none (cancelled), or a failure.
+class ScriptedPicker : public FilePicker {
+public:
+    enum Answer { cancel, fail, choose };
+    Answer answer = cancel;
+    QString path;
+    QList<Source> asked;
+    QCoro::Task<std::optional<QString>> pick(Source source) override
+    {
+        asked.append(source);
+        if (answer == fail)
+            throw std::runtime_error("the dialog cannot be shown");
+        co_return answer == choose ? std::optional<QString>(path) : std::nullopt;
+    }
+};
+
 QStringList typingFrames(const FakeServer &server)
 {
     QStringList out;
@@ -64,6 +87,65 @@ QStringList typingFrames(const FakeServer &server)
     }
     return out;
 }
+
+// Hands out one fixed path, as if the user had chosen it in the dialog.
+class FixedPicker : public FilePicker {
+public:
+    explicit FixedPicker(QString path)
+        : _path(std::move(path))
+    {
+    }
+    QCoro::Task<std::optional<QString>> pick(Source) override { co_return _path; }
+
+private:
+    QString _path;
+};
+
+// A camera-sized picture: red on the right, on the left transparent or green.
+QImage testPicture(bool transparentLeft)
+{
+    QImage image(640, 480, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 30));
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(0, 0, 320, 480, transparentLeft ? QColor(Qt::transparent) : QColor(30, 160, 30));
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1,
+    QImageIOHandler::Transformations transform = QImageIOHandler::TransformationNone)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.setTransformation(transform);
+    writer.write(image);
+    return bytes;
+}
+
+// The quantisation tables of a JPEG: they are what its quality setting chose.
+QByteArray quantisationTables(const QByteArray &jpeg)
+{
+    QByteArray out;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF) {
+        const uchar marker = uchar(jpeg.at(at + 1));
+        const int length = (uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3));
+        if (marker == 0xDB)
+            out += jpeg.mid(at + 4, length - 2);
+        if (marker == 0xDA)
+            break;
+        at += 2 + length;
+    }
+    return out;
+}
+
+// Two frames of 2 x 2 pixels, red then blue.
+const QByteArray kAnimatedGif = QByteArray::fromHex(
+    "47494638396102000200f00000ff000000000021f904000000000021ff0b4e45545343415045322e30030100000"
+    "02c000000000200020000020284510021f90400000000002c0000000002000200800000ff00000002028451003b");
 } // namespace
 
 class TstConversationViewModel : public QObject {
@@ -397,6 +479,60 @@ private slots:
         QTRY_COMPARE(typingFrames(f.server).last(), u"off"_s);
     }
 
+    // Another conversation's typing, a presence change and another conversation's message leave the
+    // open view's rows alone: no row signal, no re-read of the view.
+    void otherConversationsLeaveTheRows_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("typing elsewhere") << u"typing"_s;
+        QTest::newRow("presence") << u"presence"_s;
+        QTest::newRow("message elsewhere") << u"message"_s;
+    }
+    void otherConversationsLeaveTheRows()
+    {
+        QFETCH(QString, what);
+        LocalState s;
+        Chat other;
+        other.id = u"c2"_s;
+        other.title = u"别处"_s;
+        other.memberIds = {u"3"_s};
+        sessionOf(s.im).chats.list.append(other);
+        for (const QString &id : {u"2"_s, u"3"_s}) {
+            User u;
+            u.id = id;
+            u.nickname = u"用户 "_s + id;
+            sessionOf(s.im).users.knownUsers.insert(id, u);
+        }
+        sessionOf(s.im).messages.byChat.insert(u"c1"_s, {message(u"m1"_s, u"2"_s), message(u"m2"_s, u"1"_s)});
+        ConversationViewModel vm(&s.im, u"c1"_s);
+        QCoreApplication::processEvents();
+        QAbstractItemModel *rows = vm.messages();
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy viewReads(&vm, &ConversationViewModel::viewChanged);
+        QSignalSpy parts(&s.im, &ImProvider::changedParts);
+
+        if (what == u"typing"_s)
+            s.im._applyLiveTyping(u"c2"_s, u"3"_s, true);
+        else if (what == u"presence"_s)
+            s.im._applyPresence(u"2"_s, true);
+        else
+            s.im._applyLiveMessage({{u"id"_s, u"x1"_s}, {u"conversation_id"_s, u"c2"_s},
+                {u"sender_id"_s, u"3"_s}, {u"content"_s, u"别处的消息"_s}});
+        QVERIFY(parts.wait(1000));
+        QCOMPARE(changed.count() + inserted.count() + removed.count(), 0);
+        QCOMPARE(viewReads.count(), 0);
+        QCOMPARE(rows->rowCount(), 2);
+
+        // The open conversation's own typing still shows its typing row, and its end takes it away.
+        s.im._applyLiveTyping(u"c1"_s, u"2"_s, true);
+        QTRY_COMPARE(rows->rowCount(), 3);
+        QVERIFY(vm.peerTyping());
+        s.im._applyLiveTyping(u"c1"_s, u"2"_s, false);
+        QTRY_COMPARE(rows->rowCount(), 2);
+    }
+
     void pagingBack()
     {
         ConversationFixture f;
@@ -475,6 +611,32 @@ private slots:
         QVERIFY(!vm.hintShown());
     }
 
+    // Tapping the unread hint before the first page has come waits for it: paging back from an empty
+    // list would take the history for complete, and the older pages would never come.
+    void jumpBeforeTheFirstPage()
+    {
+        ConversationFixture f;
+        f.seed(120);
+        QVERIFY(f.signIn());
+        for (Chat &c : sessionOf(f.im).chats.list) {
+            if (c.id == f.chat)
+                c = c.copyWith({.unreadCount = 60});
+        }
+        // Opening reports the conversation read before it fetches; a slow report holds the page back.
+        f.server.on(u"POST"_s, u"/api/v1/conversations/"_s + f.chat + u"/read"_s, FakeReply::ok().after(200ms));
+        ConversationViewModel vm(f.im.get(), f.chat);
+        QSignalSpy reveal(&vm, &ConversationViewModel::revealRequested);
+        vm.start();
+        vm.hintTapped();
+        QVERIFY(vm.hintShown());
+        QTRY_COMPARE(reveal.size(), 1);
+        QCOMPARE(vm.messages()->messageCount(), 100);
+        QCOMPARE(reveal.first().at(0).toInt(), 40);
+        QVERIFY(!vm.hintShown());
+        vm.loadOlder();
+        QTRY_COMPARE(vm.messages()->messageCount(), 120);
+    }
+
     // ---- sending ----
     void sendClearsComposerQuoteAndDraft()
     {
@@ -521,12 +683,12 @@ private slots:
     }
 
     // While the server has not answered yet: Enter again sends nothing more, and what is typed
-    // meanwhile survives the answer.
+    // meanwhile survives the answer (it stays in the composer, and so becomes the draft).
     void sendWhileSending()
     {
         ConversationFixture f;
         QVERIFY(f.signIn());
-        ConversationViewModel vm(f.im.get(), f.chat);
+        auto vm = std::make_unique<ConversationViewModel>(f.im.get(), f.chat);
         int n = 0;
         f.server.on(u"POST"_s, f.messagesPath(), [&](const FakeRequest &r) {
             const QString id = u"%1"_s.arg(++n, 24, 10, QLatin1Char('a'));
@@ -536,17 +698,78 @@ private slots:
                     {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}})
                 .after(200ms);
         });
-        QSignalSpy reset(&vm, &ConversationViewModel::composerResetRequested);
-        vm.draftEdited(u"第一条"_s);
-        vm.send(u"第一条"_s);
-        vm.send(u"第一条"_s);
-        vm.draftEdited(u"第二条还没写完"_s);
-        QTRY_COMPARE(vm.messages()->messageCount(), 1);
-        QTest::qWait(300);
+        QSignalSpy reset(vm.get(), &ConversationViewModel::composerResetRequested);
+        QSignalSpy sent(vm.get(), &ConversationViewModel::sendSucceeded);
+        vm->draftEdited(u"第一条"_s);
+        vm->send(u"第一条"_s);
+        vm->send(u"第一条"_s);
+        vm->draftEdited(u"第二条还没写完"_s);
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(vm->messages()->messageCount(), 1);
         QCOMPARE(f.server.count(u"POST"_s, f.messagesPath()), 1);
+        // The composer is not emptied under the new text.
         QCOMPARE(reset.size(), 0);
-        // The unfinished text stays the draft.
         QCOMPARE(f.im->draftFor(f.chat), QString());
+        vm.reset();
+        QTRY_COMPARE(f.im->draftFor(f.chat), u"第二条还没写完"_s);
+        QCOMPARE(f.server.count(u"POST"_s, f.messagesPath()), 1);
+    }
+
+    // What each entry of the attachment menu says when it cannot go on, and that a cancelled dialog
+    // says nothing.
+    void attachmentOutcomes_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("bytes"); // the chosen file's content; null: no such file
+        QTest::addColumn<QString>("notice"); // empty: nothing is shown
+        QTest::addColumn<int>("posts");
+        const QByteArray missing;
+        const QByteArray png("\x89PNG\r\n", 6);
+        QTest::newRow("picture, cancelled") << u"image"_s << int(ScriptedPicker::cancel) << missing << QString() << 0;
+        QTest::newRow("picture, no dialog") << u"image"_s << int(ScriptedPicker::fail) << missing << u"无法选择图片"_s << 0;
+        QTest::newRow("picture, unreadable") << u"image"_s << int(ScriptedPicker::choose) << missing << u"无法选择图片"_s << 0;
+        QTest::newRow("picture, sent") << u"image"_s << int(ScriptedPicker::choose) << png << QString() << 1;
+        QTest::newRow("camera") << u"camera"_s << int(ScriptedPicker::fail) << missing << u"无法打开摄像头"_s << 0;
+        QTest::newRow("file, cancelled") << u"file"_s << int(ScriptedPicker::cancel) << missing << QString() << 0;
+        QTest::newRow("file, empty") << u"file"_s << int(ScriptedPicker::choose) << QByteArray("") << u"无法读取文件"_s << 0;
+        QTest::newRow("file, unreadable") << u"file"_s << int(ScriptedPicker::choose) << missing << u"无法读取文件"_s << 0;
+        QTest::newRow("file, no dialog") << u"file"_s << int(ScriptedPicker::fail) << missing << u"无法读取文件"_s << 0;
+        QTest::newRow("file, sent") << u"file"_s << int(ScriptedPicker::choose) << QByteArray("report") << QString() << 1;
+        QTest::newRow("location") << u"location"_s << int(ScriptedPicker::cancel) << missing << u"当前平台不支持选点"_s << 0;
+    }
+    void attachmentOutcomes()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, answer);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, notice);
+        QFETCH(int, posts);
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        QTemporaryDir dir;
+        auto picker = std::make_shared<ScriptedPicker>();
+        picker->answer = ScriptedPicker::Answer(answer);
+        picker->path = dir.filePath(entry == u"image"_s ? u"photo.png"_s : u"report.txt"_s);
+        if (!bytes.isNull()) {
+            QFile file(picker->path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        FilePicker::install(picker);
+        ConversationViewModel vm(f.im.get(), f.chat);
+        QSignalSpy notices(&vm, &ConversationViewModel::notice);
+        vm.attach(entry);
+        if (!notice.isEmpty()) {
+            QTRY_COMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().first().toString(), notice);
+        }
+        if (posts > 0)
+            QTRY_COMPARE(f.server.count(u"POST"_s, f.messagesPath()), posts);
+        QTest::qWait(50);
+        QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
+        QCOMPARE(f.server.count(u"POST"_s, f.messagesPath()), posts);
+        FilePicker::install(nullptr);
     }
 
     void deleteForEveryoneClearsItsQuote_data()
@@ -573,6 +796,95 @@ private slots:
         QTRY_COMPARE(vm.quotedMessageId().isEmpty(), !quoteKept);
         QTest::qWait(50);
         QCOMPARE(vm.quotedMessageId().isEmpty(), !quoteKept);
+    }
+
+    // ---- pictures ----
+    // A picked picture goes out as the picker delivers it at quality 85: a JPEG of the same pixel
+    // size, upright, with transparency on white; an animation goes as it is.
+    void pickedPictureIsReencoded_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("fileBytes");
+        QTest::addColumn<QString>("sentName");
+        QTest::addColumn<QSize>("sentSize");
+        QTest::addColumn<QColor>("leftHalf");
+
+        QTest::newRow("png with transparency") << "Beach Day.PNG" << encoded(testPicture(true), "png")
+                                               << "Beach Day.jpg" << QSize(640, 480) << QColor(Qt::white);
+        QTest::newRow("jpeg at full quality") << "scan.jpeg" << encoded(testPicture(false), "jpeg", 100)
+                                              << "scan.jpg" << QSize(640, 480) << QColor(30, 160, 30);
+        // Turned a quarter clockwise to stand upright: the left half ends on top.
+        QTest::newRow("jpeg tagged as turned")
+            << "phone.jpg" << encoded(testPicture(false), "jpeg", 95, QImageIOHandler::TransformationRotate90)
+            << "phone.jpg" << QSize(480, 640) << QColor(30, 160, 30);
+        QTest::newRow("animated gif, sent as picked")
+            << "wave.gif" << kAnimatedGif << "wave.gif" << QSize(2, 2) << QColor();
+    }
+
+    void pickedPictureIsReencoded()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, fileBytes);
+        QFETCH(QString, sentName);
+        QFETCH(QSize, sentSize);
+        QFETCH(QColor, leftHalf);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileBytes);
+        file.close();
+        FilePicker::install(std::make_shared<FixedPicker>(path));
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QSignalSpy notices(&vm, &ConversationViewModel::notice);
+        vm.attach(u"image"_s);
+        QTRY_VERIFY(f.server.last(u"POST"_s, f.messagesPath()));
+        FilePicker::install(nullptr);
+        QCOMPARE(notices.size(), 0);
+
+        const QJsonObject posted = f.server.last(u"POST"_s, f.messagesPath())->jsonObject();
+        QCOMPARE(posted.value(u"file_name"_s).toString(), sentName);
+        const QByteArray sent = f.backend.uploaded(posted.value(u"content"_s).toString()).value_or(QByteArray());
+        QCOMPARE(posted.value(u"file_size"_s).toInteger(), sent.size());
+        if (!leftHalf.isValid()) {
+            QCOMPARE(sent, fileBytes);
+            return;
+        }
+        QImage shown;
+        QVERIFY(shown.loadFromData(sent, "jpeg"));
+        QCOMPARE(shown.size(), sentSize);
+        QCOMPARE(quantisationTables(sent), quantisationTables(encoded(testPicture(false), "jpeg", 85)));
+        const bool upright = sentSize.width() > sentSize.height();
+        const QColor left = shown.pixelColor(upright ? QPoint(40, 240) : QPoint(240, 40));
+        const QColor right = shown.pixelColor(upright ? QPoint(600, 240) : QPoint(240, 600));
+        QVERIFY2(qAbs(left.red() - leftHalf.red()) < 16 && qAbs(left.green() - leftHalf.green()) < 16,
+            qPrintable(left.name()));
+        QVERIFY2(qAbs(right.red() - 200) < 16 && right.green() < 60, qPrintable(right.name()));
+    }
+
+    void unreadablePictureSendsNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"notes.png"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no picture in here");
+        file.close();
+        FilePicker::install(std::make_shared<FixedPicker>(path));
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        ConversationViewModel vm(f.im.get(), f.chat);
+        vm.start();
+        QSignalSpy notices(&vm, &ConversationViewModel::notice);
+        vm.attach(u"image"_s);
+        QTRY_COMPARE(notices.size(), 1);
+        FilePicker::install(nullptr);
+        QCOMPARE(notices.first().first().toString(), u"无法选择图片"_s);
+        QCOMPARE(f.server.count(u"POST"_s, u"/api/v1/upload/image"_s), 0);
     }
 
     void forwardTargetsSkipThisAndArchived()

@@ -1,7 +1,10 @@
 #include "mobile/models/current_user.h"
 #include "mobile/screens/chat/message_list_model.h"
 
+#include "support/model_mirror.h"
+
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -100,9 +103,13 @@ private slots:
         QList<Message> swapped = run(0, 10);
         swapped.swapItemsAt(2, 6);
         QTest::newRow("two reordered") << swapped << QString() << QString() << 4 << u"*"_s;
-        QList<Message> read = run(0, 10);
-        read[7].status = MessageStatus::read;
-        QTest::newRow("status of one") << read << QString() << QString() << 0 << u"7-7"_s;
+        QList<Message> edited = run(0, 10);
+        edited[7].content = u"改过"_s;
+        QTest::newRow("content of one") << edited << QString() << QString() << 0 << u"7-7"_s;
+        // No role shows the status: the row takes it without a word to the view.
+        QList<Message> status = run(0, 10);
+        status[7].status = MessageStatus::read;
+        QTest::newRow("status of one") << status << QString() << QString() << 0 << QString();
         QTest::newRow("unchanged") << run(0, 10) << QString() << QString() << 0 << QString();
     }
     void changes()
@@ -230,6 +237,107 @@ private slots:
         model.sync({msg(0, 0, u"2"_s), msg(1, 60, u"3"_s), msg(2, 120, u"2"_s)}, false, lookup);
         QCOMPARE(Signals::changeRanges(s.changes), u"0-0,2-2"_s);
         QCOMPARE(model.data(model.index(2), MessageListModel::SenderNameRole).toString(), u"小李"_s);
+    }
+
+    // Random histories and directory changes against the plain rules: a view that re-reads only what
+    // the signals name sees what the model shows, and no signal names a role that kept its value (the
+    // time line is worked out on reading, so it may be named whenever its inputs change).
+    void randomHistories_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("group");
+        QTest::newRow("private conversation") << 101u << false;
+        QTest::newRow("group") << 202u << true;
+    }
+    void randomHistories()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, group);
+        QRandomGenerator rng(seed);
+        QHash<QString, QString> names{{u"1"_s, u"我"_s}, {u"2"_s, u"李华"_s}, {u"3"_s, u"王芳"_s}};
+        const auto lookup = [&names](const QString &id) {
+            MessageSender s;
+            s.known = names.contains(id);
+            s.name = names.value(id);
+            s.initials = s.name.left(1);
+            s.avatarColor = s.known ? 0xFF000000u + quint32(s.name.size()) : 0xFF3390ECu;
+            return s;
+        };
+        const QStringList senders{u"1"_s, u"2"_s, u"3"_s, u"9"_s};
+        int next = 0;
+        int oldest = 0;
+        const auto fresh = [&](int n) {
+            Message m = msg(n, qint64(n) * 170, senders.at(int(rng.bounded(4))));
+            return m;
+        };
+        QList<Message> list;
+        for (; next < 8; ++next)
+            list << fresh(next);
+
+        MessageListModel model;
+        model.setGroup(group);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.sync(list, false, lookup);
+        const QList<int> roles = model.roleNames().keys();
+        ModelMirror mirror(&model, roles, {MessageListModel::DateSeparatorRole});
+        bool typing = false;
+
+        for (int round = 0; round < 400; ++round) {
+            const auto any = [&] { return int(rng.bounded(quint32(list.size()))); };
+            switch (rng.bounded(10)) {
+            case 0:
+                list << fresh(next++);
+                break;
+            case 1:
+                for (int k = 0; k < 3; ++k)
+                    list.prepend(fresh(--oldest));
+                break;
+            case 2:
+                if (!list.isEmpty())
+                    list.removeAt(any());
+                break;
+            case 3:
+                if (!list.isEmpty())
+                    list[any()].content += u"!"_s;
+                break;
+            case 4:
+                if (!list.isEmpty()) {
+                    Message &m = list[any()];
+                    m.readCount = int(rng.bounded(3));
+                    m.memberCount = rng.bounded(2) ? std::optional<int>(3) : std::nullopt;
+                }
+                break;
+            case 5:
+                if (!list.isEmpty())
+                    list[any()].createdAt = list[any()].createdAt.addSecs(qint64(rng.bounded(900)));
+                break;
+            case 6:
+                if (!list.isEmpty())
+                    list[any()].senderId = senders.at(int(rng.bounded(4)));
+                break;
+            case 7:
+                if (!list.isEmpty()) {
+                    Message &m = list[any()];
+                    m.reply = ReplyPreview{u"q"_s, MessageType::text, u"引用"_s, rng.bounded(2) == 0};
+                    m.fileName = u"a.pdf"_s;
+                    m.fileSize = qint64(rng.bounded(5000));
+                    m.status = MessageStatus::read;
+                }
+                break;
+            case 8:
+                names[u"3"_s] = names.contains(u"3"_s) && rng.bounded(3) == 0 ? QString() : u"王芳"_s.repeated(1 + round % 3);
+                if (names[u"3"_s].isEmpty())
+                    names.remove(u"3"_s);
+                break;
+            default:
+                typing = !typing;
+                break;
+            }
+            model.sync(list, typing, lookup);
+            QCOMPARE(idsOf(model).size(), list.size());
+            QCOMPARE(mirror.mismatch(), QString());
+            QVERIFY2(mirror.problems.isEmpty(), qPrintable(mirror.problems.join(u"; "_s)));
+        }
     }
 };
 

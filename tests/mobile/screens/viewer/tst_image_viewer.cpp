@@ -1,6 +1,7 @@
 #include "mobile/core/api/media_address.h"
 #include "mobile/core/io/device_services.h"
 #include "mobile/core/io/gallery_service.h"
+#include "mobile/core/io/local_file.h"
 #include "support/manual_http_server.h"
 #include "support/qml_test_support.h"
 
@@ -77,18 +78,23 @@ class TstImageViewer : public QObject {
         QQuickItem *text = bar ? QmlWindow::find(bar, QStringLiteral("snackBarText"), true) : nullptr;
         return text ? text->property("text").toString() : QString();
     }
-    QString localPicture()
+    // A picture file here; the user picked it unless `picked` is false (then it is a path that came
+    // with a message).
+    QString localPicture(bool picked = true)
     {
         const QString path = dir->filePath(QStringLiteral("pic.png"));
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(pngBytes());
+        if (picked)
+            LocalFileRegistry::remember(path);
         return path;
     }
 
 private slots:
     void init()
     {
+        LocalFileRegistry::clear();
         dir = std::make_unique<QTemporaryDir>();
         gallery = std::make_shared<CountingGallery>(dir->filePath(QStringLiteral("Pictures")));
         device::setGallery(gallery);
@@ -113,6 +119,16 @@ private slots:
             QStringLiteral("图片无法打开"));
         QVERIFY(!w->item(QStringLiteral("viewerSave")));
         QVERIFY(!w->item(QStringLiteral("viewerStage")));
+    }
+
+    // The file exists, but its path came from outside: it is neither shown nor copied to the gallery.
+    void receivedLocalPathIsNotOpened()
+    {
+        w->call("open", {localPicture(false)});
+        QTRY_VERIFY(w->item(QStringLiteral("viewerUnavailable")));
+        QVERIFY(!w->item(QStringLiteral("viewerSave")));
+        QVERIFY(!w->item(QStringLiteral("viewerStage")));
+        QCOMPARE(gallery->saves, 0);
     }
 
     void networkPathIsNeverLoaded()

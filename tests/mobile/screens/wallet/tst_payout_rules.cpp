@@ -35,10 +35,10 @@ private slots:
         QTest::addColumn<std::optional<QString>>("bankError");
         QTest::addColumn<std::optional<QString>>("accountError");
 
-        QTest::newRow("alipay phone") << T::alipay << u"张三"_s << u" 13812345678 "_s << QString() << QString()
-                                      << kOk << kOk << kOk;
-        QTest::newRow("alipay e-mail") << T::alipay << u"张三"_s << u"zs@mail.com"_s << QString() << QString()
-                                       << kOk << kOk << kOk;
+        QTest::newRow("alipay phone")
+            << T::alipay << u"张三"_s << u" 13812345678 "_s << QString() << QString() << kOk << kOk << kOk;
+        QTest::newRow("alipay e-mail")
+            << T::alipay << u"张三"_s << u"zs@mail.com"_s << QString() << QString() << kOk << kOk << kOk;
         QTest::newRow("alipay blank name, phone starting with 2")
             << T::alipay << u"  "_s << u"23812345678"_s << QString() << QString() << err(u"请填写真实姓名"_s)
             << kOk << err(u"请填写手机号或邮箱"_s);
@@ -48,20 +48,20 @@ private slots:
         QTest::newRow("alipay full-width phone")
             << T::alipay << u"张三"_s << u"１３８１２３４５６７８"_s << QString() << QString() << kOk << kOk
             << err(u"请填写手机号或邮箱"_s);
-        QTest::newRow("wechat checks nothing") << T::wechatQr << QString() << QString() << QString() << QString()
-                                               << kOk << kOk << kOk;
+        QTest::newRow("wechat checks nothing")
+            << T::wechatQr << QString() << QString() << QString() << QString() << kOk << kOk << kOk;
         QTest::newRow("card typed in groups with an ideographic space")
-            << T::bankCard << u"张三"_s << u"6222 0212\u30003456 7890"_s << u"招商银行"_s << QString() << kOk << kOk
-            << kOk;
+            << T::bankCard << u"张三"_s << u"6222 0212\u30003456 7890"_s << u"招商银行"_s << QString() << kOk
+            << kOk << kOk;
         QTest::newRow("card, every field wrong")
             << T::bankCard << QString() << u"622202123456789"_s << u" "_s << QString()
             << err(u"请填写持卡人姓名"_s) << err(u"请填写开户银行"_s) << err(u"请填写 16-19 位银行卡号"_s);
         QTest::newRow("card of 20 digits")
-            << T::bankCard << u"张三"_s << u"62220212345678901234"_s << u"招商银行"_s << QString() << kOk << kOk
-            << err(u"请填写 16-19 位银行卡号"_s);
-        QTest::newRow("card in full width")
-            << T::bankCard << u"张三"_s << u"６２２２０２１２３４５６７８９０"_s << u"招商银行"_s << QString() << kOk
+            << T::bankCard << u"张三"_s << u"62220212345678901234"_s << u"招商银行"_s << QString() << kOk
             << kOk << err(u"请填写 16-19 位银行卡号"_s);
+        QTest::newRow("card in full width")
+            << T::bankCard << u"张三"_s << u"６２２２０２１２３４５６７８９０"_s << u"招商银行"_s << QString()
+            << kOk << kOk << err(u"请填写 16-19 位银行卡号"_s);
         QTest::newRow("usdt trc20, no name needed")
             << T::usdt << QString() << kTrc << QString() << u"TRC20"_s << kOk << kOk << kOk;
         QTest::newRow("usdt trc20 address after switching to erc20")

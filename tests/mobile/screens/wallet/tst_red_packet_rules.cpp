@@ -54,10 +54,10 @@ private slots:
         QTest::addColumn<int>("sentCount");
         QTest::addColumn<QString>("sentGreeting");
         const QString fallback = u"恭喜发财，大吉大利"_s;
-        QTest::newRow("equal to the balance") << u"100"_s << u"1"_s << u"新年快乐"_s << 100.0 << QString() << 100.0
-                                              << 1 << u"新年快乐"_s;
-        QTest::newRow("one fen more") << u"100.01"_s << u"1"_s << QString() << 100.0 << u"余额不足，请先充值"_s
-                                      << 100.01 << 1 << fallback;
+        QTest::newRow("equal to the balance")
+            << u"100"_s << u"1"_s << u"新年快乐"_s << 100.0 << QString() << 100.0 << 1 << u"新年快乐"_s;
+        QTest::newRow("one fen more") << u"100.01"_s << u"1"_s << QString() << 100.0
+                                      << u"余额不足，请先充值"_s << 100.01 << 1 << fallback;
         // 1.14 + 0.2 is 1.3399999999999999 as a double: still 1.34 yuan.
         QTest::newRow("equal to a balance held inexactly")
             << u"1.34"_s << u"1"_s << QString() << (1.14 + 0.2) << QString() << 1.34 << 1 << fallback;
@@ -67,20 +67,20 @@ private slots:
                                << fallback;
         QTest::newRow("a point") << u"."_s << u"1"_s << QString() << 100.0 << u"请输入有效金额"_s << 0.0 << 1
                                  << fallback;
-        QTest::newRow("below half a fen") << u"0.004"_s << u"1"_s << QString() << 100.0 << u"请输入有效金额"_s
-                                          << 0.0 << 1 << fallback;
-        QTest::newRow("full-width digits") << u"１２"_s << u"1"_s << QString() << 100.0 << u"请输入有效金额"_s
-                                           << 0.0 << 1 << fallback;
-        QTest::newRow("amount before balance") << u"0"_s << u"1"_s << QString() << 0.0 << u"请输入有效金额"_s
-                                               << 0.0 << 1 << fallback;
-        QTest::newRow("group count, blanks trimmed") << u" 12.5 "_s << u" 5 "_s << u"  大吉  "_s << 20.0
-                                                     << QString() << 12.5 << 5 << u"大吉"_s;
-        QTest::newRow("empty count sends 1") << u"1"_s << QString() << QString() << 20.0 << QString() << 1.0 << 1
-                                             << fallback;
-        QTest::newRow("full-width count sends 1") << u"1"_s << u"５"_s << QString() << 20.0 << QString() << 1.0
-                                                  << 1 << fallback;
-        QTest::newRow("count out of range sends 1") << u"1"_s << u"99999999999"_s << QString() << 20.0 << QString()
-                                                    << 1.0 << 1 << fallback;
+        QTest::newRow("below half a fen")
+            << u"0.004"_s << u"1"_s << QString() << 100.0 << u"请输入有效金额"_s << 0.0 << 1 << fallback;
+        QTest::newRow("full-width digits")
+            << u"１２"_s << u"1"_s << QString() << 100.0 << u"请输入有效金额"_s << 0.0 << 1 << fallback;
+        QTest::newRow("amount before balance")
+            << u"0"_s << u"1"_s << QString() << 0.0 << u"请输入有效金额"_s << 0.0 << 1 << fallback;
+        QTest::newRow("group count, blanks trimmed")
+            << u" 12.5 "_s << u" 5 "_s << u"  大吉  "_s << 20.0 << QString() << 12.5 << 5 << u"大吉"_s;
+        QTest::newRow("empty count sends 1")
+            << u"1"_s << QString() << QString() << 20.0 << QString() << 1.0 << 1 << fallback;
+        QTest::newRow("full-width count sends 1")
+            << u"1"_s << u"５"_s << QString() << 20.0 << QString() << 1.0 << 1 << fallback;
+        QTest::newRow("count out of range sends 1")
+            << u"1"_s << u"99999999999"_s << QString() << 20.0 << QString() << 1.0 << 1 << fallback;
         QTest::newRow("zero count is the server's to judge")
             << u"1"_s << u"0"_s << QString() << 20.0 << QString() << 1.0 << 0 << fallback;
     }
@@ -131,8 +131,7 @@ private slots:
         QTest::newRow("bare reference") << facts(RedPacketData::bareReference(u"p"_s), kPeer, false) << true;
         QTest::newRow("own, private") << facts(open, kMe, false) << false;
         QTest::newRow("own, group") << facts(open, kMe, true) << true;
-        QTest::newRow("claimed by me")
-            << facts(packet(1, 2, 8.88, {{kMe, {}, 1.0}}), kPeer, true) << false;
+        QTest::newRow("claimed by me") << facts(packet(1, 2, 8.88, {{kMe, {}, 1.0}}), kPeer, true) << false;
         QTest::newRow("claim running") << opening << false;
         QTest::newRow("already opened here") << with(facts(open, kPeer, true), std::nullopt, u"x"_s) << false;
         QTest::newRow("no data") << facts(std::nullopt, kPeer, true) << false;
@@ -157,22 +156,23 @@ private slots:
         const QList<RedPacketClaim> mine{{kPeer, u"B"_s, 2.0}, {kMe, u"A"_s, 1.5}};
         QTest::newRow("own in private, bare reference")
             << facts(RedPacketData::bareReference(u"p"_s), kMe, false) << u"已发送 ¥0.00"_s << false << false;
-        QTest::newRow("own in private, detail") << facts(packet(1, 1), kMe, false) << u"已发送 ¥8.88"_s << false
-                                                << false;
+        QTest::newRow("own in private, detail")
+            << facts(packet(1, 1), kMe, false) << u"已发送 ¥8.88"_s << false << false;
         QTest::newRow("own in private, claimed by the peer")
             << facts(packet(2, 0, 8.88, {{kPeer, {}, 8.88}}), kMe, false) << u"红包已领完"_s << false << true;
         QTest::newRow("expired") << facts(packet(3, 2), kPeer, true) << u"红包已过期"_s << false << false;
-        QTest::newRow("refunded, none left") << facts(packet(4, 0), kPeer, true) << u"红包已过期"_s << false
-                                             << false;
+        QTest::newRow("refunded, none left")
+            << facts(packet(4, 0), kPeer, true) << u"红包已过期"_s << false << false;
         QTest::newRow("claim that emptied the packet")
             << with(facts(packet(2, 0, 8.88, mine), kPeer, true), 3.21) << u"¥3.21"_s << true << true;
         QTest::newRow("claim with an amount")
             << with(facts(packet(1, 2), kPeer, true), 0.5) << u"¥0.50"_s << true << false;
         QTest::newRow("refused as returned")
-            << with(facts(packet(1, 2), kPeer, true), std::nullopt, u"红包已退回"_s) << u"红包已过期"_s << false
-            << false;
+            << with(facts(packet(1, 2), kPeer, true), std::nullopt, u"红包已退回"_s) << u"红包已过期"_s
+            << false << false;
         QTest::newRow("refused otherwise")
-            << with(facts(packet(1, 2), kPeer, true), std::nullopt, u"手慢了"_s) << u"手慢了"_s << false << false;
+            << with(facts(packet(1, 2), kPeer, true), std::nullopt, u"手慢了"_s) << u"手慢了"_s << false
+            << false;
         QTest::newRow("refused, then found all claimed")
             << with(facts(packet(2, 0), kPeer, true), std::nullopt, u"手慢了"_s) << u"红包已领完"_s << false
             << true;
@@ -180,8 +180,8 @@ private slots:
             << facts(packet(1, 1, 8.88, mine), kPeer, true) << u"¥1.50"_s << true << false;
         QTest::newRow("claimed earlier, all claimed since")
             << facts(packet(2, 0, 8.88, mine), kPeer, true) << u"¥1.50"_s << true << true;
-        QTest::newRow("all claimed, not by me") << facts(packet(2, 0), kPeer, true) << u"红包已领完"_s << false
-                                                << true;
+        QTest::newRow("all claimed, not by me")
+            << facts(packet(2, 0), kPeer, true) << u"红包已领完"_s << false << true;
         QTest::newRow("no data") << facts(std::nullopt, kPeer, true) << u"红包已领完"_s << false << false;
     }
     void result()

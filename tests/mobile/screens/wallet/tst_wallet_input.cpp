@@ -24,7 +24,8 @@ private slots:
         QTest::addColumn<int>("outCaret");
 
         QTest::newRow("amount: letter typed in the middle") << 0 << u"12a3"_s << 3 << u"123"_s << 2;
-        QTest::newRow("amount: pasted with sign and grouping") << 0 << u"¥1,000.50"_s << 9 << u"1000.50"_s << 7;
+        QTest::newRow("amount: pasted with sign and grouping")
+            << 0 << u"¥1,000.50"_s << 9 << u"1000.50"_s << 7;
         QTest::newRow("amount: caret before the dropped part") << 0 << u"1-00"_s << 1 << u"100"_s << 1;
         QTest::newRow("amount: full-width digits are dropped") << 0 << u"１２3"_s << 3 << u"3"_s << 1;
         QTest::newRow("amount: points stay for the check") << 0 << u"1.2.3"_s << 5 << u"1.2.3"_s << 5;
@@ -38,7 +39,8 @@ private slots:
         QTest::newRow("leading: third decimal cut") << 2 << u"12.345"_s << 6 << u"12.34"_s << 5;
         QTest::newRow("leading: a point alone") << 2 << u"."_s << 1 << QString() << 0;
         QTest::newRow("leading: point then 5") << 2 << u".5"_s << 2 << QString() << 0;
-        QTest::newRow("leading: typed in the middle keeps the caret") << 2 << u"125.34"_s << 3 << u"125.34"_s << 3;
+        QTest::newRow("leading: typed in the middle keeps the caret")
+            << 2 << u"125.34"_s << 3 << u"125.34"_s << 3;
         QTest::newRow("leading: trailing point kept") << 2 << u"12."_s << 3 << u"12."_s << 3;
         QTest::newRow("leading: second point ends it") << 2 << u"12..3"_s << 5 << u"12."_s << 3;
         QTest::newRow("leading: letter ends it") << 2 << u"1a2"_s << 2 << u"1"_s << 1;
@@ -75,8 +77,7 @@ private slots:
             << QString(19, u'A') + kFamily << 30 << QString(19, u'A') + kFamily << 30;
         QTest::newRow("family emoji beyond the limit goes whole")
             << u"AAAAA"_s + kFamily + QString(15, u'B') << 16 << u"AAAAA"_s + QString(15, u'B') << 5;
-        QTest::newRow("flags count one each")
-            << kFlag.repeated(20) + kFlag << 84 << kFlag.repeated(20) << 80;
+        QTest::newRow("flags count one each") << kFlag.repeated(20) + kFlag << 84 << kFlag.repeated(20) << 80;
         QTest::newRow("more after the caret than fits: the end goes")
             << QString(22, u'C') << 0 << QString(20, u'C') << 0;
     }

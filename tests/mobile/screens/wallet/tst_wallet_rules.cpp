@@ -101,15 +101,16 @@ private slots:
         QTest::addColumn<double>("balance");
         QTest::addColumn<QString>("error"); // empty: passes
         const std::optional<QString> one(u"1"_s);
-        QTest::newRow("no accounts, before the amount") << 0 << std::optional<QString>() << u"abc"_s << 100.0
-                                                       << u"请先绑定收款账户"_s;
-        QTest::newRow("nothing selected") << 2 << std::optional<QString>() << u"10"_s << 100.0
-                                          << u"请选择收款账户"_s;
-        QTest::newRow("selected account gone") << 2 << std::optional<QString>(u"9"_s) << u"10"_s << 100.0
-                                               << u"收款账户不存在"_s;
-        QTest::newRow("three decimals before the minimum") << 2 << one << u"1.005"_s << 100.0
-                                                           << u"请输入有效金额，最多两位小数"_s;
-        QTest::newRow("full-width digits") << 2 << one << u"１０"_s << 100.0 << u"请输入有效金额，最多两位小数"_s;
+        QTest::newRow("no accounts, before the amount")
+            << 0 << std::optional<QString>() << u"abc"_s << 100.0 << u"请先绑定收款账户"_s;
+        QTest::newRow("nothing selected")
+            << 2 << std::optional<QString>() << u"10"_s << 100.0 << u"请选择收款账户"_s;
+        QTest::newRow("selected account gone")
+            << 2 << std::optional<QString>(u"9"_s) << u"10"_s << 100.0 << u"收款账户不存在"_s;
+        QTest::newRow("three decimals before the minimum")
+            << 2 << one << u"1.005"_s << 100.0 << u"请输入有效金额，最多两位小数"_s;
+        QTest::newRow("full-width digits")
+            << 2 << one << u"１０"_s << 100.0 << u"请输入有效金额，最多两位小数"_s;
         QTest::newRow("below the minimum, zero balance") << 2 << one << u"0.5"_s << 0.0 << u"最低提现 1 元"_s;
         QTest::newRow("0.99") << 2 << one << u"0.99"_s << 100.0 << u"最低提现 1 元"_s;
         QTest::newRow("1 on a zero balance") << 2 << one << u"1"_s << 0.0 << u"余额不足"_s;
@@ -117,7 +118,8 @@ private slots:
         QTest::newRow("exactly 1") << 2 << one << u"1"_s << 1.0 << QString();
         QTest::newRow("the whole balance") << 2 << one << u"88.50"_s << 88.5 << QString();
         // 1.14 + 0.2 is 1.3399999999999999 as a double: still 1.34 yuan.
-        QTest::newRow("equal to a balance held inexactly") << 2 << one << u"1.34"_s << (1.14 + 0.2) << QString();
+        QTest::newRow("equal to a balance held inexactly")
+            << 2 << one << u"1.34"_s << (1.14 + 0.2) << QString();
     }
     void withdrawChecks()
     {
@@ -252,8 +254,8 @@ private slots:
         QTest::addColumn<QString>("snapshot");
         QTest::addColumn<QString>("line");
         const QString t = u"3月5日 09:07"_s;
-        QTest::newRow("rejected: snapshot, reason, time") << 3 << 0 << u"支付宝（138****5678）"_s
-                                                          << u"支付宝（138****5678） · 信息不符 · "_s + t;
+        QTest::newRow("rejected: snapshot, reason, time")
+            << 3 << 0 << u"支付宝（138****5678）"_s << u"支付宝（138****5678） · 信息不符 · "_s + t;
         QTest::newRow("reason of a pending request not shown") << 1 << 0 << u"S"_s << u"S · "_s + t;
         QTest::newRow("failed payout shows its error") << 2 << 4 << u"S"_s << u"S · 账户冻结 · "_s + t;
         QTest::newRow("payout error of a running payout not shown") << 2 << 2 << u"S"_s << u"S · "_s + t;
@@ -279,13 +281,15 @@ private slots:
         QTest::addColumn<bool>("credit");
         QTest::addColumn<QString>("amountText");
         QTest::addColumn<QString>("line");
-        QTest::newRow("credit") << 12.5 << u"来自 林雨桐"_s << true << u"+12.50"_s << u"来自 林雨桐 · 3月5日 09:07"_s;
-        QTest::newRow("debit keeps its sign") << -5.0 << QString() << false << u"-5.00"_s << u"3月5日 09:07"_s;
+        QTest::newRow("credit") << 12.5 << u"来自 林雨桐"_s << true << u"+12.50"_s
+                                << u"来自 林雨桐 · 3月5日 09:07"_s;
+        QTest::newRow("debit keeps its sign")
+            << -5.0 << QString() << false << u"-5.00"_s << u"3月5日 09:07"_s;
         QTest::newRow("zero") << 0.0 << QString() << false << u"0.00"_s << u"3月5日 09:07"_s;
-        QTest::newRow("below half a fen is no credit") << 0.004 << QString() << false << u"0.00"_s
-                                                       << u"3月5日 09:07"_s;
-        QTest::newRow("tiny debit shows no minus zero") << -0.004 << QString() << false << u"0.00"_s
-                                                        << u"3月5日 09:07"_s;
+        QTest::newRow("below half a fen is no credit")
+            << 0.004 << QString() << false << u"0.00"_s << u"3月5日 09:07"_s;
+        QTest::newRow("tiny debit shows no minus zero")
+            << -0.004 << QString() << false << u"0.00"_s << u"3月5日 09:07"_s;
     }
     void transactionRow()
     {
