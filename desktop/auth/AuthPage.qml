@@ -52,13 +52,16 @@ Item {
             id: column
             width: Math.min(440, scroller.width - 48)
             x: (scroller.width - width) / 2
-            y: Math.max(32, (scroller.height - implicitHeight) / 2)
+            y: Math.max(24, (scroller.height - implicitHeight) / 2)
             spacing: 0
 
+            // The registration form is the taller one: without the icon it fits the default window,
+            // and the page scrolls in a smaller one.
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 72
                 Layout.preferredHeight: 72
+                visible: !model.registerMode
                 name: "chat_bubble"
                 color: "white"
             }
@@ -86,7 +89,7 @@ Item {
                 id: card
                 objectName: "authCard"
                 Layout.fillWidth: true
-                Layout.topMargin: 32
+                Layout.topMargin: model.registerMode ? 20 : 32
                 implicitHeight: forms.implicitHeight + 56
                 radius: 20
                 elevation: 8
@@ -162,7 +165,7 @@ Item {
                         objectName: "registerForm"
                         width: parent.width
                         visible: model.registerMode
-                        spacing: 14
+                        spacing: 10
 
                         Text {
                             text: "创建账号"

@@ -149,6 +149,17 @@ private slots:
         }
     }
 
+    // At the window's default size the whole registration form shows without scrolling.
+    void registrationFitsTheDefaultWindow()
+    {
+        f->window()->resize(1200, 780);
+        f->click(f->item(QStringLiteral("toRegister")));
+        QTRY_VERIFY(f->item(QStringLiteral("registerForm")));
+        QQuickItem *back = f->item(QStringLiteral("toLogin"));
+        QTRY_VERIFY(back->mapToScene(QPointF(0, back->height())).y() <= 780);
+        QVERIFY(f->item(QStringLiteral("regNickname"))->mapToScene(QPointF(0, 0)).y() >= 0);
+    }
+
     void enterSubmitsTheRegistrationForm()
     {
         f->scriptSession(QStringLiteral("7"));
