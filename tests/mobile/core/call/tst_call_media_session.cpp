@@ -159,7 +159,7 @@ private slots:
         QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
         QCOMPARE(rig.log(backend).methods(), calls);
         QVERIFY(rig.joined(backend));
-        for (const QString &other : {"room", "trtc", "bridge"}) {
+        for (const char *other : {"room", "trtc", "bridge"}) {
             if (other != backend)
                 QVERIFY2(rig.log(other).calls().isEmpty(), qPrintable(other));
         }
