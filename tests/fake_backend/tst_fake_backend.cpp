@@ -1,6 +1,6 @@
 #include "mobile/core/api/api_client.h"
 #include "mobile/models/clock.h"
-#include "mobile/providers/provider_url.h"
+#include "mobile/core/api/api_path.h"
 #include "support/await_task.h"
 #include "support/fake_backend.h"
 #include "support/fake_server.h"
@@ -391,7 +391,7 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("found");
-        using provider_detail::queryComponent;
+        using api_path::queryComponent;
         QTest::newRow("blank written by the client")
             << "q=" + queryComponent("第 5 条") << QStringList{"第 5 条消息"};
         QTest::newRow("plus as a blank") << "q=%E7%AC%AC+5+%E6%9D%A1" << QStringList{"第 5 条消息"};
