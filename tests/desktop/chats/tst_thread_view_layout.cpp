@@ -1,4 +1,5 @@
 // The thread view as its layout changes around the list, and the keys that move between its parts.
+#include "support/provider_probe.h"
 #include "mobile/core/io/device_services.h"
 #include "mobile/core/io/launcher.h"
 #include "mobile/widgets/im_provider_qml.h"
@@ -48,7 +49,7 @@ struct Thread {
         ids = f.seed(messages);
         if (!f.signIn())
             return false;
-        for (Chat &c : f.im->_chats) {
+        for (Chat &c : sessionOf(f.im).chats.list) {
             if (c.id == f.chat)
                 c = c.copyWith({.unreadCount = unread});
         }

@@ -1,5 +1,6 @@
 // What the conversation view counts as seen: the unread-at-entry hint goes once its first message has
 // been on screen or the user has replied, and the end is followed from the first messages on.
+#include "support/provider_probe.h"
 #include "mobile/screens/chat/conversation_view_model.h"
 #include "support/conversation_fixture.h"
 
@@ -32,9 +33,9 @@ struct SixMessages {
         c.title = u"会话"_s;
         c.memberIds = {u"2"_s};
         c.unreadCount = unread;
-        im._chats = {c};
+        sessionOf(im).chats.list = {c};
         for (int i = 0; i < 6; ++i)
-            im._messages[u"c1"_s].append(message(u"m%1"_s.arg(i), u"2"_s, 600 - 60 * i));
+            sessionOf(im).messages.byChat[u"c1"_s].append(message(u"m%1"_s.arg(i), u"2"_s, 600 - 60 * i));
     }
     ~SixMessages() { resetCurrentUserId(); }
     ImProvider im;
@@ -89,7 +90,7 @@ private slots:
         ConversationFixture f;
         f.seed(4);
         QVERIFY(f.signIn());
-        for (Chat &c : f.im->_chats) {
+        for (Chat &c : sessionOf(f.im).chats.list) {
             if (c.id == f.chat)
                 c = c.copyWith({.unreadCount = 2});
         }
