@@ -18,6 +18,12 @@ namespace {
 const QString kAborted = QString::fromUtf8(CallMediaAborted().what());
 const QString kRefused = QStringLiteral("refused by the stand-in");
 
+QCoro::Task<std::optional<QString>> answerGate(std::shared_ptr<QList<bool>> asked, bool video)
+{
+    asked->append(video);
+    co_return video ? std::optional<QString>("no camera") : std::nullopt;
+}
+
 CallCredentials credentialsFor(const QString &backend)
 {
     CallCredentials c;
@@ -109,10 +115,9 @@ private slots:
                 std::optional<QString>(QStringLiteral("桌面端暂不支持通话")));
 
         auto asked = std::make_shared<QList<bool>>();
-        CallMediaSession::setPermissionGate([asked](bool video) -> QCoro::Task<std::optional<QString>> {
-            asked->append(video);
-            co_return video ? std::optional<QString>("no camera") : std::nullopt;
-        });
+        // The gate is a plain lambda handing over to a free coroutine: a capturing coroutine lambda
+        // keeps its captures in the closure, which the session may drop while the gate is suspended.
+        CallMediaSession::setPermissionGate([asked](bool video) { return answerGate(asked, video); });
         QCOMPARE(awaitTask(CallMediaSession::ensureCallPermissions(false)).value->has_value(), false);
         QCOMPARE(awaitTask(CallMediaSession::ensureCallPermissions(true)).value,
             std::optional<std::optional<QString>>(QString("no camera")));
