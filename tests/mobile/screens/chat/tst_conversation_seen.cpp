@@ -105,18 +105,25 @@ private slots:
     }
 
     // The count of messages last looked at starts at 0, so the first notification that finds messages
-    // while the list is at its end follows the end, also for messages that were there at opening.
-    void firstMessagesAreFollowed()
+    // shows the end at once (also for messages there at opening) rather than animating down from the
+    // top; only what comes after it is followed.
+    void firstMessagesJumpToTheEnd()
     {
         SixMessages s(0);
         ConversationViewModel vm(&s.im, u"c1"_s);
         QSignalSpy follow(&vm, &ConversationViewModel::followEndRequested);
+        QSignalSpy toEnd(&vm, &ConversationViewModel::scrollToEndRequested);
         s.im._notify();
-        QTRY_COMPARE(follow.size(), 1);
-        // Nothing new: nothing more to follow.
+        QTRY_COMPARE(toEnd.size(), 1);
+        QCOMPARE(toEnd.first().first().toBool(), true);
+        // Nothing new: nothing to follow.
         s.im._notify();
         QTest::qWait(20);
-        QCOMPARE(follow.size(), 1);
+        QCOMPARE(follow.size(), 0);
+        sessionOf(s.im).messages.byChat[u"c1"_s].append(message(u"m6"_s, u"2"_s, 1));
+        s.im._notify();
+        QTRY_COMPARE(follow.size(), 1);
+        QCOMPARE(toEnd.size(), 1);
     }
 };
 

@@ -254,6 +254,9 @@ private slots:
         LocalState s;
         sessionOf(s.im).messages.byChat[u"c1"_s] = {message(u"a"_s, u"2"_s)};
         ConversationViewModel vm(&s.im, u"c1"_s);
+        // The first notification shows the rows from the end at once; followers come after it.
+        s.im._notify();
+        QTest::qWait(5);
         QSignalSpy follow(&vm, &ConversationViewModel::followEndRequested);
         sessionOf(s.im).messages.byChat[u"c1"_s].append(message(u"b"_s, u"2"_s));
         s.im._notify();
@@ -725,10 +728,20 @@ private slots:
         QTest::addColumn<QString>("notice"); // empty: nothing is shown
         QTest::addColumn<int>("posts");
         const QByteArray missing;
-        const QByteArray png("\x89PNG\r\n", 6);
+        // Pictures are re-encoded before they are sent, so the sent one must really be a picture.
+        const QByteArray notPicture("\x89PNG\r\n", 6);
+        QByteArray png;
+        {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
         QTest::newRow("picture, cancelled") << u"image"_s << int(ScriptedPicker::cancel) << missing << QString() << 0;
         QTest::newRow("picture, no dialog") << u"image"_s << int(ScriptedPicker::fail) << missing << u"无法选择图片"_s << 0;
         QTest::newRow("picture, unreadable") << u"image"_s << int(ScriptedPicker::choose) << missing << u"无法选择图片"_s << 0;
+        QTest::newRow("picture, not a picture") << u"image"_s << int(ScriptedPicker::choose) << notPicture << u"无法选择图片"_s << 0;
         QTest::newRow("picture, sent") << u"image"_s << int(ScriptedPicker::choose) << png << QString() << 1;
         QTest::newRow("camera") << u"camera"_s << int(ScriptedPicker::fail) << missing << u"无法打开摄像头"_s << 0;
         QTest::newRow("file, cancelled") << u"file"_s << int(ScriptedPicker::cancel) << missing << QString() << 0;
