@@ -206,10 +206,10 @@ void ImProvider::_onSocketEvent(const QString &frame)
             fireAndForget(refreshFriends());
             fireAndForget(refreshConversations());
         } else if (type == QLatin1String("moments")) {
-            // Handed to the moments family (refresh, then mark read while on screen) once it joins.
+            // The client keeps no moments feed of its own to refresh, so the frame changes nothing.
         } else if (isCallSignal(type)) {
-            // Call signalling dispatch point: the whole frame goes to `_onCallSignal(type, event)` once
-            // the call family joins.
+            // Call signalling: recognised, so it is never taken for an unknown frame; it changes
+            // nothing here.
         }
     } catch (const JsonKindError &) {
         // A frame holding a value of the wrong kind changes nothing.

@@ -72,7 +72,7 @@ struct FakeMessage {
     bool recalled = false;
     bool deletedForEveryone = false;
     QSet<QString> deletedFor; // user ids that deleted it for themselves
-    QJsonObject extra; // further wire keys that later families attach (e.g. "red_packet")
+    QJsonObject extra; // further wire keys a family attaches (e.g. "red_packet")
 };
 
 // One member's own view of a conversation.
@@ -121,7 +121,7 @@ class FakeMoney; // support/fake_backend_wallet.h
 // the server's default handler, so routes scripted on the FakeServer still win over it.
 //
 // Routes are grouped by family, each family in its own file (fake_backend_<family>.cpp) with one
-// `_install...Routes()` that the constructor calls; later families add a file and one line there.
+// `_install...Routes()` that the constructor calls.
 class FakeBackend : public QObject {
     Q_OBJECT
 public:

@@ -209,7 +209,7 @@ public:
     // The composer text after an emoji goes in at the remembered selection: {text, caret}. A start
     // outside the text goes to its end; an end outside start..length goes to the end (UTF-16 units).
     Q_INVOKABLE static QVariantMap insertEmoji(const QString &text, int start, int end, const QString &emoji);
-    // A page of the application exists at this qrc address (hosted pages that later parts add).
+    // A page of the application exists at this qrc address; a page this build lacks opens nothing.
     Q_INVOKABLE static bool pageExists(const QString &qrcUrl);
 
     // The messages shown (reduced while searching).
