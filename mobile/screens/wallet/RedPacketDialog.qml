@@ -49,7 +49,7 @@ Popup {
     }
 
     contentItem: Rectangle {
-        objectName: "redPacketCard"
+        objectName: "packetDialogCard"
         implicitHeight: card.implicitHeight + 48
         radius: 16
         gradient: Gradient {
