@@ -25,6 +25,7 @@ BottomSheet {
 
     maxSheetWidth: 480
     onClosed: finished(result)
+    onOpened: amountField.input.forceActiveFocus()
 
     SendRedPacketModel {
         id: vm
@@ -45,7 +46,7 @@ BottomSheet {
     }
 
     contentItem: Item {
-        implicitHeight: column.implicitHeight + 16
+        implicitHeight: handleArea.height + column.implicitHeight + 16
 
         // A drag down on the handle closes the sheet, as on a phone.
         Item {
