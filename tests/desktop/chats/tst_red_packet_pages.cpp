@@ -108,7 +108,7 @@ struct PacketWindow {
     QString packetRow(const QString &chat, const QString &greeting) const
     {
         QString id;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (const Message &m : f.im->messagesForChat(chat)) {
                 if (m.type == MessageType::redPacket && m.content == greeting)
                     id = m.id;

@@ -44,7 +44,7 @@ class TstRedPacketModels : public QObject {
     std::optional<Message> packetIn(const QString &chat, const QString &greeting)
     {
         std::optional<Message> found;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (const Message &m : im().messagesForChat(chat)) {
                 if (m.type == MessageType::redPacket && m.content == greeting)
                     found = m;
