@@ -179,8 +179,10 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 
     co_await refreshConversations();
     _ensureLive(guard);
-    // The moments feed, the wallet and the call history are refreshed here once their families are
-    // wired in; each swallows its own failure.
+    // The moments feed and the call history are refreshed here once their families are wired in;
+    // each swallows its own failure, as the wallet does.
+    co_await refreshWallet();
+    _ensureLive(guard);
 
     co_await refreshCallFeatures();
     _ensureLive(guard);
