@@ -308,6 +308,51 @@ public:
     QString qmlChatQuery() const { return _session.chats.chatQuery; }
     IncomingNoticeModel *noticeModel() { return &_noticeModel; }
 
+    // ---- wallet and payout accounts ----
+    inline static const QString kRefreshFailed = QStringLiteral("刷新失败");
+    inline static const QString kOlderWalletFailed = QStringLiteral("无法加载更早的流水");
+    inline static const QString kNetworkFailed = QStringLiteral("网络异常");
+    inline static const QString kInvalidAmount = QStringLiteral("请输入有效金额");
+    inline static const QString kPickPayoutAccount = QStringLiteral("请先选择收款账户");
+    inline static const QString kQrUploadFailed = QStringLiteral("图片上传失败");
+    // The server's page of wallet transactions.
+    static constexpr int kWalletPageSize = 50;
+
+    double walletBalance() const { return _session.wallet.walletBalance; }
+    double walletFrozen() const { return _session.wallet.walletFrozen; }
+    bool walletAtEnd() const { return _session.wallet.walletAtEnd; }
+    QList<WalletTransaction> walletTransactions() const { return _session.wallet.transactionList; }
+    QList<WithdrawRequest> withdrawRequests() const { return _session.wallet.withdrawalList; }
+    QList<PayoutAccount> payoutAccounts() const { return _session.wallet.payoutAccountList; }
+    std::optional<PayoutAccount> payoutAccountById(const QString &id) const;
+    // Runs pullRefreshWallet and drops its result.
+    QCoro::Task<void> refreshWallet();
+    QCoro::Task<std::optional<QString>> pullRefreshWallet();
+    QCoro::Task<PageResult> loadOlderWallet();
+    QCoro::Task<std::optional<QString>> rechargeWallet(double amount);
+    QCoro::Task<std::optional<QString>> withdrawWallet(QString payoutAccountId, double amount);
+    // `input.id` empty for a new account; `input.qrImage` a local path or an address.
+    QCoro::Task<std::optional<QString>> savePayoutAccount(PayoutAccount input);
+    QCoro::Task<std::optional<QString>> removePayoutAccount(QString id);
+    // Throws JsonKindError on a value of the wrong kind, before anything has changed.
+    void _applyWallet(const QJsonObject &wallet);
+
+    // ---- red packets ----
+    inline static const QString kCannotSendPacket = QStringLiteral("当前无法发送消息");
+    inline static const QString kNoMessage = QStringLiteral("消息不存在");
+    inline static const QString kNoPacket = QStringLiteral("红包不存在");
+
+    // `clientToken` is the caller's: the same token on a retry lets the server send the packet once.
+    QCoro::Task<std::optional<QString>> sendRedPacket(
+        QString chatId, double amount, QString clientToken, int count, QString greeting);
+    // Fails silently: the message keeps what it carried.
+    QCoro::Task<void> loadRedPacket(QString chatId, QString messageId);
+    QCoro::Task<ClaimResult> claimRedPacket(QString chatId, QString messageId);
+    // The message carrying the packet, if it is still held.
+    std::optional<Message> _packetMessage(const QString &chatId, const QString &messageId) const;
+    // Throws JsonKindError on a value of the wrong kind, before anything has changed.
+    void _applyPacketDetail(const QString &chatId, const QString &messageId, const QJsonObject &detail);
+
     // The push registration, made on first use.
     DevicePush &_devicePush();
 

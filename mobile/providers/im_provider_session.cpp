@@ -179,6 +179,9 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 
     co_await refreshConversations();
     _ensureLive(guard);
+    // Each swallows its own failure and keeps what it had.
+    co_await refreshWallet();
+    _ensureLive(guard);
 
     co_await refreshCallFeatures();
     _ensureLive(guard);
