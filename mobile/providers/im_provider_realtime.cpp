@@ -208,8 +208,7 @@ void ImProvider::_onSocketEvent(const QString &frame)
         } else if (type == QLatin1String("moments")) {
             // Handed to the moments family (refresh, then mark read while on screen) once it joins.
         } else if (isCallSignal(type)) {
-            // Call signalling dispatch point: the whole frame goes to `_onCallSignal(type, event)` once
-            // the call family joins.
+            _onCallSignal(type, event);
         }
     } catch (const JsonKindError &) {
         // A frame holding a value of the wrong kind changes nothing.

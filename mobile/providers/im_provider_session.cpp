@@ -181,8 +181,9 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 
     co_await refreshConversations();
     _ensureLive(guard);
-    // The moments feed, the wallet and the call history are refreshed here once their families are
-    // wired in; each swallows its own failure.
+    // The moments feed, the wallet and the call history; each keeps its previous state on a failure.
+    co_await refreshCalls();
+    _ensureLive(guard);
 
     co_await refreshCallFeatures();
     _ensureLive(guard);
@@ -307,6 +308,7 @@ void ImProvider::_abandonEntry()
 
 void ImProvider::_resetSession()
 {
+    _disposeActiveCall();
     _session = SessionState{};
     _api.token.reset();
     resetCurrentUserId();
