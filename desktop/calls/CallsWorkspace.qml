@@ -232,8 +232,13 @@ Item {
                     spacing: 12
                     Button {
                         objectName: "callMessageButton"
-                        highlighted: true
                         text: "发消息"
+                        background: Rectangle {
+                            implicitHeight: 40
+                            implicitWidth: 112
+                            radius: 4
+                            color: parent.down ? Qt.darker(AppTheme.primary, 1.15) : AppTheme.primary
+                        }
                         contentItem: Row {
                             spacing: 6
                             AppIcon {

@@ -430,6 +430,8 @@ private:
     bool _isCurrentCall(const QString &sessionId) const;
     QCoro::Task<void> _postCallAction(QString sessionId, QString suffix);
     void _setActiveCall(std::optional<ActiveCall> call);
+    // The ended call goes after callDropDelay unless another call replaced it meanwhile.
+    void _scheduleCallDrop(const QString &sessionId);
 
     // ---- messages ----
     QCoro::Task<std::optional<QString>> _sendMedia(QString chatId, QString localPath, QByteArray bytes,

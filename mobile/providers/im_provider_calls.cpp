@@ -396,11 +396,16 @@ QCoro::Task<void> ImProvider::_endLocalCall()
     _setActiveCall(_session.calls.activeCall->copyWith({.phase = CallPhase::ended}));
     fireAndForget(refreshCalls(), "call history after a call");
 
-    const QString ended = *sessionId;
-    QTimer::singleShot(callDropDelay, this, [this, ended, guard] {
+    _scheduleCallDrop(*sessionId);
+}
+
+void ImProvider::_scheduleCallDrop(const QString &sessionId)
+{
+    const SessionGuard guard = _guard();
+    QTimer::singleShot(callDropDelay, this, [this, sessionId, guard] {
         const auto &call = _session.calls.activeCall;
         // A call that replaced the ended one meanwhile stays.
-        if (!guard.live() || !call || call->sessionId != ended || call->phase != CallPhase::ended)
+        if (!guard.live() || !call || call->sessionId != sessionId || call->phase != CallPhase::ended)
             return;
         _setActiveCall(std::nullopt);
     });

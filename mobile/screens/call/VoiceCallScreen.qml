@@ -206,13 +206,13 @@ Page {
             Repeater {
                 model: vm.joinedMembers
                 delegate: UserAvatar {
-                    required property string letters
-                    required property color avatarColor
-                    required property string avatar
+                    required property string memberLetters
+                    required property color memberColor
+                    required property string memberAvatar
                     size: 36
-                    initials: letters
-                    color: avatarColor
-                    avatar: avatar
+                    initials: memberLetters
+                    color: memberColor
+                    avatar: memberAvatar
                 }
             }
         }

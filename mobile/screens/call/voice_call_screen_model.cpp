@@ -21,7 +21,8 @@ int nextViewId()
 
 QHash<int, QByteArray> CallMembersModel::roleNames() const
 {
-    return {{UserIdRole, "userId"}, {LettersRole, "letters"}, {ColorRole, "avatarColor"}, {AvatarRole, "avatar"}};
+    return {{UserIdRole, "userId"}, {LettersRole, "memberLetters"}, {ColorRole, "memberColor"},
+        {AvatarRole, "memberAvatar"}};
 }
 
 QVariant CallMembersModel::roleData(const CallMemberRow &row, int role) const

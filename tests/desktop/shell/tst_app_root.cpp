@@ -133,7 +133,7 @@ private slots:
         QObject *host = f->item(QStringLiteral("dialogHost"), false);
 
         // Without a call screen the hook opens nothing.
-        f->window()->setProperty("incomingCallPage", QVariant::fromValue<QObject *>(nullptr));
+        QVERIFY(f->window()->setProperty("incomingCallPage", QVariant::fromValue<QQmlComponent *>(nullptr)));
         ImProviderProbe::incomingCallHook(f->im())(QStringLiteral("s0"));
         QTest::qWait(50);
         QVERIFY(!f->item(QStringLiteral("windowLayerNavigator")));
