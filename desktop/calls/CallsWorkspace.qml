@@ -239,7 +239,12 @@ Item {
                             radius: 4
                             color: parent.down ? Qt.darker(AppTheme.primary, 1.15) : AppTheme.primary
                         }
-                        contentItem: Row {
+                        contentItem: Item {
+                            implicitWidth: centred.implicitWidth
+                            implicitHeight: centred.implicitHeight
+                            Row {
+                            id: centred
+                            anchors.centerIn: parent
                             spacing: 6
                             AppIcon {
                                 anchors.verticalCenter: parent.verticalCenter
@@ -254,6 +259,7 @@ Item {
                                 color: "white"
                                 font.pixelSize: 14
                             }
+                            }
                         }
                         onClicked: flows.openChat()
                     }
@@ -261,7 +267,12 @@ Item {
                         objectName: "callBackButton"
                         flat: true
                         text: flows.detailVideo ? "视频回拨" : "语音回拨"
-                        contentItem: Row {
+                        contentItem: Item {
+                            implicitWidth: backCentred.implicitWidth
+                            implicitHeight: backCentred.implicitHeight
+                            Row {
+                            id: backCentred
+                            anchors.centerIn: parent
                             spacing: 6
                             AppIcon {
                                 anchors.verticalCenter: parent.verticalCenter
@@ -275,6 +286,7 @@ Item {
                                 text: flows.detailVideo ? "视频回拨" : "语音回拨"
                                 color: AppTheme.primary
                                 font.pixelSize: 14
+                            }
                             }
                         }
                         background: Rectangle {
