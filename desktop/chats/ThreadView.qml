@@ -36,6 +36,7 @@ Item {
         id: vm
         chatId: view.chatId
         onNotice: function (text) { Dialogs.toast(text) }
+        onCallScreenRequested: function (sessionId) { CallScreen.open(sessionId) }
         onScrollToEndRequested: function (jump) { view.scrollToBottom(jump) }
         onFollowEndRequested: Qt.callLater(view.scrollToBottom, false)
         onRevealRequested: function (row, count) { view.reveal(row) }

@@ -91,7 +91,7 @@ Item {
     }
     Component {
         id: callsWorkspace
-        EmptyWorkspace { objectName: "callsWorkspace"; icon: "phone"; title: "通话" }
+        CallsWorkspace {}
     }
     Component {
         id: momentsWorkspace

@@ -21,18 +21,25 @@ ApplicationWindow {
     readonly property alias nav: deskNav
     readonly property alias rootNavigator: rootNav
     readonly property alias windowLayer: callLayer
-    // The call screen, made with { sessionId } on an incoming call; none opens nothing.
-    property Component incomingCallPage: null
+    // The call screen, made with { sessionId }; none opens nothing.
+    property Component incomingCallPage: Component {
+        VoiceCallScreen {}
+    }
 
     // Theme mode 0 follows the system, 2 is dark, anything else light.
     readonly property bool dark: ImProvider.themeMode === 2 || (ImProvider.themeMode === 0 && SystemTheme.dark)
 
     // The incoming-call hook of ImProvider: the call screen above whatever page or panel is shown.
     function openIncomingCall(sessionId) {
+        return openCallScreen(sessionId)
+    }
+    // The call screen of a call, placed here or ringing, above whatever page or panel is shown.
+    function openCallScreen(sessionId) {
         if (!incomingCallPage)
             return null
         return callLayer.push(incomingCallPage, { sessionId: sessionId })
     }
+    Component.onCompleted: CallScreen.window = window
 
     Binding {
         target: AppTheme

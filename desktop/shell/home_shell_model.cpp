@@ -74,7 +74,6 @@ void HomeShellModel::enterSection(DeskSection::Value section)
 {
     // Each section refreshes its data when it is entered; nothing is waited for and no result shows.
     // The families that are still to join the state object take their place here:
-    //   calls:   refreshCalls() (call history);
     //   moments: markMomentsRead(), then refreshMoments(), neither waited for (the badge clears at
     //            once, before the server is told).
     switch (section) {
@@ -84,8 +83,10 @@ void HomeShellModel::enterSection(DeskSection::Value section)
     case DeskSection::account:
         fireAndForget(_provider->refreshWallet(), "wallet refresh");
         break;
-    case DeskSection::chats:
     case DeskSection::calls:
+        fireAndForget(_provider->refreshCalls(), "call history refresh");
+        break;
+    case DeskSection::chats:
     case DeskSection::moments:
         break;
     }

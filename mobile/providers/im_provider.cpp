@@ -11,8 +11,16 @@
 #include <utility>
 
 ImProvider::ImProvider(QObject *parent)
-    : QObject(parent)
+    : ImProvider(CallMediaSession::desktopBackends(), parent)
 {
+}
+
+ImProvider::ImProvider(CallMediaSession::Backends callBackends, QObject *parent)
+    : QObject(parent)
+    , _callMedia(std::make_unique<CallMediaSession>(std::move(callBackends)))
+{
+    // Mute and camera changes show on the call screen like any change of the call.
+    connect(_callMedia.get(), &CallMediaSession::changed, this, [this] { _notify(ChangeSet::calls); });
     _amazonRealtime.onState = [this](bool up) { _onAmazonState(up); };
     _api.onSignedInElsewhere = [this] {
         if (_signedIn)
@@ -24,6 +32,7 @@ ImProvider::~ImProvider()
 {
     // Late continuations see the session as ended and leave this object alone.
     _epoch.reset();
+    QObject::disconnect(_callMedia.get(), nullptr, this, nullptr);
     _api.onSignedInElsewhere = nullptr;
     _amazonRealtime.onState = nullptr;
     if (_socketChannel) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/core/api/api_client.h"
+#include "mobile/core/call/call_media_session.h"
 #include "mobile/core/im/amazon_realtime.h"
 #include "mobile/core/im/tencent_realtime.h"
 #include "mobile/models/active_call.h"
@@ -85,6 +86,8 @@ public:
     static inline std::chrono::milliseconds typingExpiry{3000};
 
     explicit ImProvider(QObject *parent = nullptr);
+    // With the call media over other back-ends than this desktop's (tests use stand-ins).
+    explicit ImProvider(CallMediaSession::Backends callBackends, QObject *parent = nullptr);
     ~ImProvider() override;
 
     // ---- state, read-only from outside (tests and views read it here; only the provider writes) ----
@@ -196,6 +199,50 @@ public:
     QCoro::Task<void> _loadSettings();
     void _applySettings(const QJsonObject &settings);
     QCoro::Task<void> refreshCallFeatures();
+
+    // ---- calls ----
+    inline static const QString kPeerInvalid = QStringLiteral("对端无效");
+    inline static const QString kChatInvalid = QStringLiteral("会话无效");
+    inline static const QString kCallMediaInvalid = QStringLiteral("通话类型无效");
+    inline static const QString kCallInProgress = QStringLiteral("当前已有通话");
+    inline static const QString kGroupCallOnlyInGroups = QStringLiteral("仅群聊可发起群通话");
+    inline static const QString kCallStartFailed = QStringLiteral("发起失败");
+    inline static const QString kCallAcceptFailed = QStringLiteral("接听失败");
+    inline static const QString kCallMediaFailed = QStringLiteral("媒体连接失败");
+    inline static const QString kCallHistoryFailed = QStringLiteral("加载通话记录失败");
+    // How long an ended call stays on screen before it is dropped; tests shorten it.
+    static inline std::chrono::milliseconds callDropDelay{300};
+
+    QList<CallRecord> calls() const { return _session.calls.history; }
+    const std::optional<ActiveCall> &activeCall() const { return _session.calls.activeCall; }
+    // A call is present and not ended.
+    bool callInProgress() const;
+    CallMediaSession &callMedia() { return *_callMedia; }
+    const CallMediaSession &callMedia() const { return *_callMedia; }
+    bool callMuted() const { return _callMedia->muted(); }
+    bool callCameraOn() const { return _callMedia->cameraOn(); }
+
+    QCoro::Task<std::optional<QString>> refreshCalls();
+    QCoro::Task<std::optional<QString>> startVoiceCall(QString peerId, QString conversationRef = {});
+    QCoro::Task<std::optional<QString>> startVideoCall(QString peerId, QString conversationRef = {});
+    QCoro::Task<std::optional<QString>> startCall(QString peerId, QString conversationRef, int media);
+    QCoro::Task<std::optional<QString>> startGroupVoiceCall(QString chatId);
+    QCoro::Task<std::optional<QString>> startGroupVideoCall(QString chatId);
+    QCoro::Task<std::optional<QString>> startGroupCall(QString chatId, int media);
+    QCoro::Task<void> acceptActiveCall();
+    QCoro::Task<void> rejectActiveCall();
+    QCoro::Task<void> hangupActiveCall();
+    QCoro::Task<void> toggleCallMute();
+    QCoro::Task<void> toggleCallCamera();
+    QCoro::Task<void> switchCallCamera();
+    // One "call.*" frame of the realtime channel: its type and the whole frame.
+    void _onCallSignal(const QString &type, const QJsonObject &frame);
+    QCoro::Task<void> _endLocalCall();
+    // Sign-out: the media goes and the call is forgotten, without telling the server.
+    void _disposeActiveCall();
+    QCoro::Task<void> _joinMediaAfterAccept(bool prejoin = false);
+    // The suffix a hang-up posts for this call: "cancel", "hangup", "leave" or "end".
+    static QString _hangupSuffix(const ActiveCall &call);
 
     // ---- users, friends and presence ----
     Q_PROPERTY(QString contactQuery READ qmlContactQuery NOTIFY changed)
@@ -432,6 +479,14 @@ private:
     // The attempt whose drop the reconnect timer is answering.
     int _reconnectAttempt = 0;
 
+    // ---- calls ----
+    // The call in progress has this session id and has not ended.
+    bool _isCurrentCall(const QString &sessionId) const;
+    QCoro::Task<void> _postCallAction(QString sessionId, QString suffix);
+    void _setActiveCall(std::optional<ActiveCall> call);
+    // The ended call goes after callDropDelay unless another call replaced it meanwhile.
+    void _scheduleCallDrop(const QString &sessionId);
+
     // ---- messages ----
     QCoro::Task<std::optional<QString>> _sendMedia(QString chatId, QString localPath, QByteArray bytes,
                                                    QString fileName, int typeCode, QString uploadPath,
@@ -458,6 +513,7 @@ private:
     int _socketGeneration = 0;
     bool _socketUp = false;
     std::function<void(const QString &)> _onIncomingCall;
+    std::unique_ptr<CallMediaSession> _callMedia;
 
     std::unique_ptr<DevicePush> _push;
     std::shared_ptr<quint64> _epoch = std::make_shared<quint64>(0);

@@ -208,8 +208,7 @@ void ImProvider::_onSocketEvent(const QString &frame)
         } else if (type == QLatin1String("moments")) {
             // The client keeps no moments feed of its own to refresh, so the frame changes nothing.
         } else if (isCallSignal(type)) {
-            // Call signalling: recognised, so it is never taken for an unknown frame; it changes
-            // nothing here.
+            _onCallSignal(type, event);
         }
     } catch (const JsonKindError &) {
         // A frame holding a value of the wrong kind changes nothing.

@@ -179,8 +179,10 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 
     co_await refreshConversations();
     _ensureLive(guard);
-    // Each swallows its own failure and keeps what it had.
+    // The wallet and the call history; each keeps its previous state on a failure.
     co_await refreshWallet();
+    _ensureLive(guard);
+    co_await refreshCalls();
     _ensureLive(guard);
 
     co_await refreshCallFeatures();
@@ -312,6 +314,7 @@ void ImProvider::_resetSession()
     // A failed entry leaves nothing behind, and a write still owed must not outlive the histories it
     // would read.
     _cacheWrites.clear();
+    _disposeActiveCall();
     _session = SessionState{};
     _api.token.reset();
     resetCurrentUserId();

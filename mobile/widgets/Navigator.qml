@@ -17,8 +17,10 @@ StackView {
 
     signal firstPageLeft(var result)
 
-    // The callbacks of pushed pages: { item, callback }. The initial item has none.
+    // The callbacks of pushed pages: { item, callback, removed, result }. The initial item has none.
     property var _entries: []
+    // The first page finished while covered (removePage): { result }, else null.
+    property var _removedFirst: null
 
     // Pushes `page` (a Component or a URL) with the given properties; `onResult` receives the page's
     // result when it leaves. Returns the page item. Pass `immediate` to skip the transition.
@@ -46,6 +48,25 @@ StackView {
             return
         }
         _popTo(index - 1, item, result)
+    }
+
+    // Leaves `item` alone, without the pages above it: a page that has finished while another one
+    // covers it goes as soon as it is uncovered, and the page above stays where it is.
+    function removePage(item, result) {
+        const index = _indexOf(item)
+        if (index < 0)
+            return
+        if (index === depth - 1) {
+            closePage(item, result)
+            return
+        }
+        const entry = _entries.find(e => e.item === item)
+        if (entry) {
+            entry.removed = true
+            entry.result = result
+        } else {
+            _removedFirst = { result: result }
+        }
     }
 
     // Leaves the top page with `result`.
@@ -91,6 +112,16 @@ StackView {
         for (const call of calls) {
             if (call.callback)
                 call.callback(call.result)
+        }
+        // The page now on top may have finished while it was covered.
+        const top = currentItem
+        const topEntry = _entries.find(e => e.item === top)
+        if (topEntry && topEntry.removed) {
+            closePage(top, topEntry.result)
+        } else if (!topEntry && depth === 1 && _removedFirst) {
+            const first = _removedFirst
+            _removedFirst = null
+            closePage(top, first.result)
         }
     }
 }

@@ -188,6 +188,46 @@ void seedWallets(FakeBackend &backend, const QStringList &ids)
 
 // The hiking group's packets: one all claimed, one claimed by the demo user, one that lapsed half
 // claimed and one still open.
+// A call history for the demo account, each call also in the other side's history as the server
+// keeps it: answered, missed and declined, voice and video, over the last days.
+void seedCalls(FakeBackend &backend, const QStringList &ids)
+{
+    const QString me = ids.at(0);
+    struct Entry {
+        int peer;
+        bool placedByMe;
+        int media;
+        int minutesAgo;
+        int seconds; // 0: not answered
+    };
+    const Entry entries[] = {
+        {1, false, 1, 35, 312},
+        {2, true, 2, 3 * 60 + 10, 1865},
+        {3, false, 1, 20 * 60, 0},
+        {1, true, 1, 26 * 60, 0},
+        {4, false, 2, 52 * 60, 74},
+        {5, true, 1, 5 * 24 * 60 + 90, 3725},
+    };
+    for (const Entry &e : entries) {
+        const QString peer = ids.at(e.peer);
+        const QDateTime at = minutesAgo(e.minutesAgo);
+        FakeCallRecord mine;
+        mine.ownerId = me;
+        mine.peerId = peer;
+        mine.media = e.media;
+        mine.startedAt = at;
+        mine.durationSeconds = e.seconds;
+        mine.direction = e.placedByMe ? 2 : (e.seconds > 0 ? 1 : 3);
+        backend.addCallRecord(mine);
+        FakeCallRecord theirs = mine;
+        theirs.id.clear();
+        theirs.ownerId = peer;
+        theirs.peerId = me;
+        theirs.direction = e.placedByMe ? (e.seconds > 0 ? 1 : 3) : 2;
+        backend.addCallRecord(theirs);
+    }
+}
+
 void seedHikePackets(FakeBackend &backend, const QString &group, const QStringList &ids)
 {
     FakeMoney &money = backend.money();
@@ -240,6 +280,7 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
     backend.makeFriends(wang, zhao);
     backend.setRemark(me, wang, QStringLiteral("浩然（后端）"));
     seedWallets(backend, ids);
+    seedCalls(backend, ids);
 
     {
         Writer w(backend, backend.createPrivateChat(me, lin));

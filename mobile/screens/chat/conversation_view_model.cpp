@@ -830,15 +830,46 @@ QCoro::Task<void> ConversationViewModel::sendFileNow()
         emit notice(*error);
 }
 
-void ConversationViewModel::startCall(bool)
+void ConversationViewModel::startCall(bool video)
 {
-    const auto chat = _provider ? _provider->chatById(_chatId) : std::nullopt;
-    if ((!chat || chat->type != ChatType::group) && (!chat || chat->memberIds.isEmpty())) {
-        emit notice(u"无法发起通话"_s);
-        return;
+    fireAndForget(startCallNow(video), "startCall");
+}
+
+QCoro::Task<void> ConversationViewModel::startCallNow(bool video)
+{
+    QPointer<ConversationViewModel> self(this);
+    if (!_provider)
+        co_return;
+    const QPointer<ImProvider> provider = _provider;
+    const QString chatId = _chatId;
+    const auto chat = provider->chatById(chatId);
+    std::optional<QString> error;
+    if (chat && chat->type == ChatType::group) {
+        // Two statements: g++ 12 miscompiles co_await on a conditional of two tasks.
+        if (video)
+            error = co_await provider->startGroupVideoCall(chatId);
+        else
+            error = co_await provider->startGroupVoiceCall(chatId);
+    } else {
+        // A conversation no longer in the list is called as a private one.
+        if (!chat || chat->memberIds.isEmpty()) {
+            emit notice(u"无法发起通话"_s);
+            co_return;
+        }
+        const QString peer = chat->memberIds.first();
+        if (video)
+            error = co_await provider->startVideoCall(peer, chatId);
+        else
+            error = co_await provider->startVoiceCall(peer, chatId);
     }
-    // The call permission step of this platform refuses every voice and video call.
-    emit notice(u"桌面端暂不支持通话"_s);
+    if (!self || !provider)
+        co_return;
+    if (error) {
+        emit notice(*error);
+        co_return;
+    }
+    if (const auto &call = provider->activeCall())
+        emit callScreenRequested(call->sessionId);
 }
 
 QVariantMap ConversationViewModel::insertEmoji(const QString &text, int start, int end, const QString &emoji)

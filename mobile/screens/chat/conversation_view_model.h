@@ -205,6 +205,7 @@ public:
     QCoro::Task<void> sendImageNow(bool camera);
     QCoro::Task<void> sendFileNow();
     Q_INVOKABLE void startCall(bool video);
+    QCoro::Task<void> startCallNow(bool video);
 
     // The composer text after an emoji goes in at the remembered selection: {text, caret}. A start
     // outside the text goes to its end; an end outside start..length goes to the end (UTF-16 units).
@@ -236,6 +237,8 @@ signals:
     // Hosted pages that the screen opens its own way.
     void redPacketSheetRequested();
     void redPacketRequested(const QString &messageId);
+    // A call was placed from this conversation: the screen opens the call screen for it.
+    void callScreenRequested(const QString &sessionId);
 
 private:
     void _open();

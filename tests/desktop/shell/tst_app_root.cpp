@@ -133,6 +133,7 @@ private slots:
         QObject *host = f->item(QStringLiteral("dialogHost"), false);
 
         // Without a call screen the hook opens nothing.
+        QVERIFY(f->window()->setProperty("incomingCallPage", QVariant::fromValue<QQmlComponent *>(nullptr)));
         ImProviderProbe::incomingCallHook(f->im())(QStringLiteral("s0"));
         QTest::qWait(50);
         QVERIFY(!f->item(QStringLiteral("windowLayerNavigator")));
