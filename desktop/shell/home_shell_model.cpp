@@ -75,16 +75,18 @@ void HomeShellModel::enterSection(DeskSection::Value section)
     // Each section refreshes its data when it is entered; nothing is waited for and no result shows.
     // The families that are still to join the state object take their place here:
     //   calls:   refreshCalls() (call history);
-    //   moments: markMomentsRead(), then refreshMoments(), neither waited for (the badge clears at
-    //            once, before the server is told);
     //   account: refreshWallet().
     switch (section) {
     case DeskSection::contacts:
         fireAndForget(_provider->refreshFriends(), "friends refresh");
         break;
+    case DeskSection::moments:
+        // The badge clears at once, before the server is told.
+        fireAndForget(_provider->markMomentsRead(), "moments read");
+        fireAndForget(_provider->refreshMoments(), "moments refresh");
+        break;
     case DeskSection::chats:
     case DeskSection::calls:
-    case DeskSection::moments:
     case DeskSection::account:
         break;
     }

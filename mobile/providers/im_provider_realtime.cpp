@@ -206,7 +206,7 @@ void ImProvider::_onSocketEvent(const QString &frame)
             fireAndForget(refreshFriends());
             fireAndForget(refreshConversations());
         } else if (type == QLatin1String("moments")) {
-            // Handed to the moments family (refresh, then mark read while on screen) once it joins.
+            fireAndForget(_onMomentsEvent());
         } else if (isCallSignal(type)) {
             // Call signalling dispatch point: the whole frame goes to `_onCallSignal(type, event)` once
             // the call family joins.

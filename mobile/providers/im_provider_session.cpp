@@ -181,8 +181,10 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 
     co_await refreshConversations();
     _ensureLive(guard);
-    // The moments feed, the wallet and the call history are refreshed here once their families are
-    // wired in; each swallows its own failure.
+    co_await refreshMoments();
+    _ensureLive(guard);
+    // The wallet and the call history are refreshed here once their families are wired in; each
+    // swallows its own failure.
 
     co_await refreshCallFeatures();
     _ensureLive(guard);
