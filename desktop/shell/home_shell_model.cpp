@@ -75,7 +75,6 @@ void HomeShellModel::enterSection(DeskSection::Value section)
     // Each section refreshes its data when it is entered; nothing is waited for and no result shows.
     // The families that are still to join the state object take their place here:
     //   calls:   refreshCalls() (call history);
-    //   account: refreshWallet().
     switch (section) {
     case DeskSection::contacts:
         fireAndForget(_provider->refreshFriends(), "friends refresh");
@@ -85,9 +84,11 @@ void HomeShellModel::enterSection(DeskSection::Value section)
         fireAndForget(_provider->markMomentsRead(), "moments read");
         fireAndForget(_provider->refreshMoments(), "moments refresh");
         break;
+    case DeskSection::account:
+        fireAndForget(_provider->refreshWallet(), "wallet refresh");
+        break;
     case DeskSection::chats:
     case DeskSection::calls:
-    case DeskSection::account:
         break;
     }
     emit sectionEntered(section);

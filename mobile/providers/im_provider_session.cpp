@@ -174,17 +174,17 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
     _ensureLive(guard);
     co_await refreshPresence();
     _ensureLive(guard);
-    co_await loadDrafts();
-    _ensureLive(guard);
-    co_await loadHiddenMessages();
-    _ensureLive(guard);
+    loadDrafts();
+    loadHiddenMessages();
 
     co_await refreshConversations();
     _ensureLive(guard);
     co_await refreshMoments();
     _ensureLive(guard);
-    // The wallet and the call history are refreshed here once their families are wired in; each
-    // swallows its own failure.
+    // The call history is refreshed here once its family is wired in; each refresh swallows its own
+    // failure.
+    co_await refreshWallet();
+    _ensureLive(guard);
 
     co_await refreshCallFeatures();
     _ensureLive(guard);
@@ -286,6 +286,9 @@ void ImProvider::logout(const QString &notice)
     delete _syncTimer;
     _syncTimer = nullptr;
 
+    // The cache writes of this turn are this person's: they land under their id before their
+    // histories leave memory.
+    _writeMessageCache();
     // Everything of this person goes at once: lists, directory, notices and their timers, the active
     // call, the back-end choice and the filters.
     _resetSession();
@@ -309,6 +312,9 @@ void ImProvider::_abandonEntry()
 
 void ImProvider::_resetSession()
 {
+    // A failed entry leaves nothing behind, and a write still owed must not outlive the histories it
+    // would read.
+    _cacheWrites.clear();
     _session = SessionState{};
     _api.token.reset();
     resetCurrentUserId();
