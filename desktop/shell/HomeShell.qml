@@ -95,7 +95,7 @@ Item {
     }
     Component {
         id: momentsWorkspace
-        EmptyWorkspace { objectName: "momentsWorkspace"; icon: "explore"; title: "朋友圈" }
+        MomentsWorkspace { }
     }
     Component {
         id: accountWorkspace

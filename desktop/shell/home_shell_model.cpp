@@ -73,12 +73,14 @@ void HomeShellModel::_tellViewingChat(const std::optional<QString> &chatId)
 void HomeShellModel::enterSection(DeskSection::Value section)
 {
     // Each section refreshes its data when it is entered; nothing is waited for and no result shows.
-    // The families that are still to join the state object take their place here:
-    //   moments: markMomentsRead(), then refreshMoments(), neither waited for (the badge clears at
-    //            once, before the server is told).
     switch (section) {
     case DeskSection::contacts:
         fireAndForget(_provider->refreshFriends(), "friends refresh");
+        break;
+    case DeskSection::moments:
+        // The badge clears at once, before the server is told.
+        fireAndForget(_provider->markMomentsRead(), "moments read");
+        fireAndForget(_provider->refreshMoments(), "moments refresh");
         break;
     case DeskSection::account:
         fireAndForget(_provider->refreshWallet(), "wallet refresh");
@@ -87,7 +89,6 @@ void HomeShellModel::enterSection(DeskSection::Value section)
         fireAndForget(_provider->refreshCalls(), "call history refresh");
         break;
     case DeskSection::chats:
-    case DeskSection::moments:
         break;
     }
     emit sectionEntered(section);

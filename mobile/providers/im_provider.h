@@ -403,6 +403,74 @@ public:
     // The push registration, made on first use.
     DevicePush &_devicePush();
 
+    // ---- groups ----
+    inline static const QString kGroupCreateFailed = QStringLiteral("建群失败");
+    inline static const QString kGroupOperationFailed = QStringLiteral("操作失败");
+    inline static const QString kNoSuchMember = QStringLiteral("成员不存在");
+    inline static const QString kGroupNicknameTooLong = QStringLiteral("群昵称不能超过 32 个字");
+    inline static const QString kOwnerMustTransfer = QStringLiteral("群主请先转让群主身份再退出");
+    static constexpr int kMaxGroupNicknameLength = 32; // code points
+
+    QCoro::Task<ChatOpenResult> createGroup(QString title, QList<QString> memberIds, QString description);
+    QCoro::Task<std::optional<QString>> addGroupMembers(QString chatId, QList<QString> userIds);
+    QCoro::Task<std::optional<QString>> removeGroupMember(QString chatId, QString userId);
+    QCoro::Task<std::optional<QString>> toggleMemberMute(QString chatId, QString userId);
+    QCoro::Task<std::optional<QString>> promoteToAdmin(QString chatId, QString userId);
+    QCoro::Task<std::optional<QString>> demoteAdmin(QString chatId, QString userId);
+    QCoro::Task<std::optional<QString>> setMemberGroupNickname(QString chatId, QString userId, QString nickname);
+    QCoro::Task<std::optional<QString>> setGroupNickname(QString chatId, QString nickname);
+    QCoro::Task<std::optional<QString>> transferOwnership(QString chatId, QString userId);
+    QCoro::Task<std::optional<QString>> setGroupSetting(QString chatId,
+        std::optional<bool> onlyAdminsCanInvite, std::optional<bool> onlyAdminsCanEditInfo);
+    QCoro::Task<std::optional<QString>> setGroupMuteAll(QString chatId, bool muteAll);
+    QCoro::Task<std::optional<QString>> updateGroupInfo(QString chatId, std::optional<QString> title,
+        std::optional<QString> description);
+    QCoro::Task<std::optional<QString>> dissolveGroup(QString chatId);
+    QCoro::Task<std::optional<QString>> leaveGroup(QString chatId);
+    bool canManageMembers(const QString &chatId, const QString &userId) const;
+    bool canEditGroupInfo(const QString &chatId, const QString &userId) const;
+    // `method` is "put", "delete" or anything else for POST.
+    QCoro::Task<std::optional<QString>> _mutateGroup(QString path, QString method, std::optional<QJsonObject> body);
+    // Puts a conversation object the server answered with into the list (and its group, when the
+    // answer carries one); throws JsonKindError before anything has changed.
+    void _applyConversation(const QJsonObject &o);
+
+    // ---- moments ----
+    inline static const QString kMomentsRefreshFailed = QStringLiteral("刷新失败");
+    inline static const QString kOlderMomentsFailed = QStringLiteral("无法加载更早的动态");
+    inline static const QString kMomentImageUploadFailed = QStringLiteral("图片上传失败");
+    inline static const QString kMomentsNetworkFailed = QStringLiteral("网络异常");
+    // The server's page; a shorter page is the last one.
+    static constexpr int kMomentPageSize = 50;
+
+    QList<MomentPost> moments() const { return _session.moments.feed; }
+    QList<MomentPost> myMoments() const { return _session.moments.ownMoments; }
+    bool momentsAtEnd() const { return _session.moments.momentsAtEnd; }
+    bool myMomentsAtEnd() const { return _session.moments.myMomentsAtEnd; }
+    bool myMomentsLoaded() const { return _session.moments.myMomentsLoaded; }
+    int momentsUnread() const { return _session.moments.momentsUnread; }
+    bool viewingMoments() const { return _session.moments.viewingMoments; }
+    QCoro::Task<void> refreshMoments();
+    QCoro::Task<std::optional<QString>> pullRefreshMoments();
+    QCoro::Task<void> markMomentsRead();
+    QCoro::Task<PageResult> loadOlderMoments();
+    QCoro::Task<std::optional<QString>> pullRefreshMyMoments();
+    QCoro::Task<PageResult> loadOlderMyMoments();
+    QCoro::Task<std::optional<QString>> publishMoment(QString text, QList<QByteArray> pictures,
+        QList<QString> fileNames);
+    QCoro::Task<std::optional<QString>> addMomentComment(QString postId, QString text,
+        std::optional<QString> replyToUserId = std::nullopt);
+    QCoro::Task<std::optional<QString>> deleteMomentComment(QString postId, QString commentId);
+    QCoro::Task<std::optional<QString>> toggleMomentLike(QString postId);
+    QCoro::Task<std::optional<QString>> deleteMoment(QString postId);
+    QCoro::Task<MomentPageResult> _fetchMomentPage(QString before = QString());
+    QCoro::Task<void> _refreshMyMomentsIfLoaded();
+    // The "moments" frame: refresh, then mark read while the section is on screen.
+    QCoro::Task<void> _onMomentsEvent();
+    // Reads one page's posts, feeding the directory with the people they name; tells whether anyone
+    // joined it, so that views rebuild names only then.
+    QList<MomentPost> _momentPage(const QJsonValue &answer, bool *addedPeople = nullptr);
+
     // Marks these parts changed; on the next event-loop turn one `changedParts` with everything marked
     // since the last one follows, then one `changed()`.
     void _notify(const ChangeSet &what);

@@ -206,7 +206,7 @@ void ImProvider::_onSocketEvent(const QString &frame)
             fireAndForget(refreshFriends());
             fireAndForget(refreshConversations());
         } else if (type == QLatin1String("moments")) {
-            // The client keeps no moments feed of its own to refresh, so the frame changes nothing.
+            fireAndForget(_onMomentsEvent());
         } else if (isCallSignal(type)) {
             _onCallSignal(type, event);
         }

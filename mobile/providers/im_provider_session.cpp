@@ -179,7 +179,9 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
 
     co_await refreshConversations();
     _ensureLive(guard);
-    // The wallet and the call history; each keeps its previous state on a failure.
+    // The moments feed, the wallet and the call history; each keeps its previous state on a failure.
+    co_await refreshMoments();
+    _ensureLive(guard);
     co_await refreshWallet();
     _ensureLive(guard);
     co_await refreshCalls();

@@ -78,6 +78,8 @@ FakeBackend::FakeBackend(FakeServer *server, QObject *parent)
     _installMessageRoutes();
     _installUploadRoutes();
     _installCallRoutes();
+    _installGroupRoutes();
+    _installMomentRoutes();
     _money = std::make_unique<FakeMoney>(*this);
     _money->installRoutes();
 }

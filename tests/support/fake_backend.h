@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fake_backend_calls.h"
+#include "support/fake_backend_moments.h"
 #include "support/fake_server.h"
 
 #include <QByteArray>
@@ -187,6 +188,17 @@ public:
     // What the ring timer does when it fires: a call still ringing times out.
     void expireRing(const QString &sessionId);
 
+    // --- groups and moments (fake_backend_groups.cpp, fake_backend_moments.cpp) ------------------------
+    void setGroupInfo(const QString &conversationId, const QString &description, bool muteAll = false,
+        bool onlyAdminsCanInvite = false, bool onlyAdminsCanEditInfo = false);
+    QString addMoment(const QString &authorId, const NewMoment &spec = {}); // returns the post id
+    void likeMoment(const QString &postId, const QString &userId); // likes or unlikes, as the route
+    QString commentMoment(const QString &postId, const QString &userId, const QString &content,
+        const QString &replyToUserId = {});
+    const FakeMoment *moment(const QString &postId) const;
+    int momentsUnreadOf(const QString &userId) const;
+    void markMomentsReadUpTo(const QString &userId, const QString &postId);
+
     // --- control -------------------------------------------------------------------------------------
     // Sends "kicked" to every socket of the user, closes them and retires the user's tokens, whose
     // later requests answer "账号已在其他设备登录".
@@ -268,6 +280,8 @@ private:
     void _installMessageRoutes();
     void _installUploadRoutes();
     void _installCallRoutes();
+    void _installGroupRoutes();
+    void _installMomentRoutes();
 
     // Shared rules.
     FakeAccount &_account(const QString &id); // throws FakeFailure("用户不存在")
@@ -309,6 +323,12 @@ private:
     QString _helpContent;
     std::chrono::seconds _recallWindow{120};
     std::unique_ptr<FakeCallBook> _callBook = std::make_unique<FakeCallBook>();
+    std::unique_ptr<FakeMomentBook> _momentBook = std::make_unique<FakeMomentBook>();
+    // The group rules: the owner by ownerId, anyone else by the role of the member entry.
+    int _groupRole(const FakeConversation &c, const QString &userId) const;
+    // Who sees the user's posts: the user and the user's friends.
+    bool _seesMomentsOf(const QString &viewerId, const QString &authorId) const;
+    QJsonObject _momentJson(const FakeMoment &post) const;
     FakeCallSession &_callOf(const QString &sessionId, const QString &userId);
     QString _openCall(FakeCallSession session);
     void _sendCallFrame(const FakeCallSession &s, const QString &type, const QJsonObject &extra = {});

@@ -255,6 +255,83 @@ void seedOpenPacket(FakeBackend &backend, const QString &group, const QStringLis
 
 } // namespace
 
+// A plain picture of one hue with a soft band across it, so that every moment picture differs.
+QByteArray huePng(int hue)
+{
+    QImage image(360, 360, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 360, 360);
+    g.setColorAt(0.0, QColor::fromHsv(hue % 360, 120, 230));
+    g.setColorAt(1.0, QColor::fromHsv((hue + 40) % 360, 200, 150));
+    p.fillRect(image.rect(), g);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 70));
+    p.drawEllipse(QPointF(120 + hue % 120, 140), 70, 70);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A feed of a few dozen posts over the last weeks: texts, pictures, likes, comments and replies.
+void seedMoments(FakeBackend &backend, const QStringList &ids)
+{
+    const QString me = ids.at(0), lin = ids.at(1), wang = ids.at(2), zhang = ids.at(3), liu = ids.at(4),
+                  zhao = ids.at(5);
+    const QStringList authors{lin, wang, zhang, liu, zhao, me};
+    const QStringList texts{
+        QStringLiteral("西山的日落，等了两个小时终于等到"),
+        QStringLiteral("新换的机械键盘，茶轴手感不错"),
+        QStringLiteral("周会结束，本周迭代顺利上线 🎉"),
+        QStringLiteral("第一次爬山，腿已经不是自己的了"),
+        QStringLiteral("重构完一个三千行的文件，神清气爽"),
+        QStringLiteral("周末的咖啡馆，适合发呆"),
+        QStringLiteral("银杏黄了，秋天真的来了"),
+        QStringLiteral("推荐一本书：《设计心理学》"),
+        QStringLiteral("今晚加班，外卖到了"),
+        QStringLiteral("楼下新开的面馆，牛肉面很地道"),
+    };
+    const QStringList places{QString(), QStringLiteral("北京·西山"), QString(), QStringLiteral("北京·798"), QString()};
+    const QStringList remarks{QStringLiteral("好看！"), QStringLiteral("在哪里？"), QStringLiteral("羡慕了"),
+        QStringLiteral("下次带上我"), QStringLiteral("哈哈哈")};
+    QStringList pictures;
+    for (int i = 0; i < 9; ++i)
+        pictures.append(backend.storeUpload(QStringLiteral("moment-%1.png").arg(i + 1), huePng(i * 37), true));
+    pictures.append(backend.storeUpload(QStringLiteral("sunset.png"), sunsetPng(), true));
+
+    constexpr int kPosts = 36;
+    QString lastSeen;
+    for (int i = 0; i < kPosts; ++i) {
+        const QString author = authors.at(i % authors.size());
+        NewMoment spec;
+        spec.content = texts.at(i % texts.size());
+        spec.location = places.at(i % places.size());
+        const int pictureCount = (i % 4 == 0) ? 1 + (i % 7) : (i % 3 == 0 ? 1 : 0);
+        for (int k = 0; k < pictureCount; ++k)
+            spec.images.append(pictures.at((i + k) % pictures.size()));
+        // Oldest first, a few hours apart, the newest about an hour ago.
+        spec.createdAt = minutesAgo((kPosts - i) * 7 * 60 + 60);
+        const QString post = backend.addMoment(author, spec);
+        for (int k = 0; k < i % 5; ++k) {
+            const QString liker = authors.at((i + k + 1) % authors.size());
+            if (liker != author)
+                backend.likeMoment(post, liker);
+        }
+        if (i % 3 == 1) {
+            const QString commenter = authors.at((i + 2) % authors.size());
+            backend.commentMoment(post, commenter, remarks.at(i % remarks.size()));
+            if (commenter != author)
+                backend.commentMoment(post, author, QStringLiteral("谢谢～"), commenter);
+        }
+        if (i == kPosts - 4)
+            lastSeen = post;
+    }
+    // Demo has read all but the last three posts, so the rail shows a badge.
+    backend.markMomentsReadUpTo(me, lastSeen);
+}
+
 QList<DemoLogin> seedDemo(FakeBackend &backend)
 {
     QList<DemoLogin> logins;
@@ -378,6 +455,7 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
     {
         const QString team = backend.createGroup(zhang, QStringLiteral("产品研发群"), {me, wang, zhao});
         backend.memberState(team, me)->muted = true;
+        backend.setGroupInfo(team, QStringLiteral("需求评审每周二上午十点，发版前在群里同步。"));
         Writer w(backend, team);
         w.text(zhang, dayAt(3, 9, 30), QStringLiteral("本周迭代目标：消息搜索和已读回执"));
         w.text(zhao, dayAt(3, 9, 45), QStringLiteral("搜索接口我来写"));
@@ -390,6 +468,22 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
         w.read(me);
         w.text(wang, minutesAgo(90), QStringLiteral("今晚的发版推迟到 23 点"));
     }
+
+    {
+        // The third role: demo helps run a group that 林雨桐 owns.
+        const QString photo = backend.createGroup(lin, QStringLiteral("摄影爱好者"), {me, liu, zhao, wang});
+        backend.memberState(photo, me)->role = 2;
+        backend.memberState(photo, liu)->groupNickname = QStringLiteral("子涵·新手");
+        backend.memberState(photo, zhao)->groupMuted = true;
+        backend.setGroupInfo(photo, QStringLiteral("每周分享一张作品，禁止广告。"), false, true, true);
+        Writer w(backend, photo);
+        w.text(lin, dayAt(2, 20, 0), QStringLiteral("本周主题：逆光人像"));
+        w.image(lin, dayAt(2, 20, 2), QStringLiteral("sunset.png"), sunsetPng());
+        w.text(liu, dayAt(2, 20, 10), QStringLiteral("好美！求参数"));
+        for (const QString &m : {me, lin, liu, zhao, wang})
+            w.read(m);
+    }
+    seedMoments(backend, ids);
 
     // A call history in every direction, so that the calls section has something to show.
     backend.addCallRecord({.ownerId = me,

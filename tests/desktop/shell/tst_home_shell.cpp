@@ -141,6 +141,25 @@ private slots:
         QCOMPARE(entered.count(), 3);
     }
 
+    // Entering the moments clears the badge at once, before the server is told, then fetches the feed.
+    void enteringMomentsMarksReadThenRefreshes()
+    {
+        ImProvider &im = f->im();
+        sessionOf(im).moments.momentsUnread = 4;
+        f->server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/moments/read"), FakeReply::noAnswer());
+        f->server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/moments"),
+            FakeReply::ok(QJsonObject{{QStringLiteral("list"), QJsonArray{}}, {QStringLiteral("unread_count"), 4}}));
+        const int feedBefore = f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/moments"));
+        f->click(f->item(QStringLiteral("rail_moments")));
+        QTRY_COMPARE(nav()->section(), DeskSection::moments);
+        QCOMPARE(sessionOf(im).moments.momentsUnread, 0);
+        QTRY_COMPARE(f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/moments")), feedBefore + 1);
+        QCOMPARE(f->server.count(QStringLiteral("POST"), QStringLiteral("/api/v1/moments/read")), 1);
+        // On screen, the refreshed count stays cleared whatever the server counted.
+        QTest::qWait(50);
+        QCOMPARE(sessionOf(im).moments.momentsUnread, 0);
+    }
+
     void providerLearnsWhatIsOnScreen()
     {
         ImProvider &im = f->im();
