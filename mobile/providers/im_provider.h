@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/core/api/api_client.h"
+#include "mobile/core/api/async.h"
 #include "mobile/core/im/amazon_realtime.h"
 #include "mobile/core/im/tencent_realtime.h"
 #include "mobile/models/active_call.h"
@@ -316,8 +317,6 @@ signals:
     // For models and view-models: what changed, so they re-read only their part. Emitted just before
     // `changed()`.
     void changedParts(const ChangeSet &what);
-    // A sign-in or registration has settled; callers that joined it read `_authResult`.
-    void _authSettled();
 
 private:
     // Stands for "the session this continuation started in". Sign-out ends it, and a continuation
@@ -413,4 +412,6 @@ private:
     ChangeSet _lastChanges;
     bool _authRunning = false;
     std::optional<QString> _authResult;
+    // Sign-ins that joined the running one; they read `_authResult` once it has settled.
+    async::Waiters _authJoined;
 };
