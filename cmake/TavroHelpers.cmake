@@ -47,11 +47,10 @@ endfunction()
 function(_tavro_test_properties name env)
   set(fail "\\.qml:[0-9]+")
   if(TAVRO_SANITIZE)
-    # Leak detection stays off for now: a request still open when its provider or server goes away leaves
-    # its coroutine suspended for good, which LeakSanitizer reports at exit in every test that ends with a
-    # request in flight. Memory errors and undefined behaviour still fail the run.
+    # Leak detection is on: a leak report fails the test like any other. tests/lsan.supp names the few
+    # objects that system libraries loaded by Qt keep until exit.
     list(APPEND env
-      "ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+      "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
     string(APPEND fail "|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:")

@@ -35,6 +35,11 @@ ImProvider::~ImProvider()
     QObject::disconnect(_callMedia.get(), nullptr, this, nullptr);
     _api.onSignedInElsewhere = nullptr;
     _amazonRealtime.onState = nullptr;
+    // Everything still waiting (joined sign-ins, requests on their way) is released now, while every
+    // member is still in place: those coroutines run on to their ends inside this destructor, and
+    // would otherwise stay suspended for good once the access manager goes.
+    _authJoined.resumeAll();
+    _api.shutDown();
     if (_socketChannel) {
         _socketChannel->disconnect(this);
         delete _socketChannel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/core/api/api_client.h"
+#include "mobile/core/api/async.h"
 #include "mobile/core/call/call_media_session.h"
 #include "mobile/core/im/amazon_realtime.h"
 #include "mobile/core/im/tencent_realtime.h"
@@ -485,8 +486,6 @@ signals:
     // For models and view-models: what changed, so they re-read only their part. Emitted just before
     // `changed()`.
     void changedParts(const ChangeSet &what);
-    // A sign-in or registration has settled; callers that joined it read `_authResult`.
-    void _authSettled();
 
 private:
     // Stands for "the session this continuation started in". Sign-out ends it, and a continuation
@@ -593,4 +592,6 @@ private:
     std::optional<QString> _authResult;
     MessageCacheWrites _cacheWrites;
     bool _cacheWriteQueued = false;
+    // Sign-ins that joined the running one; they read `_authResult` once it has settled.
+    async::Waiters _authJoined;
 };

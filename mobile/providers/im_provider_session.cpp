@@ -10,7 +10,6 @@
 
 #include <QJsonValue>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 // The own profile as the server describes it; the signed-in user is online by definition.
@@ -103,7 +102,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_runAuth(QString path, QJsonObje
 {
     if (_authRunning) {
         const std::weak_ptr<quint64> joined = _epoch;
-        co_await qCoro(this, &ImProvider::_authSettled);
+        co_await _authJoined.wait();
         if (joined.expired())
             co_return kCannotConnect;
         co_return _authResult;
@@ -138,7 +137,7 @@ QCoro::Task<std::optional<QString>> ImProvider::_runAuth(QString path, QJsonObje
     }
     _authRunning = false;
     _authResult = result;
-    emit _authSettled();
+    _authJoined.resumeAll();
     co_return result;
 }
 

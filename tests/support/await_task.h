@@ -49,6 +49,14 @@ template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr
 }
 } // namespace detail
 
+// Starts a task without waiting for it; the outcome fills in whenever the task ends.
+template <typename T> std::shared_ptr<const Outcome<T>> startTask(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    detail::capture(std::move(task), out);
+    return out;
+}
+
 template <typename T>
 Outcome<T> awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {

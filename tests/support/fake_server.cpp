@@ -270,6 +270,13 @@ FakeServer::~FakeServer()
         s.socket->abort();
     }
     _sockets.clear();
+    // A held request is refused as a server going away refuses it: its connection breaks, so the
+    // client waiting for it fails instead of waiting on.
+    for (const QPointer<QTcpSocket> &held : std::as_const(_held)) {
+        if (held)
+            held->abort();
+    }
+    _held.clear();
     _http.reset();
 }
 

@@ -10,11 +10,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <list>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace {
@@ -42,12 +44,6 @@ bool isWebAddress(const QUrl &url)
     return url.isValid() && !url.host().isEmpty()
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
-
-// Replies are handed back to Qt's event loop for deletion whichever way the coroutine leaves.
-struct ReplyGuard {
-    QNetworkReply *reply;
-    ~ReplyGuard() { reply->deleteLater(); }
-};
 
 // Bounds the whole wait for a reply: on expiry the reply is aborted and the flag remembers why.
 class Deadline {
@@ -166,6 +162,43 @@ QString cleanedBase(const QString &value)
 
 } // namespace
 
+struct ApiClient::InFlight {
+    std::list<QPointer<QNetworkReply>> replies;
+    bool closed = false;
+
+    // A reply is listed while its coroutine waits for it, and handed back to Qt's event loop for
+    // deletion whichever way the coroutine leaves.
+    class Entry {
+    public:
+        Entry(const std::shared_ptr<InFlight> &flight, QNetworkReply *reply)
+            : _flight(flight)
+            , _reply(reply)
+        {
+            _at = flight->replies.insert(flight->replies.end(), QPointer<QNetworkReply>(reply));
+        }
+        ~Entry()
+        {
+            if (const auto flight = _flight.lock())
+                flight->replies.erase(_at);
+            _reply->deleteLater();
+        }
+        Entry(const Entry &) = delete;
+        Entry &operator=(const Entry &) = delete;
+
+    private:
+        std::weak_ptr<InFlight> _flight;
+        QNetworkReply *_reply;
+        std::list<QPointer<QNetworkReply>>::iterator _at;
+    };
+
+    // The client that sent the request is still there and may be touched.
+    static bool open(const std::weak_ptr<InFlight> &flight)
+    {
+        const auto f = flight.lock();
+        return f && !f->closed;
+    }
+};
+
 ApiException::ApiException(Kind kind, QString message, std::optional<qint64> code)
     : kind(kind)
     , code(code)
@@ -198,6 +231,7 @@ const char *ApiException::what() const noexcept
 
 ApiClient::ApiClient(QNetworkAccessManager *network)
     : _network(network)
+    , _inFlight(std::make_shared<InFlight>())
 {
     if (!_network) {
         _network = new QNetworkAccessManager;
@@ -207,8 +241,29 @@ ApiClient::ApiClient(QNetworkAccessManager *network)
 
 ApiClient::~ApiClient()
 {
+    // Deleting an access manager deletes its replies without finishing them, which would leave their
+    // coroutines suspended for good; a shared manager would deliver answers nobody can take any more.
+    shutDown();
     if (_ownsNetwork)
         delete _network;
+}
+
+void ApiClient::shutDown()
+{
+    _inFlight->closed = true;
+    // An abort finishes its reply at once and the waiting coroutine runs on inside this loop, where it
+    // may end and take its own entry out of the list: the loop walks a copy.
+    const std::list<QPointer<QNetworkReply>> waiting = _inFlight->replies;
+    for (const QPointer<QNetworkReply> &reply : waiting) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
+
+void ApiClient::_ensureOpen() const
+{
+    if (_inFlight->closed)
+        throw ApiException(ApiException::Kind::Local, kCannotConnect);
 }
 
 QString ApiClient::baseUrl()
@@ -256,6 +311,7 @@ QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonObject body)
 
 QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::optional<QJsonObject> body)
 {
+    _ensureOpen();
     QNetworkRequest request(QUrl(baseUrl() + path));
     stayOnOrigin(request);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -272,9 +328,9 @@ QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::o
     } else {
         reply = _network->get(request);
     }
-    ReplyGuard guard{reply};
+    const InFlight::Entry entry(_inFlight, reply);
     Deadline deadline(reply, requestTimeout);
-    const std::weak_ptr<int> alive = _alive;
+    const std::weak_ptr<InFlight> flight = _inFlight;
 
     co_await reply;
     deadline.stop();
@@ -292,7 +348,7 @@ QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::o
     const std::optional<qint64> code = ApiException::codeOf(envelope.value(QLatin1String("code")));
     // Only the session that sent the request may be signed out by its answer: a slow answer to the
     // previous user's request must not end the next user's session.
-    if (message == kSignedInElsewhere && !alive.expired() && onSignedInElsewhere && token == sentToken)
+    if (message == kSignedInElsewhere && InFlight::open(flight) && onSignedInElsewhere && token == sentToken)
         onSignedInElsewhere();
     throw ApiException(ApiException::Kind::Refused, message, code);
 }
@@ -313,7 +369,7 @@ QCoro::Task<QJsonObject> ApiClient::_upload(
     if (bytes.isEmpty())
         throw ApiException(ApiException::Kind::Local, kCannotRead);
 
-    const std::weak_ptr<int> alive = _alive;
+    const std::weak_ptr<InFlight> flight = _inFlight;
     std::optional<QJsonObject> signature;
     try {
         signature = co_await _signUpload(name, bytes.size(), imagesOnly);
@@ -323,7 +379,7 @@ QCoro::Task<QJsonObject> ApiClient::_upload(
         if (e.kind != ApiException::Kind::Malformed)
             throw;
     }
-    if (alive.expired())
+    if (!InFlight::open(flight))
         throw ApiException(ApiException::Kind::Local, kUploadFailed);
 
     if (signature && signature->value(QLatin1String("mode")).toString() == QLatin1String("put")
@@ -372,8 +428,9 @@ QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString na
     if (!contentType.isEmpty() && !hasContentType)
         request.setRawHeader("Content-Type", contentType.toUtf8());
 
+    _ensureOpen();
     QNetworkReply *reply = _network->put(request, bytes);
-    ReplyGuard guard{reply};
+    const InFlight::Entry entry(_inFlight, reply);
     Deadline deadline(reply, uploadTimeout);
     co_await reply;
     deadline.stop();
@@ -405,6 +462,7 @@ QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name,
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
+    _ensureOpen();
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
     // The cleaned name holds only letters, digits, "_", "-" and ".", so it needs no quoting rules.
@@ -416,7 +474,7 @@ QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name,
 
     QNetworkReply *reply = _network->post(request, form);
     form->setParent(reply);
-    ReplyGuard guard{reply};
+    const InFlight::Entry entry(_inFlight, reply);
     // This deadline covers the wait for the answer to begin; a body that is arriving may take longer.
     Deadline deadline(reply, uploadTimeout);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, deadline.timer(), &QTimer::stop);

@@ -93,6 +93,12 @@ public:
 
     QNetworkAccessManager *network() const { return _network; }
 
+    // Fails every request still waiting for its answer (each throws ApiException of kind Transport,
+    // synchronously, so its awaiting coroutines run on at once) and refuses new ones from then on.
+    // The destructor does this too; an owner calls it first when those coroutines still need the
+    // owner's members to be there.
+    void shutDown();
+
     // The upload helpers are pure and public so that their rules can be checked on their own.
     static QString _fileName(const QString &localPath);
     static QString _uploadName(const QString &name, bool imagesOnly);
@@ -110,9 +116,13 @@ private:
     QCoro::Task<QJsonObject> _putSigned(QJsonObject signature, QString name, QByteArray bytes);
     QCoro::Task<QJsonObject> _uploadMultipart(QString path, QString name, QByteArray bytes);
 
+    // The requests on their way, shared with the coroutines that wait for them. A coroutine holds a
+    // weak reference and touches no member of the client once it has expired or been shut down.
+    struct InFlight;
+    // Throws ApiException of kind Local once the client has been shut down: nothing more is sent.
+    void _ensureOpen() const;
+
     QNetworkAccessManager *_network = nullptr;
     bool _ownsNetwork = false;
-    // Answers may arrive after this client is gone (a short-lived client, or the run ending); the
-    // coroutines hold a weak reference and touch no member once it has expired.
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    std::shared_ptr<InFlight> _inFlight;
 };

@@ -595,6 +595,9 @@ QCoro::Task<void> ConversationViewModel::sendNow(QString text)
         emit notice(*error);
         co_return;
     }
+    // The provider notifies on a later turn; the sent row is brought in now, so that whoever hears of
+    // the send (and the scroll to the end below) finds it.
+    _rebuild();
     emit sendSucceeded();
     // What was typed while the send ran stays in the composer (and so in the draft).
     if (_composerText == text) {

@@ -2,6 +2,7 @@
 #include "message_fixture.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 #include <limits>
@@ -528,12 +529,18 @@ private slots:
         _s->signIn({ConversationRow{_chat}});
         const int connects = keptOf(im()).socketConnects;
         const int attempt = im().socketGeneration();
+        // The session is checked before the socket is opened again. Fetches that the sign-in started
+        // may still be arriving, so the order is taken at the moment the new socket connects.
+        int checksBeforeConnect = -1;
+        const QMetaObject::Connection seen = connect(_s->server.get(), &FakeServer::socketConnected, this,
+            [&] { checksBeforeConnect = _s->server->count(kGet, kMePath); });
+        const auto forget = qScopeGuard([seen] { QObject::disconnect(seen); });
         _s->server->closeAll();
         QTRY_VERIFY(!im().socketUp());
         QCOMPARE(_s->server->count(kGet, kMePath), 0);
         QTRY_VERIFY(im().socketUp());
+        QCOMPARE(checksBeforeConnect, 1);
         QCOMPARE(_s->server->count(kGet, kMePath), 1);
-        QCOMPARE(_s->server->requests().first().path, kMePath);
         QCOMPARE(keptOf(im()).socketConnects, connects + 1);
         QCOMPARE(im().socketGeneration(), attempt + 1);
         // The list is fetched again once the socket is back.

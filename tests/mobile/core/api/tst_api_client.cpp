@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTcpServer>
@@ -840,6 +841,80 @@ private slots:
         const auto out = awaitTask(client->upload(kImage, local));
         QCOMPARE(apiFailure(out), QString("无法读取文件"));
         QCOMPARE(out.apiKind, std::optional<Kind>(Kind::Local));
+        QCOMPARE(server->requests().size(), 0);
+    }
+
+    // Requests still waiting when their client goes: each fails there and then, so nothing waits on
+    // for good, and nothing is sent afterwards. More requests than the access manager opens
+    // connections to one host, so that some are still queued inside it.
+    void requestsInFlightEndWithTheClient_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("sharedNetwork");
+        for (const bool shared : {false, true}) {
+            const char *owner = shared ? "shared manager" : "own manager";
+            QTest::addRow("GET, %s", owner) << "get" << shared;
+            QTest::addRow("upload while signing, %s", owner) << "sign" << shared;
+            QTest::addRow("signed PUT, %s", owner) << "put" << shared;
+            QTest::addRow("multipart, %s", owner) << "multipart" << shared;
+        }
+    }
+
+    void requestsInFlightEndWithTheClient()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, sharedNetwork);
+        QNetworkAccessManager network;
+        if (sharedNetwork)
+            client = std::make_unique<ApiClient>(&network);
+        server->on("GET", "/api/v1/slow", FakeReply::noAnswer());
+        if (kind == "sign")
+            server->on("POST", kSign, FakeReply::noAnswer());
+        if (kind == "put") {
+            server->on("POST", kSign,
+                FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", server->baseUrl() + "/put"},
+                    {"url", "https://cdn/x"}}));
+            server->on("PUT", "/put", FakeReply::noAnswer());
+        }
+        if (kind == "multipart") {
+            server->on("POST", kSign, FakeReply::raw("<html></html>", "text/html", 404));
+            server->on("POST", kFile, FakeReply::noAnswer());
+        }
+
+        constexpr int kRequests = 8;
+        QList<std::shared_ptr<const testing::Outcome<QJsonValue>>> plain;
+        QList<std::shared_ptr<const testing::Outcome<QJsonObject>>> uploads;
+        for (int i = 0; i < kRequests; ++i) {
+            if (kind == "get")
+                plain.append(testing::startTask(client->get("/api/v1/slow")));
+            else
+                uploads.append(testing::startTask(client->upload(kFile, "a.txt", "bytes")));
+        }
+        // Every connection the manager opens holds a request; the rest wait inside the manager.
+        QTRY_COMPARE(server->heldCount(), 6);
+
+        client.reset();
+        QList<std::optional<Kind>> ended;
+        for (const auto &out : plain)
+            ended.append(out->finished ? out->apiKind : std::nullopt);
+        for (const auto &out : uploads)
+            ended.append(out->finished ? out->apiKind : std::nullopt);
+        QCOMPARE(ended, QList<std::optional<Kind>>(kRequests, Kind::Transport));
+        const int received = server->requests().size();
+        QTest::qWait(100);
+        QCOMPARE(server->requests().size(), received);
+    }
+
+    void nothingIsSentAfterShutDown()
+    {
+        server->on("GET", "/api/v1/me", FakeReply::ok(1));
+        client->shutDown();
+        const auto get = awaitTask(client->get("/api/v1/me"));
+        QCOMPARE(get.apiKind, std::optional<Kind>(Kind::Local));
+        server->on("POST", kSign, FakeReply::ok());
+        const auto upload = awaitTask(client->upload(kFile, "a.txt", "bytes"));
+        QCOMPARE(upload.apiKind, std::optional<Kind>(Kind::Local));
+        QTest::qWait(50);
         QCOMPARE(server->requests().size(), 0);
     }
 
