@@ -50,8 +50,10 @@ QCoro::Task<void> DevicePush::unregisterDevice()
 
 QCoro::Task<QString> DevicePush::_ensureToken()
 {
+    // A copy: QCoro 0.8 moves from any lvalue handed to co_return, which would leave the member empty
+    // and the sign-out after this session with no device to remove.
     if (deviceToken && !deviceToken->isEmpty())
-        co_return *deviceToken;
+        co_return QString(*deviceToken);
     if (const std::optional<QString> stored = co_await _readStoredToken(); stored && !stored->isEmpty()) {
         deviceToken = stored;
         co_return *stored;
