@@ -23,15 +23,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The sanitizer build runs every kind of drop on a smaller scale: it looks for memory faults on these
+// paths, and each round trip costs it twenty times as much.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
 constexpr int kMessages = 300;
 constexpr int kDrops = 100;
+#else
+constexpr int kMessages = 90;
+constexpr int kDrops = 30;
+#endif
+constexpr int kSleeps = 4;
 
 enum class Drop { closeFrame, reset, refusedReconnects, sleep };
 
-// Mostly the three kinds in turn, with a sleep of the computer every 25th time.
+// Mostly the three kinds in turn, with a few sleeps of the computer among them.
 Drop dropKind(int n)
 {
-    if (n % 25 == 24)
+    constexpr int every = kDrops / kSleeps;
+    if (n % every == every - 1)
         return Drop::sleep;
     switch (n % 3) {
     case 0:
@@ -219,8 +228,9 @@ private slots:
                 qPrintable(QStringLiteral("drop %1").arg(drop)));
         }
         QCOMPARE(sent, kMessages);
-        // The fetches that the last reconnect started settle; then the final list fetch.
+        // The fetches and read reports that the last reconnect started settle; then the final list fetch.
         QTest::qWait(200);
+        spinUntil([&] { return serverUnread(_bobId) == (open ? 0 : kMessages); });
         finish(_bob->refreshConversations());
         finish(_alice->refreshConversations());
         QCOMPARE(localUnread(*_bob), serverUnread(_bobId));
