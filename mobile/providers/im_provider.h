@@ -26,6 +26,7 @@
 #include "mobile/providers/state/kept_state.h"
 #include "mobile/providers/state/session_state.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -85,6 +86,9 @@ public:
     static inline std::chrono::milliseconds syncInterval{4000};
     static inline std::chrono::milliseconds reconnectDelay{2000};
     static inline std::chrono::milliseconds typingExpiry{3000};
+    // Timers stand still while the computer sleeps: a sync tick this much later than the previous one
+    // by the wall clock means it slept, and the socket may have died without a word.
+    static inline std::chrono::milliseconds sleepGap{12000};
 
     explicit ImProvider(QObject *parent = nullptr);
     // With the call media over other back-ends than this desktop's (tests use stand-ins).
@@ -516,6 +520,8 @@ private:
     QCoro::Task<void> _probeSession();
     void _startSync();
     void _syncTick();
+    // The connection is given up as dead and the usual reconnect takes over; nothing is sent on it.
+    void _dropSilentSocket();
     void _onAmazonState(bool up);
     // Drops everything of the signed-in person: the session value, the token in memory and the
     // current user id.
@@ -559,6 +565,13 @@ private:
                                                    QString fileName, int typeCode, QString uploadPath,
                                                    std::optional<qint64> size);
     QCoro::Task<std::optional<QString>> _postMessage(QString chatId, QJsonObject body, QString failure);
+    // The newest page merged into the list; with `reportRead`, what it brings to the conversation on
+    // screen is reported read.
+    QCoro::Task<void> _fetchNewest(QString chatId, bool reportRead);
+    // Whether the page holds a message from someone else that the list does not (hidden ones aside).
+    bool _bringsIncoming(const QString &chatId, const QList<Message> &fetched) const;
+    // The conversation on screen has been seen: no unread count, and the server is told.
+    void _readOnScreen(const QString &chatId);
     void _mergeSentMessage(const QString &chatId, const Message &message);
 
     // Tests set up state through this door; nothing in the application uses it.
@@ -574,6 +587,8 @@ private:
     bool _signedIn = false;
     bool _loggingOut = false;
     QTimer *_syncTimer = nullptr;
+    // When the sync timer last ticked (or started), by the wall clock.
+    QDateTime _lastTickAt;
     QWebSocket *_socketChannel = nullptr;
     QTimer *_reconnectTimer = nullptr;
     // Numbers every connection attempt; callbacks of an older attempt are ignored.

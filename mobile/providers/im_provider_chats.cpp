@@ -433,7 +433,8 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
     }
     if (!guard.live())
         co_return;
-    co_await refreshMessages(chatId);
+    // Reported read just above: the page that follows needs no second report.
+    co_await _fetchNewest(chatId, false);
 }
 
 void ImProvider::setViewingChat(const std::optional<QString> &chatId)

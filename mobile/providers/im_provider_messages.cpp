@@ -98,6 +98,39 @@ bool ImProvider::_isHiddenMessage(const QString &chatId, const QString &messageI
 
 QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
 {
+    return _fetchNewest(std::move(chatId), true);
+}
+
+bool ImProvider::_bringsIncoming(const QString &chatId, const QList<Message> &fetched) const
+{
+    const QString me = currentUser().id;
+    const QSet<QString> hidden = _session.messages.hiddenMessageIds.value(chatId);
+    QSet<QString> incoming;
+    for (const Message &m : fetched) {
+        if (m.senderId != me && !hidden.contains(m.id))
+            incoming.insert(m.id);
+    }
+    const auto list = _session.messages.byChat.constFind(chatId);
+    if (list == _session.messages.byChat.cend())
+        return !incoming.isEmpty();
+    // From the newest end: a page that brings nothing new is matched within its own length.
+    for (auto it = list->crbegin(); it != list->crend() && !incoming.isEmpty(); ++it)
+        incoming.remove(it->id);
+    return !incoming.isEmpty();
+}
+
+void ImProvider::_readOnScreen(const QString &chatId)
+{
+    const qsizetype i = chatIndex(_session.chats.list, chatId);
+    if (i >= 0 && _session.chats.list[i].unreadCount != 0) {
+        _session.chats.list[i] = _session.chats.list[i].copyWith({.unreadCount = 0});
+        _notify(ChangeSet::chats);
+    }
+    fireAndForget(markRead(chatId));
+}
+
+QCoro::Task<void> ImProvider::_fetchNewest(QString chatId, bool reportRead)
+{
     const SessionGuard guard = _guard();
     const QString id = chatId;
     try {
@@ -111,6 +144,15 @@ QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
                 throw JsonKindError(QStringLiteral("message"));
             fetched.append(_messageFromJson(entry.toObject()));
         }
+        // Messages that reach the conversation on screen through a fetch (after a reconnect, by the
+        // poll) are seen just as live ones are, and reported read the same way; otherwise the server
+        // keeps counting them unread while the user looks at them. A count that a list fetch brought
+        // in the meantime is shown on screen too, so it goes the same way.
+        bool seen = false;
+        if (reportRead && _kept.viewingChatId == id) {
+            const std::optional<Chat> chat = chatById(id);
+            seen = (chat && chat->unreadCount != 0) || _bringsIncoming(id, fetched);
+        }
         // The list is taken out while it is merged, so that its rows move instead of being copied.
         const bool hadList = _session.messages.byChat.contains(id);
         message_merge::NewestPageMerge result = message_merge::mergeNewestPage(
@@ -123,6 +165,8 @@ QCoro::Task<void> ImProvider::refreshMessages(QString chatId)
             _syncChatPreview(id);
             _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(id));
         }
+        if (seen)
+            _readOnScreen(id);
         _persistMessages(id);
     } catch (...) {
         noteFailure(std::current_exception(), "refreshMessages");

@@ -126,6 +126,19 @@ void ImProvider::_onSocketDrop(int attempt)
     _reconnectTimer->start(reconnectDelay);
 }
 
+void ImProvider::_dropSilentSocket()
+{
+    const int attempt = _socketGeneration;
+    // Closed for good, or already waiting to reconnect: there is nothing to give up.
+    if (!_socketChannel || attempt == _droppedAttempt)
+        return;
+    // Whatever the dead connection might still deliver would arrive out of turn; the reconnect fetches
+    // what was missed.
+    retire(_socketChannel, this);
+    _socketChannel = nullptr;
+    _onSocketDrop(attempt);
+}
+
 QCoro::Task<void> ImProvider::_reconnectAfterCheck(int attempt)
 {
     if (attempt != _socketGeneration || !_api.token || _api.token->isEmpty())

@@ -1,10 +1,11 @@
+#include "mobile/core/api/api_path.h"
 #include "mobile/core/api/async.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/core/push/device_push.h"
+#include "mobile/models/clock.h"
 #include "mobile/models/current_user.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/record_readers.h"
-#include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/operation_boundary.h"
 
@@ -105,7 +106,9 @@ QCoro::Task<std::optional<QString>> ImProvider::_runAuth(QString path, QJsonObje
         co_await _authJoined.wait();
         if (joined.expired())
             co_return kCannotConnect;
-        co_return _authResult;
+        // A copy: QCoro 0.8 moves from any lvalue handed to co_return, and the next joiner reads this
+        // member too.
+        co_return std::optional<QString>(_authResult);
     }
     _authRunning = true;
     const SessionGuard guard = _guard();
@@ -250,12 +253,23 @@ void ImProvider::_startSync()
     _syncTimer = new QTimer(this);
     _syncTimer->setInterval(syncInterval);
     connect(_syncTimer, &QTimer::timeout, this, &ImProvider::_syncTick);
+    _lastTickAt = Clock::now();
     _syncTimer->start();
 }
 
 void ImProvider::_syncTick()
 {
-    if (!_signedIn || _kept.pendingWrites > 0)
+    if (!_signedIn)
+        return;
+    // A connection that died while the computer slept often reports nothing, and the channel allows no
+    // keep-alive to find out. A late tick is the only sign; it counts even while writes are pending,
+    // because waiting for them brings no frame back.
+    const QDateTime now = Clock::now();
+    const bool slept = _lastTickAt.isValid() && _lastTickAt.msecsTo(now) > sleepGap.count();
+    _lastTickAt = now;
+    if (slept)
+        _dropSilentSocket();
+    if (_kept.pendingWrites > 0)
         return;
     fireAndForget(_probeSession());
     const bool channelUp = _session.realtime.provider == kLocalBackend ? _socketUp
@@ -317,6 +331,12 @@ void ImProvider::_resetSession()
     _cacheWrites.clear();
     _disposeActiveCall();
     _session = SessionState{};
+    // These two switches are the person's own: whoever signs in next starts from the defaults until
+    // their own settings arrive, also when that fetch fails. The theme stays, so the window keeps its
+    // look on the way to the sign-in page.
+    const SettingsState defaults;
+    _kept.settings.notificationsOn = defaults.notificationsOn;
+    _kept.settings.readReceiptsOn = defaults.readReceiptsOn;
     _api.token.reset();
     resetCurrentUserId();
 }

@@ -345,6 +345,10 @@ std::optional<FakeServer::CloseAction> FakeBackend::_acceptSocket(int socketId, 
     if (token.isEmpty() || it == _tokens.end())
         return FakeServer::CloseAction{
             QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unauthorized")};
+    if (auto refusal = _refusals.find(it->second); refusal != _refusals.end() && refusal->second > 0) {
+        --refusal->second;
+        return FakeServer::CloseAction{QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("busy")};
+    }
     _sockets[socketId] = SocketEntry{it->second, token};
     return std::nullopt;
 }

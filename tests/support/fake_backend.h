@@ -204,6 +204,8 @@ public:
     // later requests answer "账号已在其他设备登录".
     void kick(const QString &userId, const QString &message = {});
     void dropAllSockets(); // tokens stay valid, so clients reconnect
+    // The user's next `count` sockets are closed right after the upgrade, as a busy server does.
+    void refuseSockets(const QString &userId, int count) { _refusals[userId] += count; }
     // When on, a sign-in retires the account's earlier tokens (and kicks their sockets).
     void setSingleSession(bool on) { _singleSession = on; }
     void setCredentials(const QJsonObject &credentials) { _credentials = credentials; }
@@ -317,6 +319,7 @@ private:
     std::map<QString, Upload> _uploads; // url -> bytes
     QList<QPair<QString, QJsonObject>> _frameLog;
     bool _singleSession = false;
+    std::map<QString, int> _refusals; // user id -> sockets still to refuse
     QJsonObject _credentials{{QStringLiteral("provider"), QStringLiteral("local")}};
     QJsonObject _callFeatures;
     QString _helpTitle;

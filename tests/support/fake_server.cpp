@@ -445,7 +445,7 @@ void FakeServer::_acceptSockets()
         entry.socket = std::move(ws);
         connect(raw, &QWebSocket::textMessageReceived, this, [this, id](const QString &text) {
             auto it = _sockets.find(id);
-            if (it == _sockets.end())
+            if (it == _sockets.end() || it->second.silenced)
                 return;
             it->second.frames.append(text);
             emit textReceived(id, text);
@@ -520,7 +520,8 @@ bool FakeServer::pushTo(int id, const QString &text)
     if (it == _sockets.end() || it->second.rejected
         || it->second.socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    it->second.socket->sendTextMessage(text);
+    if (!it->second.silenced)
+        it->second.socket->sendTextMessage(text);
     return true;
 }
 
@@ -555,6 +556,23 @@ void FakeServer::closeSocket(int id, QWebSocketProtocol::CloseCode code, const Q
     auto it = _sockets.find(id);
     if (it != _sockets.end())
         it->second.socket->close(code, reason);
+}
+
+void FakeServer::resetSocket(int id)
+{
+    auto it = _sockets.find(id);
+    if (it == _sockets.end())
+        return;
+    // The socket's disconnected signal may remove the entry before abort() returns.
+    QWebSocket *socket = it->second.socket.get();
+    socket->abort();
+}
+
+void FakeServer::silenceSocket(int id)
+{
+    auto it = _sockets.find(id);
+    if (it != _sockets.end())
+        it->second.silenced = true;
 }
 
 void FakeServer::closeToken(const QString &token, QWebSocketProtocol::CloseCode code, const QString &reason)

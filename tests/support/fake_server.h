@@ -138,6 +138,11 @@ public:
     void closeToken(const QString &token, QWebSocketProtocol::CloseCode code, const QString &reason = {});
     void closeAll(
         QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal, const QString &reason = {});
+    // Ends the connection without a close frame, as a reset or a dead route does.
+    void resetSocket(int id);
+    // Keeps the connection open but lets nothing through either way, as a link that died while neither
+    // side noticed: frames pushed to it count as sent and are lost, frames from it are never read.
+    void silenceSocket(int id);
 
     static FakeHeaders parseHeaderBlock(const QByteArray &block);
     static QList<FakePart> parseMultipart(const QByteArray &contentType, const QByteArray &body);
@@ -165,6 +170,7 @@ private:
         QUrlQuery query;
         QStringList frames;
         bool rejected = false;
+        bool silenced = false;
     };
 
     bool _handle(const FakeRequest &request, QTcpSocket *socket);

@@ -298,20 +298,37 @@ private slots:
                 {QStringLiteral("platform"), QStringLiteral("Windows")}}));
     }
 
-    void aSecondSignInWhileOneRunsJoinsIt()
+    // Presses that come while a sign-in runs join it and all answer with its outcome, a refusal too:
+    // no joiner may take the outcome away from the next one.
+    void furtherSignInsWhileOneRunsJoinIt_data()
     {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("accepted") << QString();
+        QTest::newRow("refused") << QStringLiteral("密码错误");
+    }
+    void furtherSignInsWhileOneRunsJoinIt()
+    {
+        QFETCH(QString, refusal);
         scriptSession(QStringLiteral("7"));
-        answerLate(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
-            QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-7")},
-                {QStringLiteral("user"), profile(QStringLiteral("7"))}},
-            200);
+        if (refusal.isEmpty()) {
+            answerLate(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
+                QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-7")},
+                    {QStringLiteral("user"), profile(QStringLiteral("7"))}},
+                200);
+        } else {
+            refuseLate(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), refusal, 200);
+        }
+        const std::optional<QString> outcome = refusal.isEmpty() ? std::nullopt : std::optional(refusal);
         auto first = _im->login(QStringLiteral("a"), QStringLiteral("b"));
         auto second = _im->login(QStringLiteral("a"), QStringLiteral("b"));
-        QCOMPARE(QCoro::waitFor(std::move(second)), std::nullopt);
-        QCOMPARE(QCoro::waitFor(std::move(first)), std::nullopt);
+        auto third = _im->login(QStringLiteral("a"), QStringLiteral("b"));
+        QCOMPARE(QCoro::waitFor(std::move(second)), outcome);
+        QCOMPARE(QCoro::waitFor(std::move(third)), outcome);
+        QCOMPARE(QCoro::waitFor(std::move(first)), outcome);
         QCOMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login")), 1);
-        QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials")), 1);
-        QVERIFY(_im->signedIn());
+        QCOMPARE(count(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials")),
+            refusal.isEmpty() ? 1 : 0);
+        QCOMPARE(_im->signedIn(), refusal.isEmpty());
     }
 
     void backendChoice_data()
@@ -530,6 +547,8 @@ private slots:
         keptOf(_im).pendingWrites = 2;
         keptOf(_im).settings.themeMode = ThemeMode::dark;
         keptOf(_im).settings.privateVideoCallsOn = false;
+        keptOf(_im).settings.notificationsOn = false;
+        keptOf(_im).settings.readReceiptsOn = false;
         const int connects = keptOf(_im).socketConnects;
 
         _im->logout();
@@ -556,7 +575,10 @@ private slots:
         QVERIFY(sessionOf(_im).chats.chatQuery.isEmpty());
         QVERIFY(!_im->socketUp());
         QVERIFY(!_im->hasSyncTimer());
-        // Kept: settings, call switches, remarks, what is on screen, running writes, the connection count.
+        // The person's own switches go back to their defaults.
+        QVERIFY(keptOf(_im).settings.notificationsOn);
+        QVERIFY(keptOf(_im).settings.readReceiptsOn);
+        // Kept: the theme, call switches, remarks, what is on screen, running writes, the connection count.
         QCOMPARE(keptOf(_im).remarks.value(QStringLiteral("7")).value(QStringLiteral("u1")), QStringLiteral("老王"));
         QCOMPARE(keptOf(_im).viewingChatId, std::optional(QStringLiteral("c1")));
         QCOMPARE(keptOf(_im).pendingWrites, 2);
@@ -564,6 +586,93 @@ private slots:
         QVERIFY(!keptOf(_im).settings.privateVideoCallsOn);
         QCOMPARE(keptOf(_im).socketConnects, connects);
         QTRY_COMPARE(QCoro::waitFor(SessionStore::readToken()), std::nullopt);
+    }
+
+    // The next person whose settings cannot be fetched starts from the defaults, not from the switches
+    // of whoever signed out before; the theme stays until settings load. Every road out counts: the
+    // user's own sign-out, and a sign-in that fails after it loaded the settings.
+    void settingsSwitchesDoNotPassToTheNextPerson_data()
+    {
+        QTest::addColumn<bool>("firstEntryFails");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("sign-in failed after the settings") << true;
+    }
+    void settingsSwitchesDoNotPassToTheNextPerson()
+    {
+        QFETCH(bool, firstEntryFails);
+        scriptSession(QStringLiteral("7"));
+        answer(QStringLiteral("GET"), QStringLiteral("/api/v1/me/settings"),
+            QJsonObject{{QStringLiteral("theme_mode"), 2}, {QStringLiteral("notifications_enabled"), false},
+                {QStringLiteral("read_receipts_enabled"), false}});
+        if (firstEntryFails)
+            refuse(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials"),
+                QStringLiteral("服务器错误"));
+        const auto first = QCoro::waitFor(_im->login(QStringLiteral("7"), QStringLiteral("pw")));
+        settle();
+        QCOMPARE(first.has_value(), firstEntryFails);
+        if (!firstEntryFails) {
+            QVERIFY(!_im->property("notificationsOn").toBool());
+            QVERIFY(!_im->property("readReceiptsOn").toBool());
+            _im->logout();
+            settle();
+        }
+        QVERIFY(_im->property("notificationsOn").toBool());
+        QVERIFY(_im->property("readReceiptsOn").toBool());
+        QCOMPARE(_im->property("themeMode").toInt(), 2);
+
+        scriptSession(QStringLiteral("8"));
+        refuse(QStringLiteral("GET"), QStringLiteral("/api/v1/me/settings"), QStringLiteral("服务器错误"));
+        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("8"), QStringLiteral("pw"))), std::nullopt);
+        settle();
+        QVERIFY(_im->signedIn());
+        QVERIFY(_im->property("notificationsOn").toBool());
+        QVERIFY(_im->property("readReceiptsOn").toBool());
+        QCOMPARE(_im->property("themeMode").toInt(), 2);
+        // The badge counts again for this person.
+        Chat unread;
+        unread.id = QStringLiteral("c1");
+        unread.unreadCount = 2;
+        sessionOf(_im).chats.list = {unread};
+        QCOMPARE(_im->totalUnread(), 2);
+    }
+
+    // Every road out unregisters the push device, in every session of the run: a "kicked" frame ends
+    // the first, a kick answer to a session check ends the second, and each removal carries the token
+    // of the session it ends.
+    void everySignOutUnregistersThePushDevice()
+    {
+        ImProvider::syncInterval = std::chrono::milliseconds(40);
+        QCOMPARE(signIn(QStringLiteral("7")), std::nullopt);
+        QTRY_VERIFY(_im->socketUp());
+        QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 1);
+        const QString device = requestsTo(QStringLiteral("POST"), QStringLiteral("/api/v1/devices"))
+                                   .first()
+                                   .jsonObject()
+                                   .value(QStringLiteral("token"))
+                                   .toString();
+        _server->pushAll(QStringLiteral(R"({"type":"kicked"})"));
+        QTRY_VERIFY(!_im->signedIn());
+        QTRY_COMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 1);
+        QCOMPARE(_im->takeSessionNotice(), std::optional(kKick));
+
+        scriptSession(QStringLiteral("7"));
+        answer(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"),
+            QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-7-again")},
+                {QStringLiteral("user"), profile(QStringLiteral("7"))}});
+        QCOMPARE(QCoro::waitFor(_im->login(QStringLiteral("7"), QStringLiteral("pw"))), std::nullopt);
+        QTRY_VERIFY(_im->socketUp());
+        QTRY_COMPARE(count(QStringLiteral("POST"), QStringLiteral("/api/v1/devices")), 2);
+        refuse(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), kKick);
+        QTRY_VERIFY(!_im->signedIn());
+        QCOMPARE(_im->takeSessionNotice(), std::optional(kKick));
+        QTRY_COMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 2);
+        const auto removals = requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices"));
+        QCOMPARE(removals.at(0).header("authorization"), QByteArray("Bearer tok-7"));
+        QCOMPARE(removals.at(1).header("authorization"), QByteArray("Bearer tok-7-again"));
+        for (const FakeRequest &removal : removals)
+            QCOMPARE(removal.query, QStringLiteral("token=") + device);
+        settle();
+        QCOMPARE(count(QStringLiteral("DELETE"), QStringLiteral("/api/v1/devices")), 2);
     }
 
     void devicePushRegistersOneTokenForEveryUser()

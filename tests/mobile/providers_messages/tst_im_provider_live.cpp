@@ -61,6 +61,7 @@ private slots:
         _s.reset();
         ImProvider::reconnectDelay = std::chrono::milliseconds(2000);
         ImProvider::typingExpiry = std::chrono::milliseconds(3000);
+        ImProvider::syncInterval = std::chrono::milliseconds(4000);
     }
 
     void liveMessage_data()
@@ -140,6 +141,62 @@ private slots:
             unarchive);
         // The frame's message reaches the cache whether it was new or not.
         QTRY_COMPARE(ids(_s->stored(_chat)), QStringList{msgId(10)});
+    }
+
+    // A fetch that brings someone else's messages into the conversation on screen (the refetch after a
+    // reconnect, the poll) reports them read and clears the count, as a live message would; opening the
+    // conversation reports once, not once more for its own fetch.
+    void fetchedMessagesOnScreenAreRead_data()
+    {
+        QTest::addColumn<QString>("viewing"); // "this", "other"
+        QTest::addColumn<int>("unread"); // the count a list fetch left before the fetch
+        QTest::addColumn<QString>("brings"); // "peer", "mine", "hidden", "nothing"
+        QTest::addColumn<bool>("opening");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("from the peer") << "this" << 0 << "peer" << false << 1;
+        QTest::newRow("from the peer, counted by a list fetch") << "this" << 3 << "peer" << false << 1;
+        QTest::newRow("nothing new but a count on screen") << "this" << 2 << "nothing" << false << 1;
+        QTest::newRow("only own messages") << "this" << 0 << "mine" << false << 0;
+        QTest::newRow("only a hidden message") << "this" << 0 << "hidden" << false << 0;
+        QTest::newRow("nothing new") << "this" << 0 << "nothing" << false << 0;
+        QTest::newRow("another conversation on screen") << "other" << 3 << "peer" << false << 0;
+        QTest::newRow("opening it") << "this" << 3 << "peer" << true << 1;
+    }
+    void fetchedMessagesOnScreenAreRead()
+    {
+        QFETCH(QString, viewing);
+        QFETCH(int, unread);
+        QFETCH(QString, brings);
+        QFETCH(bool, opening);
+        QFETCH(int, reports);
+        _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
+        _s->answer(kPost, readPath(_chat), QJsonValue());
+        const QString messages
+            = QStringLiteral("/api/v1/conversations/") + _chat + QStringLiteral("/messages");
+        const Msg known{msgId(1), 10};
+        _s->answer(kGet, messages, page(_chat, {known}));
+        testing::awaitTask(im().refreshMessages(_chat));
+        QCOMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(1)});
+
+        QList<Msg> next{known};
+        if (brings != QLatin1String("nothing"))
+            next.append(Msg{msgId(2), 20, brings == QLatin1String("mine") ? kMe : kPeer});
+        if (brings == QLatin1String("hidden"))
+            sessionOf(im()).messages.hiddenMessageIds.insert(_chat, {msgId(2)});
+        _s->answer(kGet, messages, page(_chat, next));
+        for (Chat &c : sessionOf(im()).chats.list) {
+            if (c.id == _chat)
+                c.unreadCount = unread;
+        }
+        im().setViewingChat(viewing == QLatin1String("this") ? _chat : _other);
+        _s->server->clearLog();
+
+        testing::awaitTask(opening ? im().openChat(_chat) : im().refreshMessages(_chat));
+        _s->settle(100);
+        QCOMPARE(_s->server->count(kPost, readPath(_chat)), reports);
+        QCOMPARE(_s->chat(_chat)->unreadCount, reports > 0 ? 0 : unread);
+        QCOMPARE(ids(im().messagesForChat(_chat)).size(),
+            brings == QLatin1String("peer") || brings == QLatin1String("mine") ? 2 : 1);
     }
 
     // A count already at the top of the range is not pushed past it by a frame.
@@ -607,6 +664,59 @@ private slots:
         QTRY_COMPARE(_s->server->sockets().size(), up ? 1 : 0);
         if (meanwhile == QLatin1String("kick"))
             QVERIFY(!im().signedIn());
+    }
+
+    // Timers stop while the computer sleeps, and the connection may die without a word; only the wall
+    // clock tells. A tick that comes late by more than the gap gives the socket up and reconnects the
+    // usual way, pending writes or not, without sending anything on it.
+    void aLateTickReconnects_data()
+    {
+        QTest::addColumn<int>("jumpSecs");
+        QTest::addColumn<bool>("pendingWrite");
+        QTest::addColumn<bool>("reconnects");
+        QTest::newRow("slept") << 13 << false << true;
+        QTest::newRow("slept, a write pending") << 13 << true << true;
+        QTest::newRow("exactly the gap") << 12 << false << false;
+        QTest::newRow("clock set back") << -3600 << false << false;
+    }
+    void aLateTickReconnects()
+    {
+        QFETCH(int, jumpSecs);
+        QFETCH(bool, pendingWrite);
+        QFETCH(bool, reconnects);
+        const QDateTime start = at(0);
+        ScopedClock clock(start);
+        ImProvider::syncInterval = std::chrono::milliseconds(30);
+        _s->signIn({ConversationRow{_chat}});
+        const int oldSocket = _s->server->sockets().value(0);
+        const int attempt = im().socketGeneration();
+        const int connects = keptOf(im()).socketConnects;
+        if (pendingWrite)
+            keptOf(im()).pendingWrites = 1;
+        // On-time ticks with the clock standing still change nothing.
+        _s->settle(120);
+        QCOMPARE(im().socketGeneration(), attempt);
+
+        Clock::setNow(start.addSecs(jumpSecs));
+        if (!reconnects) {
+            _s->settle(200);
+            QVERIFY(im().socketUp());
+            QCOMPARE(im().socketGeneration(), attempt);
+            QCOMPARE(_s->server->sockets(), QList<int>{oldSocket});
+            return;
+        }
+        QTRY_VERIFY(!im().socketUp());
+        QTRY_VERIFY(im().socketUp());
+        QCOMPARE(keptOf(im()).socketConnects, connects + 1);
+        QCOMPARE(im().socketGeneration(), attempt + 1);
+        // The old connection was let go, not closed with a frame; the new one was preceded by a check.
+        QVERIFY(_s->server->framesFrom(oldSocket).isEmpty());
+        QTRY_COMPARE(_s->server->sockets().size(), 1);
+        QVERIFY(_s->server->sockets().first() != oldSocket);
+        QVERIFY(_s->server->count(kGet, kMePath) >= 1);
+        // Later ticks measure from the late one: no second reconnect.
+        _s->settle(150);
+        QCOMPARE(im().socketGeneration(), attempt + 1);
     }
 
     void noReconnectAfterSignOut()

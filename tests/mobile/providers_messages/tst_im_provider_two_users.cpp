@@ -158,6 +158,12 @@ private slots:
         testing::awaitTask(_alice->refreshMessages(_chat));
         QCOMPARE(idsOf(_bob->messagesForChat(_chat)), (QStringList{first, offline}));
         QCOMPARE(idsOf(_alice->messagesForChat(_chat)), (QStringList{first, offline}));
+        // Fetched onto Bob's screen, the missed message is read as a live one would be: no count on
+        // either side, and Alice sees it read.
+        QCOMPARE(chatOf(*_bob, _chat)->unreadCount, 0);
+        QTRY_COMPARE(
+            _backend->conversationJson(_chat, _bobId).value(QStringLiteral("unread_count")).toInt(), 0);
+        QTRY_COMPARE(_alice->messagesForChat(_chat).last().status, MessageStatus::read);
         QCOMPARE(
             *testing::awaitTask(_alice->sendMessage(_chat, QStringLiteral("回来了"))).value, std::nullopt);
         QTRY_COMPARE(_bob->messagesForChat(_chat).size(), 3);
