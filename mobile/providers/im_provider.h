@@ -19,6 +19,7 @@
 #include "mobile/models/wallet.h"
 #include "mobile/providers/change_set.h"
 #include "mobile/providers/incoming_notice_model.h"
+#include "mobile/providers/message_cache_writes.h"
 #include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/state/kept_state.h"
 #include "mobile/providers/state/session_state.h"
@@ -162,17 +163,24 @@ public:
     // The scope "everyone" deletes for everyone; any other scope for the signed-in user only.
     QCoro::Task<std::optional<QString>> deleteMessages(QString chatId, QList<QString> messageIds,
                                                        QString scope);
-    QCoro::Task<void> deleteMessagesLocally(QString chatId, QList<QString> messageIds);
-    QCoro::Task<void> loadHiddenMessages();
+    void deleteMessagesLocally(const QString &chatId, const QList<QString> &messageIds);
+    // Throws KeyValueStoreError when the store cannot be read.
+    void loadHiddenMessages();
     // Tells the server the conversation has been read; a failure is ignored.
     QCoro::Task<void> markRead(QString chatId);
     bool canSendMessage(const QString &chatId) const;
     bool isMutedInGroup(const QString &chatId) const;
     static QString _displayFileName(const QString &fileName);
     void _updateChatLastMessage(const QString &chatId, const Message &message);
+    // The cache writes of a conversation: owed now, written together once this event-loop turn ends
+    // (see _writeMessageCache), under the user signed in when they were owed.
     void _persistMessages(const QString &chatId);
     void _persistUpsert(const Message &message);
+    // Removes the conversation's cached messages and hidden ids at once, with any write still owed.
     void _forgetMessages(const QString &chatId);
+    // Runs every cache write owed so far; a failing store is logged and loses only the cached copy.
+    void _writeMessageCache();
+    void _writeMessageCacheSoon();
 
     // ---- live updates ----
     void _applyLiveMessage(const QJsonObject &message);
@@ -245,7 +253,8 @@ public:
 
     // Sum over unmuted conversations; 0 while notifications are off.
     int totalUnread() const;
-    QCoro::Task<void> loadDrafts();
+    // Throws KeyValueStoreError when the store cannot be read.
+    void loadDrafts();
     // Runs pullRefreshConversations and drops its result.
     QCoro::Task<void> refreshConversations();
     QCoro::Task<std::optional<QString>> pullRefreshConversations();
@@ -266,7 +275,7 @@ public:
     std::optional<ChatPresence> chatPresence(const Chat &chat) const;
     static QString _formatLastSeen(const QDateTime &time);
     Q_INVOKABLE QString draftFor(const QString &chatId) const;
-    QCoro::Task<void> saveDraft(QString chatId, QString text);
+    void saveDraft(const QString &chatId, const QString &text);
     Q_INVOKABLE void setChatSearchQuery(const QString &text);
     QCoro::Task<void> openChat(QString chatId);
     void setViewingChat(const std::optional<QString> &chatId);
@@ -458,4 +467,6 @@ private:
     ChangeSet _lastChanges;
     bool _authRunning = false;
     std::optional<QString> _authResult;
+    MessageCacheWrites _cacheWrites;
+    bool _cacheWriteQueued = false;
 };
