@@ -110,7 +110,6 @@ BottomSheet {
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 focus: true
                 onTextEdited: sheet.applyFilter(input, vm.filterAmount(text, input.cursorPosition))
-                onAccepted: vm.send(amountField.text, countField.text, greetingField.text)
             }
             FormField {
                 id: countField
@@ -122,7 +121,6 @@ BottomSheet {
                 text: vm.initialCount
                 inputMethodHints: Qt.ImhDigitsOnly
                 onTextEdited: sheet.applyFilter(input, vm.filterCount(text, input.cursorPosition))
-                onAccepted: vm.send(amountField.text, countField.text, greetingField.text)
             }
             FormField {
                 id: greetingField
@@ -134,7 +132,6 @@ BottomSheet {
                 inputLimit: 32767
                 count: vm.characterCount(text)
                 onTextEdited: sheet.applyFilter(input, vm.filterGreeting(text, input.cursorPosition))
-                onAccepted: vm.send(amountField.text, countField.text, greetingField.text)
             }
             Button {
                 id: sendButton
