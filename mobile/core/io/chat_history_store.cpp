@@ -301,6 +301,14 @@ QCoro::Task<void> clearUser(QString user)
             kv().remove(key);
 }
 
+QCoro::Task<void> clearMessages(QString user)
+{
+    if (user.isEmpty())
+        co_return;
+    for (const QString &key : kv().keysWithPrefix(userPrefix(kMessagesPrefix, user)))
+        kv().remove(key);
+}
+
 QCoro::Task<int> count(QString user)
 {
     if (user.isEmpty())

@@ -30,6 +30,8 @@ QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(QString user);
 QCoro::Task<void> saveDraft(QString user, QString chat, QString text);
 QCoro::Task<QHash<QString, QString>> readDrafts(QString user);
 QCoro::Task<void> clearUser(QString user);
+// Only the user's cached histories: the drafts and the hidden ids stay.
+QCoro::Task<void> clearMessages(QString user);
 QCoro::Task<int> count(QString user);
 
 QString _key(const QString &user, const QString &chat);
