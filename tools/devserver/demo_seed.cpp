@@ -240,6 +240,7 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
     backend.makeFriends(wang, zhao);
     backend.setRemark(me, wang, QStringLiteral("浩然（后端）"));
     seedWallets(backend, ids);
+    backend.seedAccountDemo(me);
 
     {
         Writer w(backend, backend.createPrivateChat(me, lin));
