@@ -273,13 +273,13 @@ Rectangle {
                 SectionHeader { text: "资料" }
                 SettingsRow {
                     objectName: "settingsEditProfile"
-                    icon: "edit"
+                    iconName: "edit"
                     title: "编辑资料"
                     onClicked: workspace.openPage("EditProfileScreen")
                 }
                 SettingsRow {
                     objectName: "settingsQrCode"
-                    icon: "qr_code"
+                    iconName: "qr_code"
                     title: "我的二维码"
                     enabled: workspace.pageAvailable("QrCodeScreen")
                     onClicked: workspace.openPage("QrCodeScreen")
@@ -287,7 +287,7 @@ Rectangle {
                 SectionHeader { text: "外观" }
                 SettingsRow {
                     objectName: "settingsTheme"
-                    icon: "palette"
+                    iconName: "palette"
                     title: "主题模式"
                     subtitle: vm.themeName
                     onClicked: workspace.pickTheme()
@@ -295,35 +295,35 @@ Rectangle {
                 SectionHeader { text: "账号安全" }
                 SettingsRow {
                     objectName: "settingsPassword"
-                    icon: "lock"
+                    iconName: "lock"
                     title: "修改密码"
                     onClicked: workspace.openPage("ChangePasswordScreen")
                 }
                 SectionHeader { text: "通知与隐私" }
                 SwitchRow {
                     objectName: "settingsNotifications"
-                    icon: "notifications"
+                    iconName: "notifications"
                     title: "消息通知"
-                    checked: ImProvider.notificationsOn
-                    onToggled: vm.setNotifications(checked)
+                    on: ImProvider.notificationsOn
+                    onSwitched: vm.setNotifications(on)
                 }
                 SwitchRow {
                     objectName: "settingsReadReceipts"
-                    icon: "done_all"
+                    iconName: "done_all"
                     title: "已读回执"
-                    checked: ImProvider.readReceiptsOn
-                    onToggled: vm.setReadReceipts(checked)
+                    on: ImProvider.readReceiptsOn
+                    onSwitched: vm.setReadReceipts(on)
                 }
                 SettingsRow {
                     objectName: "settingsBlocked"
-                    icon: "block"
+                    iconName: "block"
                     title: "黑名单"
                     onClicked: workspace.openPage("BlockedUsersScreen")
                 }
                 SectionHeader { text: "数据" }
                 SettingsRow {
                     objectName: "settingsStorage"
-                    icon: "storage"
+                    iconName: "storage"
                     title: "存储与数据"
                     subtitle: "本机聊天记录"
                     onClicked: workspace.openPage("StorageScreen")
@@ -331,13 +331,13 @@ Rectangle {
                 SectionHeader { text: "关于" }
                 SettingsRow {
                     objectName: "settingsHelp"
-                    icon: "help"
+                    iconName: "help"
                     title: "帮助与反馈"
                     onClicked: workspace.openPage("HelpScreen")
                 }
                 SettingsRow {
                     objectName: "settingsAbout"
-                    icon: "info"
+                    iconName: "info"
                     title: "关于 TAVRO"
                     subtitle: "桌面端 1.0.0"
                     onClicked: workspace.openPage("AboutScreen")
@@ -345,7 +345,7 @@ Rectangle {
                 SettingsRow {
                     objectName: "settingsSignOut"
                     Layout.topMargin: 8
-                    icon: "logout"
+                    iconName: "logout"
                     title: "退出登录"
                     danger: true
                     chevron: false
@@ -501,7 +501,7 @@ Rectangle {
 
     component SettingsRow: ItemDelegate {
         id: settingsRow
-        property string icon
+        property string iconName
         property string title
         property string subtitle
         property bool danger: false
@@ -516,7 +516,7 @@ Rectangle {
         contentItem: RowLayout {
             spacing: 16
             AppIcon {
-                name: settingsRow.icon
+                name: settingsRow.iconName
                 color: settingsRow.danger ? AppTheme.error : (settingsRow.enabled ? AppTheme.secondaryText : AppTheme.disabledText)
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
@@ -552,10 +552,10 @@ Rectangle {
 
     component SwitchRow: ItemDelegate {
         id: switchRow
-        property string icon
+        property string iconName
         property string title
-        property alias checked: toggle.checked
-        signal toggled()
+        property alias on: toggle.checked
+        signal switched()
         Layout.fillWidth: true
         implicitHeight: 52
         hoverEnabled: true
@@ -563,11 +563,11 @@ Rectangle {
             radius: 8
             color: switchRow.hovered || switchRow.pressed ? AppTheme.hoverOverlay : "transparent"
         }
-        onClicked: toggle.toggle(), toggle.toggled()
+        onClicked: { toggle.toggle(); switchRow.switched() }
         contentItem: RowLayout {
             spacing: 16
             AppIcon {
-                name: switchRow.icon
+                name: switchRow.iconName
                 color: AppTheme.secondaryText
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
@@ -581,7 +581,7 @@ Rectangle {
             Switch {
                 id: toggle
                 objectName: "switch"
-                onToggled: switchRow.toggled()
+                onToggled: switchRow.switched()
             }
         }
     }

@@ -58,7 +58,7 @@ ScreenPage {
             AccountRow {
                 id: helpRow
                 objectName: "aboutHelpRow"
-                icon: "help"
+                iconName: "help"
                 label: "帮助中心"
                 onClicked: Nav.push(page, Qt.resolvedUrl("HelpScreen.qml"), {}, null)
             }

@@ -14,7 +14,7 @@ ItemDelegate {
     // A view drawn after the value (an avatar, an icon); null for none.
     property Component trailing: null
     // An AppIcon name before the label; empty for none.
-    property string icon
+    property string iconName
     property bool tappable: true
 
     width: parent ? parent.width : implicitWidth
@@ -31,8 +31,8 @@ ItemDelegate {
         spacing: 12
 
         AppIcon {
-            visible: row.icon.length > 0
-            name: row.icon
+            visible: row.iconName.length > 0
+            name: row.iconName
             color: AppTheme.primary
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
