@@ -601,9 +601,16 @@ private slots:
     {
         ThreadWindow t;
         const QString line = u"这是一条很长的消息，用来检查界面是否还能及时响应。Long text 123 😀\n"_s;
+        // The sanitizer build only checks what is shown (its timing is not measured), and five
+        // megabytes through its instrumented JSON and SQLite paths outlast the sign-in deadline.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+        constexpr qsizetype kHugeSize = 5'000'000;
+#else
+        constexpr qsizetype kHugeSize = 500'000;
+#endif
         QString huge;
-        huge.reserve(5'000'000 + line.size());
-        while (huge.size() < 5'000'000)
+        huge.reserve(kHugeSize + line.size());
+        while (huge.size() < kHugeSize)
             huge += line;
         const QString id = t.f.backend.postMessageAs(t.f.peer, t.f.chat, huge);
         QVERIFY(t.f.signIn());
