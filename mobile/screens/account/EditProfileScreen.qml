@@ -231,6 +231,8 @@ ScreenPage {
         id: sheet
         objectName: "avatarOptions"
         parent: page
+        // Above the hosted panel the page may sit in.
+        z: 20
         property bool removable: false
 
         contentItem: Column {

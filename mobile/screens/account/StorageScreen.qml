@@ -66,6 +66,8 @@ ScreenPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Above the hosted panel the page may sit in.
+        z: 20
         width: Math.min(360, page.width - 48)
         title: "清除本地缓存"
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
