@@ -15,6 +15,8 @@ Rectangle {
 
     readonly property alias model: vm
     readonly property var user: ImProvider.currentUser
+    // The cards stand on a grouped background, as settings lists do.
+    readonly property color groupBackground: AppTheme.isDark ? "#0E1621" : "#F2F3F5"
 
     AccountWorkspaceModel {
         id: vm
@@ -55,11 +57,14 @@ Rectangle {
         spacing: 0
 
         // ---- left column ----
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: workspace.groupBackground
         Flickable {
             id: leftColumn
             objectName: "accountLeft"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.fill: parent
             contentHeight: leftBody.implicitHeight + 48
             boundsBehavior: Flickable.StopAtBounds
             clip: true
@@ -244,6 +249,8 @@ Rectangle {
                     }
                 }
             }
+        }
+
         }
 
         Rectangle {

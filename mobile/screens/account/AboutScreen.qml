@@ -10,6 +10,10 @@ ScreenPage {
     objectName: "aboutScreen"
     title: "关于 TAVRO"
 
+    background: Rectangle {
+        color: AppTheme.isDark ? "#0E1621" : "#F2F3F5"
+    }
+
     readonly property string productName: "TAVRO"
 
     ColumnLayout {

@@ -183,7 +183,7 @@ ScreenPage {
             // The bio takes up to three lines, which the single-line field cannot.
             Rectangle {
                 Layout.fillWidth: true
-                implicitHeight: bioArea.implicitHeight + 8
+                implicitHeight: Math.max(56, bioArea.y + bioArea.implicitHeight + 4)
                 radius: AppTheme.textFieldRadius
                 color: AppTheme.textFieldFill
                 AppIcon {
@@ -194,12 +194,21 @@ ScreenPage {
                     name: "info"
                     color: bioArea.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
                 }
+                Label {
+                    x: 56
+                    y: 8
+                    visible: bioArea.text.length > 0 || bioArea.activeFocus
+                    text: "个人简介"
+                    font.pixelSize: 12
+                    color: bioArea.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
+                }
                 TextArea {
                     id: bioArea
                     objectName: "editProfileBio"
-                    x: 40
-                    width: parent.width - 48
-                    placeholderText: "个人简介"
+                    x: 44
+                    y: bioArea.text.length > 0 || bioArea.activeFocus ? 14 : 4
+                    width: parent.width - 52
+                    placeholderText: activeFocus ? "" : "个人简介"
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     text: vm.bio

@@ -11,6 +11,10 @@ ScreenPage {
     title: "个人信息"
     bar.centerTitle: true
 
+    background: Rectangle {
+        color: AppTheme.isDark ? "#0E1621" : "#F2F3F5"
+    }
+
     readonly property var user: ImProvider.currentUser
     readonly property url editPage: Qt.resolvedUrl("EditProfileScreen.qml")
     // Pushed by URL wherever that page lands; the row stays inert until it exists.

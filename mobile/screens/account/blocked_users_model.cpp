@@ -74,8 +74,12 @@ QCoro::Task<> BlockedUsersModel::_unblock(QString userId)
     if (!self)
         co_return;
     _busyUserId.reset();
-    if (!failure)
-        _users.removeIf([&userId](const User &u) { return u.id == userId; });
+    if (!failure) {
+        for (qsizetype i = _users.size() - 1; i >= 0; --i) {
+            if (_users.at(i).id == userId)
+                _users.removeAt(i);
+        }
+    }
     _show();
     emit message(failure.value_or(kUnblocked));
 }
