@@ -258,19 +258,16 @@ QCoro::Task<int> ImProvider::localCacheCount()
 {
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return 0;
-    co_return co_await ChatHistoryStore::count(_session.signedInUser->id);
+    co_return ChatHistoryStore::count(_session.signedInUser->id);
 }
 
 QCoro::Task<void> ImProvider::clearLocalCache()
 {
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return;
-    const SessionGuard guard = _guard();
     // Only the cached messages go: a draft would be lost for good, and a message deleted on this
     // computer would come back with the next fetch if its hidden id went with them.
-    co_await ChatHistoryStore::clearMessages(_session.signedInUser->id);
-    if (!guard.live())
-        co_return;
+    ChatHistoryStore::clearMessages(_session.signedInUser->id);
     _session.messages.byChat.clear();
     _session.messages.olderMessageIds.clear();
     _session.messages.historyAtStart.clear();

@@ -267,9 +267,9 @@ private slots:
         m.senderId = f->me;
         m.content = u"缓存的消息"_s;
         m.createdAt = QDateTime::currentDateTime();
-        QCoro::waitFor(ChatHistoryStore::save(f->me, u"c1"_s, {m}));
-        QCoro::waitFor(ChatHistoryStore::save(f->me, u"c2"_s, {m}));
-        QCoro::waitFor(ChatHistoryStore::saveDraft(f->me, u"c1"_s, u"草稿"_s));
+        ChatHistoryStore::save(f->me, u"c1"_s, {m});
+        ChatHistoryStore::save(f->me, u"c2"_s, {m});
+        ChatHistoryStore::saveDraft(f->me, u"c1"_s, u"草稿"_s);
 
         QVERIFY(open(u"settingsStorage"_s, u"storageScreen"_s));
         QTRY_COMPARE(f->text(u"storageHeadline"_s), u"本机缓存了 2 个会话"_s);
@@ -279,7 +279,7 @@ private slots:
         QTest::qWait(200);
         f->click(u"storageQuestionNo"_s);
         QTRY_VERIFY(!f->item(u"storageQuestionNo"_s));
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count(f->me)), 2);
+        QCOMPARE(ChatHistoryStore::count(f->me), 2);
 
         f->click(u"storageClear"_s);
         QTRY_VERIFY(f->item(u"storageQuestionYes"_s));
@@ -287,8 +287,8 @@ private slots:
         f->click(u"storageQuestionYes"_s);
         QTRY_COMPARE(f->text(u"storageHeadline"_s), u"没有本地缓存"_s);
         QVERIFY(!f->item(u"storageClear"_s)->isEnabled());
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count(f->me)), 0);
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readDrafts(f->me)).value(u"c1"_s), u"草稿"_s);
+        QCOMPARE(ChatHistoryStore::count(f->me), 0);
+        QCOMPARE(ChatHistoryStore::readDrafts(f->me).value(u"c1"_s), u"草稿"_s);
     }
 
     void storageWithoutCacheCannotClear()

@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(list.at(2).readCount, std::optional(2));
         QCOMPARE(list.at(3).status, MessageStatus::delivered);
         // The changed history is stored again.
-        const QList<Message> stored = QCoro::waitFor(ChatHistoryStore::read(u"7"_s, u"c1"_s));
+        const QList<Message> stored = ChatHistoryStore::read(u"7"_s, u"c1"_s);
         QCOMPARE(stored.size(), 4);
         QCOMPARE(stored.at(0).status, MessageStatus::delivered);
         QCOMPARE(stored.at(1).readCount, std::nullopt);
@@ -460,12 +460,12 @@ private slots:
     {
         f.actAs(u"7"_s);
         const QList<Message> history{ownMessage(u"m1"_s, u"7"_s, MessageStatus::sent)};
-        QCoro::waitFor(ChatHistoryStore::save(u"7"_s, u"c1"_s, history));
-        QCoro::waitFor(ChatHistoryStore::save(u"7"_s, u"c2"_s, history));
-        QCoro::waitFor(ChatHistoryStore::saveDraft(u"7"_s, u"c1"_s, u"没写完"_s));
-        QCoro::waitFor(ChatHistoryStore::saveHidden(u"7"_s, u"c1"_s, {u"h1"_s}));
+        ChatHistoryStore::save(u"7"_s, u"c1"_s, history);
+        ChatHistoryStore::save(u"7"_s, u"c2"_s, history);
+        ChatHistoryStore::saveDraft(u"7"_s, u"c1"_s, u"没写完"_s);
+        ChatHistoryStore::saveHidden(u"7"_s, u"c1"_s, {u"h1"_s});
         // A user whose id begins with the same digit must not be touched.
-        QCoro::waitFor(ChatHistoryStore::save(u"70"_s, u"c9"_s, history));
+        ChatHistoryStore::save(u"70"_s, u"c9"_s, history);
         sessionOf(f.im).messages.byChat.insert(u"c1"_s, history);
         sessionOf(f.im).messages.olderMessageIds.insert(u"c1"_s, {u"m0"_s});
         sessionOf(f.im).messages.historyAtStart.insert(u"c1"_s);
@@ -484,17 +484,17 @@ private slots:
         QCOMPARE(sessionOf(f.im).messages.hiddenMessageIds.value(u"c1"_s), QSet<QString>{u"h1"_s});
         // What survives a restart: the draft and the hidden id, and the other user's cache.
         f.kv->reopen();
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readDrafts(u"7"_s)).value(u"c1"_s), u"没写完"_s);
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readAllHidden(u"7"_s)).value(u"c1"_s), QSet<QString>{u"h1"_s});
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count(u"70"_s)), 1);
+        QCOMPARE(ChatHistoryStore::readDrafts(u"7"_s).value(u"c1"_s), u"没写完"_s);
+        QCOMPARE(ChatHistoryStore::readAllHidden(u"7"_s).value(u"c1"_s), QSet<QString>{u"h1"_s});
+        QCOMPARE(ChatHistoryStore::count(u"70"_s), 1);
     }
 
     void cacheWithoutSignedInUser()
     {
-        QCoro::waitFor(ChatHistoryStore::save(u"7"_s, u"c1"_s, {ownMessage(u"m1"_s, u"7"_s, MessageStatus::sent)}));
+        ChatHistoryStore::save(u"7"_s, u"c1"_s, {ownMessage(u"m1"_s, u"7"_s, MessageStatus::sent)});
         QCOMPARE(QCoro::waitFor(f.im->localCacheCount()), 0);
         QCoro::waitFor(f.im->clearLocalCache());
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count(u"7"_s)), 1);
+        QCOMPARE(ChatHistoryStore::count(u"7"_s), 1);
     }
 };
 
