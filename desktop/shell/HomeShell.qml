@@ -99,6 +99,6 @@ Item {
     }
     Component {
         id: accountWorkspace
-        EmptyWorkspace { objectName: "accountWorkspace"; icon: "person"; title: "我的" }
+        AccountWorkspace { }
     }
 }

@@ -26,6 +26,7 @@
 #include "mobile/providers/state/kept_state.h"
 #include "mobile/providers/state/session_state.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -200,10 +201,45 @@ public:
     void _dropConversation(const QString &chatId);
     static QList<QString> _stringIds(const QJsonValue &value);
 
-    // ---- settings ----
+    // ---- settings, profile and account ----
+    inline static const QString kSaveFailed = QStringLiteral("保存失败");
+    inline static const QString kNicknameEmpty = QStringLiteral("昵称不能为空");
+    inline static const QString kPhoneMissing = QStringLiteral("请输入手机号");
+    inline static const QString kPhoneInvalid = QStringLiteral("请输入有效手机号");
+    inline static const QString kAvatarUploadFailed = QStringLiteral("头像上传失败");
+    inline static const QString kPasswordTooShort = QStringLiteral("新密码至少 6 位");
+    inline static const QString kPasswordUnchanged = QStringLiteral("新密码不能与原密码相同");
+    inline static const QString kChangeFailed = QStringLiteral("修改失败");
+    static constexpr int kMinPasswordLength = 6;
+
     QCoro::Task<void> _loadSettings();
+    // Applies a whole settings object without notifying; absent keys take their defaults.
     void _applySettings(const QJsonObject &settings);
+    // Saves the given keys; the answer, when it is an object, replaces all three settings.
+    QCoro::Task<std::optional<QString>> _saveSettings(QJsonObject partial);
+    // Each applies at once, saves its one key and puts the old value back when the save fails.
+    QCoro::Task<void> setThemeMode(ThemeMode mode);
+    QCoro::Task<void> setNotificationsEnabled(bool on);
+    QCoro::Task<void> setReadReceiptsEnabled(bool on);
+    // Own messages lose their read marks and counts; changed histories are stored again.
+    void _demoteOwnReadReceipts();
     QCoro::Task<void> refreshCallFeatures();
+    // Checks the nickname and phone, uploads a newly picked local avatar, saves the profile and
+    // replaces the signed-in user. Without a change of avatar the current one is kept.
+    QCoro::Task<std::optional<QString>> updateProfile(quint32 avatarColor, std::optional<QString> avatarPath,
+        QString bio, bool removeAvatar, QString nickname, QString phone, bool avatarChanged);
+    // Digits only; of more than 11, the last 11.
+    static QString _normalizePhone(const QString &phone);
+    // "#RRGGBB" in upper case; the alpha channel is not sent.
+    static QString _hexColor(const QColor &color);
+    // The session and its token stay as they are.
+    QCoro::Task<std::optional<QString>> changePassword(QString newPassword, QString oldPassword);
+    QCoro::Task<HelpPageResult> loadHelpPage();
+    // The number of conversations whose newest messages this computer keeps for the signed-in user.
+    QCoro::Task<int> localCacheCount();
+    // Removes the signed-in user's cached messages (drafts and hidden ids stay) and forgets the
+    // messages held in memory, which are fetched again when a conversation opens.
+    QCoro::Task<void> clearLocalCache();
 
     // ---- calls ----
     inline static const QString kPeerInvalid = QStringLiteral("对端无效");

@@ -1,7 +1,17 @@
-#include "mobile/models/json_reader.h"
 #include "mobile/core/api/api_path.h"
+#include "mobile/core/io/chat_history_store.h"
+#include "mobile/data/mock_data.h"
+#include "mobile/models/color.h"
+#include "mobile/models/json_reader.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/providers/operation_boundary.h"
+#include "mobile/providers/provider_answers.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 bool onUnlessFalse(const QJsonObject &o, QLatin1StringView key)
@@ -31,6 +41,95 @@ QCoro::Task<void> ImProvider::_loadSettings()
     }
 }
 
+QCoro::Task<std::optional<QString>> ImProvider::_saveSettings(QJsonObject partial)
+{
+    const SessionGuard guard = _guard();
+    try {
+        const QJsonValue answer = co_await _api.put(ApiPath("me/settings"), partial);
+        _ensureLive(guard);
+        // The answer is the whole settings object: keys it leaves out mean their defaults.
+        if (answer.isObject())
+            _applySettings(answer.toObject());
+        co_return std::nullopt;
+    } catch (...) {
+        co_return failureOf(std::current_exception(), kSaveFailed, "_saveSettings");
+    }
+}
+
+QCoro::Task<void> ImProvider::setThemeMode(ThemeMode mode)
+{
+    const ThemeMode old = _kept.settings.themeMode;
+    _kept.settings.themeMode = mode;
+    _notify(ChangeSet::settings);
+    const QJsonObject body{{u"theme_mode"_s, theme_mode::toCode(mode)}};
+    const auto failure = co_await _saveSettings(body);
+    if (failure) {
+        _kept.settings.themeMode = old;
+        _notify(ChangeSet::settings);
+    }
+}
+
+QCoro::Task<void> ImProvider::setNotificationsEnabled(bool on)
+{
+    const bool old = _kept.settings.notificationsOn;
+    _kept.settings.notificationsOn = on;
+    // The unread badge counts nothing while notifications are off.
+    _notify({ChangeSet::settings, ChangeSet::chats});
+    const QJsonObject body{{u"notifications_enabled"_s, on}};
+    const auto failure = co_await _saveSettings(body);
+    if (failure) {
+        _kept.settings.notificationsOn = old;
+        _notify({ChangeSet::settings, ChangeSet::chats});
+    }
+}
+
+QCoro::Task<void> ImProvider::setReadReceiptsEnabled(bool on)
+{
+    const bool old = _kept.settings.readReceiptsOn;
+    _kept.settings.readReceiptsOn = on;
+    if (!on)
+        _demoteOwnReadReceipts();
+    _notify(ChangeSet::settings);
+    const QJsonObject body{{u"read_receipts_enabled"_s, on}};
+    const auto failure = co_await _saveSettings(body);
+    if (failure) {
+        // Demoted marks stay demoted: the server sends them again with the next fetch if they hold.
+        _kept.settings.readReceiptsOn = old;
+        _notify(ChangeSet::settings);
+    }
+}
+
+void ImProvider::_demoteOwnReadReceipts()
+{
+    if (!_session.signedInUser)
+        return;
+    const QString me = _session.signedInUser->id;
+    ChangeSet touched;
+    for (auto it = _session.messages.byChat.begin(); it != _session.messages.byChat.end(); ++it) {
+        bool changed = false;
+        for (Message &m : it.value()) {
+            if (m.senderId != me)
+                continue;
+            const bool read = m.status == MessageStatus::read;
+            if (!read && !m.readCount && !m.memberCount)
+                continue;
+            MessageChange change;
+            if (read)
+                change.status = MessageStatus::delivered;
+            change.readCount = std::optional<int>();
+            change.memberCount = std::optional<int>();
+            m = m.copyWith(change);
+            changed = true;
+        }
+        if (changed) {
+            touched |= ChangeSet::messagesOf(it.key());
+            _persistMessages(it.key());
+        }
+    }
+    if (!touched.isEmpty())
+        _notify(touched);
+}
+
 QCoro::Task<void> ImProvider::refreshCallFeatures()
 {
     const SessionGuard guard = _guard();
@@ -48,4 +147,129 @@ QCoro::Task<void> ImProvider::refreshCallFeatures()
         noteFailure(std::current_exception(), "refreshCallFeatures");
         // All switches stay as they were (on until the first successful load).
     }
+}
+
+// ---- profile -----------------------------------------------------------------------------------
+
+QString ImProvider::_normalizePhone(const QString &phone)
+{
+    QString digits;
+    digits.reserve(phone.size());
+    for (const QChar c : phone) {
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    }
+    // A number typed with its country code keeps the national part.
+    return digits.size() > 11 ? digits.right(11) : digits;
+}
+
+QString ImProvider::_hexColor(const QColor &color)
+{
+    const auto channel = [](float value) {
+        return std::clamp(static_cast<int>(std::lround(value * 255.0)), 0, 255);
+    };
+    const quint32 rgb = (quint32(channel(color.redF())) << 16) | (quint32(channel(color.greenF())) << 8)
+        | quint32(channel(color.blueF()));
+    return argb::toHex(rgb);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::updateProfile(quint32 avatarColor,
+    std::optional<QString> avatarPath, QString bio, bool removeAvatar, QString nickname, QString phone,
+    bool avatarChanged)
+{
+    const QString name = nickname.trimmed();
+    if (name.isEmpty())
+        co_return kNicknameEmpty;
+    const QString normalized = _normalizePhone(phone);
+    if (phone.trimmed().isEmpty())
+        co_return kPhoneMissing;
+    static const QRegularExpression mobile(u"^1\\d{10}$"_s);
+    if (!mobile.match(normalized).hasMatch())
+        co_return kPhoneInvalid;
+
+    const SessionGuard guard = _guard();
+    QString avatar;
+    if (!avatarChanged) {
+        avatar = currentUser().avatar.value_or(QString());
+    } else if (avatarPath && !avatarPath->isEmpty() && !removeAvatar) {
+        if (ApiClient::isRemoteMedia(*avatarPath)) {
+            avatar = *avatarPath;
+        } else {
+            try {
+                const QJsonObject stored = co_await _api.upload(ApiPath("upload/image"), *avatarPath);
+                _ensureLive(guard);
+                avatar = json::text(stored, QLatin1String("url"));
+            } catch (...) {
+                co_return failureOf(std::current_exception(), kAvatarUploadFailed, "updateProfile upload");
+            }
+        }
+    }
+
+    try {
+        const QJsonObject body{{u"nickname"_s, name}, {u"bio"_s, bio.trimmed()}, {u"avatar"_s, avatar},
+            {u"avatar_color"_s, _hexColor(QColor::fromRgba(avatarColor))}, {u"phone"_s, normalized}};
+        const QJsonValue answer = co_await _api.put(ApiPath("me"), body);
+        _ensureLive(guard);
+        User user = _userFromProfile(provider_detail::objectAnswer(answer));
+        user.isOnline = true;
+        _session.signedInUser = std::move(user);
+        _notify({ChangeSet::session, ChangeSet::users});
+        co_return std::nullopt;
+    } catch (...) {
+        co_return failureOf(std::current_exception(), kSaveFailed, "updateProfile");
+    }
+}
+
+// ---- password ----------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> ImProvider::changePassword(QString newPassword, QString oldPassword)
+{
+    // Counted as typed: blanks are characters of a password.
+    if (newPassword.size() < kMinPasswordLength)
+        co_return kPasswordTooShort;
+    if (newPassword == oldPassword)
+        co_return kPasswordUnchanged;
+    try {
+        // The texts live only in this request's body; nothing of them is logged or kept.
+        const QJsonObject body{{u"old_password"_s, oldPassword}, {u"new_password"_s, newPassword}};
+        co_await _api.put(ApiPath("me/password"), body);
+        co_return std::nullopt;
+    } catch (...) {
+        co_return failureOf(std::current_exception(), kChangeFailed, "changePassword");
+    }
+}
+
+// ---- help page ---------------------------------------------------------------------------------
+
+QCoro::Task<HelpPageResult> ImProvider::loadHelpPage()
+{
+    try {
+        const QJsonObject page = provider_detail::objectAnswer(co_await _api.get(ApiPath("pages/help")));
+        co_return HelpPageResult{json::text(page, QLatin1String("content")), std::nullopt,
+            json::text(page, QLatin1String("title"))};
+    } catch (...) {
+        co_return HelpPageResult{{}, failureOf(std::current_exception(), kCannotConnect, "loadHelpPage"), {}};
+    }
+}
+
+// ---- local cache -------------------------------------------------------------------------------
+
+QCoro::Task<int> ImProvider::localCacheCount()
+{
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
+        co_return 0;
+    co_return ChatHistoryStore::count(_session.signedInUser->id);
+}
+
+QCoro::Task<void> ImProvider::clearLocalCache()
+{
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
+        co_return;
+    // Only the cached messages go: a draft would be lost for good, and a message deleted on this
+    // computer would come back with the next fetch if its hidden id went with them.
+    ChatHistoryStore::clearMessages(_session.signedInUser->id);
+    _session.messages.byChat.clear();
+    _session.messages.olderMessageIds.clear();
+    _session.messages.historyAtStart.clear();
+    _notify(ChangeSet::allMessages() | ChangeSet(ChangeSet::chats));
 }

@@ -10,6 +10,8 @@ ToolBar {
     // The page this bar belongs to; the back arrow closes it.
     property Item page
     property string title
+    // Centres the title between the bar's ends.
+    property bool centerTitle: false
     property color barColor: AppTheme.appBarBackground
     property color foregroundColor: AppTheme.appBarForeground
     // Raised to the scrolled elevation while content scrolls under the bar.
@@ -61,6 +63,7 @@ ToolBar {
             text: bar.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            horizontalAlignment: bar.centerTitle ? Text.AlignHCenter : Text.AlignLeft
             color: bar.foregroundColor
             font.pixelSize: 20
             font.weight: Font.Medium

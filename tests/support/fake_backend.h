@@ -199,6 +199,13 @@ public:
     int momentsUnreadOf(const QString &userId) const;
     void markMomentsReadUpTo(const QString &userId, const QString &postId);
 
+    // --- own account (fake_backend_account.cpp) ------------------------------------------------------
+    static const QString kDemoHelpTitle;
+    // A help page with markup, entities, a remote picture and an escaped tag, as real ones come.
+    static QString demoHelpContent();
+    // Sets the demo help page and adds an account that `userId` has blocked; returns that account's id.
+    QString seedAccountDemo(const QString &userId);
+
     // --- control -------------------------------------------------------------------------------------
     // Sends "kicked" to every socket of the user, closes them and retires the user's tokens, whose
     // later requests answer "账号已在其他设备登录".

@@ -358,6 +358,7 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
     backend.setRemark(me, wang, QStringLiteral("浩然（后端）"));
     seedWallets(backend, ids);
     seedCalls(backend, ids);
+    backend.seedAccountDemo(me);
 
     {
         Writer w(backend, backend.createPrivateChat(me, lin));

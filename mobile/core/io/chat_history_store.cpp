@@ -319,6 +319,14 @@ void clearUser(const QString &user)
             kv().remove(key);
 }
 
+void clearMessages(const QString &user)
+{
+    if (user.isEmpty())
+        return;
+    for (const QString &key : kv().keysWithPrefix(userPrefix(kMessagesPrefix, user)))
+        kv().remove(key);
+}
+
 int count(const QString &user)
 {
     if (user.isEmpty())

@@ -33,6 +33,8 @@ QHash<QString, QSet<QString>> readAllHidden(const QString &user);
 void saveDraft(const QString &user, const QString &chat, const QString &text);
 QHash<QString, QString> readDrafts(const QString &user);
 void clearUser(const QString &user);
+// Only the user's cached histories: the drafts and the hidden ids stay.
+void clearMessages(const QString &user);
 int count(const QString &user);
 
 // The newest `keep` of `messages` by creation time, oldest first. Copies only what it keeps: a list in

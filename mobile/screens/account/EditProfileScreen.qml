@@ -1,0 +1,309 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Tavro.Mobile
+
+// "编辑资料": the avatar (picked or removed) over one of eight colours with a live initials preview,
+// the nickname, phone and bio, and the read-only IM number and user name. Closes itself after a
+// successful save with the snack text for whoever opened it.
+ScreenPage {
+    id: page
+    objectName: "editProfileScreen"
+    title: "编辑资料"
+
+    readonly property alias model: vm
+
+    EditProfileModel {
+        id: vm
+        provider: ImProvider
+        onSaved: page.close({ snack: "个人资料已保存" })
+        onFailed: text => page.showSnack(text)
+    }
+
+    barActions: TextButton {
+        objectName: "editProfileSaveBar"
+        text: "保存"
+        enabled: !vm.busy
+        onClicked: vm.submit()
+    }
+
+    function showAvatarOptions() {
+        sheet.removable = vm.avatarPath.length > 0
+        sheet.open()
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentHeight: body.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { }
+
+        ColumnLayout {
+            id: body
+            x: 16
+            y: 16
+            width: scroller.width - 32
+            spacing: 12
+
+            Item {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 88
+                implicitHeight: 88
+
+                UserAvatar {
+                    id: preview
+                    objectName: "editProfilePreview"
+                    anchors.fill: parent
+                    size: 88
+                    initials: vm.previewInitials
+                    color: vm.avatarColor
+                    avatar: vm.avatarPath
+                    showPresence: true
+                    online: vm.online
+                }
+                Rectangle {
+                    width: 28
+                    height: 28
+                    radius: 14
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    color: AppTheme.primary
+                    border.color: "white"
+                    border.width: 2
+                    AppIcon {
+                        anchors.centerIn: parent
+                        width: 16
+                        height: 16
+                        name: "photo_camera"
+                        color: "white"
+                    }
+                }
+                TapHandler {
+                    objectName: "editProfileAvatarTap"
+                    onTapped: page.showAvatarOptions()
+                }
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "点击头像上传"
+                font.pixelSize: 13
+                color: AppTheme.secondaryText
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 8 * 36 + 7 * 12
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 12
+                Repeater {
+                    model: vm.colors
+                    delegate: Rectangle {
+                        required property var modelData
+                        required property int index
+                        readonly property bool chosen: Qt.colorEqual(modelData, vm.avatarColor)
+                        objectName: "avatarColor" + index
+                        width: 36
+                        height: 36
+                        radius: 18
+                        color: modelData
+                        border.width: chosen ? 3 : 0
+                        border.color: AppTheme.primary
+                        AppIcon {
+                            anchors.centerIn: parent
+                            width: 20
+                            height: 20
+                            visible: parent.chosen
+                            name: "check"
+                            color: "white"
+                        }
+                        TapHandler { onTapped: vm.avatarColor = parent.modelData }
+                    }
+                }
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "无头像时显示背景色"
+                font.pixelSize: 12
+                color: AppTheme.secondaryText
+            }
+
+            FormField {
+                id: nameField
+                objectName: "editProfileNickname"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                label: "昵称"
+                leadingIcon: "badge"
+                text: vm.nickname
+                errorText: vm.nicknameError
+                onTextEdited: vm.nickname = text
+            }
+            FormField {
+                objectName: "editProfileImNumber"
+                Layout.fillWidth: true
+                label: "IM 号"
+                leadingIcon: "tag"
+                text: vm.imNumber
+                readOnly: true
+            }
+            Label {
+                text: "IM 号不可修改"
+                font.pixelSize: 12
+                color: AppTheme.secondaryText
+                Layout.leftMargin: 16
+                Layout.topMargin: -8
+            }
+            FormField {
+                objectName: "editProfileUsername"
+                Layout.fillWidth: true
+                label: "用户名"
+                leadingIcon: "alternate_email"
+                text: "@" + vm.username
+                readOnly: true
+            }
+            Label {
+                text: "用户名不可修改"
+                font.pixelSize: 12
+                color: AppTheme.secondaryText
+                Layout.leftMargin: 16
+                Layout.topMargin: -8
+            }
+            FormField {
+                objectName: "editProfilePhone"
+                Layout.fillWidth: true
+                label: "手机号"
+                leadingIcon: "phone_android"
+                inputMethodHints: Qt.ImhDialableCharactersOnly
+                text: vm.phone
+                errorText: vm.phoneError
+                onTextEdited: vm.phone = text
+            }
+            // The bio takes up to three lines, which the single-line field cannot.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: Math.max(56, bioArea.y + bioArea.implicitHeight + 4)
+                radius: AppTheme.textFieldRadius
+                color: AppTheme.textFieldFill
+                AppIcon {
+                    x: 12
+                    y: 16
+                    width: 24
+                    height: 24
+                    name: "info"
+                    color: bioArea.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
+                }
+                Label {
+                    x: 56
+                    y: 8
+                    visible: bioArea.text.length > 0 || bioArea.activeFocus
+                    text: "个人简介"
+                    font.pixelSize: 12
+                    color: bioArea.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
+                }
+                TextArea {
+                    id: bioArea
+                    objectName: "editProfileBio"
+                    x: 44
+                    y: bioArea.text.length > 0 || bioArea.activeFocus ? 14 : 4
+                    width: parent.width - 52
+                    placeholderText: activeFocus ? "" : "个人简介"
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    text: vm.bio
+                    background: null
+                    font.pixelSize: 16
+                    onTextChanged: {
+                        if (text !== vm.bio)
+                            vm.bio = text
+                    }
+                    // Three lines at most: further line breaks are not taken.
+                    Keys.onReturnPressed: event => { event.accepted = bioArea.lineCount >= 3 }
+                    Keys.onEnterPressed: event => { event.accepted = bioArea.lineCount >= 3 }
+                }
+            }
+            Button {
+                objectName: "editProfileSave"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.preferredHeight: 48
+                text: "保存"
+                highlighted: true
+                enabled: !vm.busy
+                onClicked: vm.submit()
+            }
+        }
+    }
+
+    BottomSheet {
+        id: sheet
+        objectName: "avatarOptions"
+        parent: page
+        // Above the hosted panel the page may sit in.
+        z: 20
+        property bool removable: false
+
+        contentItem: Column {
+            width: sheet.width
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36
+                height: 4
+                radius: 2
+                color: AppTheme.divider
+            }
+            Item { width: 1; height: 8 }
+            SheetRow {
+                objectName: "avatarFromAlbum"
+                text: "从相册选择"
+                onClicked: { sheet.close(); vm.pickAvatar(EditProfileModel.Album) }
+            }
+            SheetRow {
+                objectName: "avatarFromCamera"
+                text: "拍照"
+                onClicked: { sheet.close(); vm.pickAvatar(EditProfileModel.Camera) }
+            }
+            SheetRow {
+                objectName: "avatarRemove"
+                visible: sheet.removable
+                text: "移除头像"
+                textColor: AppTheme.error
+                onClicked: { sheet.close(); vm.removeAvatar() }
+            }
+        }
+    }
+
+    // The system's open-file dialog behind the picker layer while this page is shown.
+    FileDialog {
+        id: fileDialog
+        property int ticket: 0
+        fileMode: FileDialog.OpenFile
+        title: "选择图片"
+        nameFilters: ["图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
+        Component.onCompleted: FilePickerHost.addDialog(fileDialog)
+        onAccepted: FilePickerHost.accept(ticket, selectedFile)
+        onRejected: FilePickerHost.reject(ticket)
+    }
+    Connections {
+        target: FilePickerHost
+        function onOpenRequested(ticket, imagesOnly) {
+            fileDialog.ticket = ticket
+            fileDialog.open()
+        }
+    }
+
+    component SheetRow: ItemDelegate {
+        property color textColor: AppTheme.surfaceForeground
+        width: parent ? parent.width : 0
+        height: 52
+        contentItem: Label {
+            text: parent.text
+            textFormat: Text.PlainText
+            color: parent.textColor
+            font.pixelSize: 16
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+}
