@@ -87,7 +87,7 @@ Item {
     }
     Component {
         id: contactsWorkspace
-        EmptyWorkspace { objectName: "contactsWorkspace"; icon: "contacts"; title: "联系人" }
+        ContactsWorkspace { }
     }
     Component {
         id: callsWorkspace
