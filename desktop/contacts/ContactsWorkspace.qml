@@ -44,7 +44,8 @@ Item {
     function _onAdd(value) {
         switch (value) {
         case "friend":
-            _openHostedPage(addFriendScreen, null)
+            if (addFriendScreen)
+                Dialogs.openMobilePage(addFriendScreen, { chatOpener: Dialogs.chatOpener }, null)
             break
         case "group":
             _openHostedPage(createGroupScreen, function (result) {

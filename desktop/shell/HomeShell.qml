@@ -26,7 +26,11 @@ Item {
     }
 
     // The view is synchronised after the first frame, as the page then is on screen.
-    Component.onCompleted: Qt.callLater(model.start)
+    Component.onCompleted: {
+        Dialogs.chatOpener = function (chatId) { shell.nav.showChat(chatId) }
+        Qt.callLater(model.start)
+    }
+    Component.onDestruction: Dialogs.chatOpener = null
 
     RowLayout {
         anchors.fill: parent
@@ -87,7 +91,9 @@ Item {
     }
     Component {
         id: contactsWorkspace
-        ContactsWorkspace { }
+        ContactsWorkspace {
+            addFriendScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/AddFriendScreen.qml"
+        }
     }
     Component {
         id: callsWorkspace
