@@ -87,12 +87,16 @@ Item {
     // declares one.
     Component {
         id: chatsWorkspace
-        ChatWorkspace { objectName: "chatsWorkspace" }
+        ChatWorkspace {
+            objectName: "chatsWorkspace"
+            qrCodeScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/QrCodeScreen.qml"
+        }
     }
     Component {
         id: contactsWorkspace
         ContactsWorkspace {
             addFriendScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/AddFriendScreen.qml"
+            qrCodeScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/QrCodeScreen.qml"
         }
     }
     Component {
