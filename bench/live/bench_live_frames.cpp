@@ -1,11 +1,14 @@
-// A typing frame and a presence frame for a conversation that is not on screen, while one thread view
-// is open: 20 conversations of 10,000 messages each are in memory. It times the whole turn (the frame
-// applied, then the coalesced notification delivered to the open view) and counts what the open view's
-// message list did with it.
+// A typing frame, a presence frame and message frames for a conversation that is not on screen, while
+// one thread view is open: 20 conversations of 10,000 messages each are in memory and a user is signed
+// in, so message frames also reach the message cache. It times the whole turn (the frame applied, the
+// cache written, then the coalesced notification delivered to the open view) and counts what the open
+// view's message list did with it.
 //   build/bench/live/bench_live_frames
+#include "mobile/models/clock.h"
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
 #include "support/provider_probe.h"
+#include "support/temp_key_value_store.h"
 #include "mobile/screens/chat/conversation_view_model.h"
 
 #include <QCoreApplication>
@@ -59,8 +62,13 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     ImProvider::typingExpiry = std::chrono::hours(1);
+    TempKeyValueStore kv;
     ImProvider im;
     setCurrentUserId(QStringLiteral("1"));
+    User me;
+    me.id = QStringLiteral("1");
+    me.nickname = QStringLiteral("我");
+    sessionOf(im).signedInUser = me;
     for (int c = 0; c < kChats; ++c) {
         Chat chat;
         chat.id = chatId(c);
@@ -90,6 +98,7 @@ int main(int argc, char *argv[])
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy viewChanged(&vm, &ConversationViewModel::viewChanged);
+        const qint64 writesBefore = kv.store().writeCount();
         std::vector<double> times;
         for (int r = 0; r < kRuns; ++r) {
             QElapsedTimer t;
@@ -98,10 +107,11 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents();
             times.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("%-44s %8.3f ms per frame | open view: %lld row signals, %lld resets, %lld view"
-                    " re-reads over %d frames\n",
+        std::printf("%-44s %8.3f ms per turn | open view: %lld row signals, %lld resets, %lld view"
+                    " re-reads; %lld cache writes; over %d turns\n",
             what, median(times), qlonglong(inserted.size() + removed.size() + moved.size() + changed.size()),
-            qlonglong(resets.size()), qlonglong(viewChanged.size()), kRuns);
+            qlonglong(resets.size()), qlonglong(viewChanged.size()),
+            qlonglong(kv.store().writeCount() - writesBefore), kRuns);
     };
 
     std::printf("%d conversations x %d messages, thread view open on the first\n", kChats, kMessages);
@@ -113,6 +123,26 @@ int main(int argc, char *argv[])
     });
     measure("typing frame for the open conversation", [&](int r) {
         im._applyLiveTyping(chatId(0), peerId(0), r % 2 == 0);
+    });
+    const auto liveMessage = [](int c, int r, int frame) {
+        Message m = makeMessage(c, kMessages + r * 8 + frame);
+        return QJsonObject{
+            {QStringLiteral("id"), m.id},
+            {QStringLiteral("conversation_id"), m.conversationId},
+            {QStringLiteral("sender_id"), peerId(c)},
+            {QStringLiteral("content"), m.content},
+            {QStringLiteral("created_at"), isotime::toUtcText(m.createdAt)},
+        };
+    };
+    measure("message frame for another conversation", [&](int r) {
+        im._applyLiveMessage(liveMessage(9, r, 0));
+    });
+    measure("8 message frames for another conversation", [&](int r) {
+        for (int f = 0; f < 8; ++f)
+            im._applyLiveMessage(liveMessage(11, r, f));
+    });
+    measure("message frame for the open conversation", [&](int r) {
+        im._applyLiveMessage(liveMessage(0, r, 0));
     });
     return 0;
 }

@@ -41,8 +41,7 @@ Item {
         onRevealRequested: function (row, count) { view.reveal(row) }
         onComposerResetRequested: composerField.text = ""
         onSendSucceeded: view.closeEmoji(false)
-        onRedPacketSheetRequested: view.openHosted("qrc:/qt/qml/Tavro/Mobile/screens/wallet/SendRedPacketSheet.qml",
-                                                  { chatId: view.chatId })
+        onRedPacketSheetRequested: view.showSendRedPacketSheet()
     }
 
     Component.onCompleted: {
@@ -93,6 +92,29 @@ Item {
             openHosted(groupInfoPage, { chatId: view.chatId })
         else
             openHosted(privateInfoPage, { chatId: view.chatId, chatOpener: Dialogs.chatOpener })
+    }
+
+    // ---- red packets ----
+    // The thread does not wait for the sheet: a sent packet comes into the list like any message.
+    function showSendRedPacketSheet() {
+        const sheet = sendSheetComponent.createObject(Overlay.overlay, { chatId: view.chatId })
+        sheet.finished.connect(function () { sheet.destroy() })
+        sheet.open()
+        return sheet
+    }
+    function showRedPacketDialog(messageId) {
+        const dialog = packetDialogComponent.createObject(Overlay.overlay, { chatId: view.chatId, messageId: messageId })
+        dialog.finished.connect(function () { dialog.destroy() })
+        dialog.open()
+        return dialog
+    }
+    Component {
+        id: sendSheetComponent
+        SendRedPacketSheet { }
+    }
+    Component {
+        id: packetDialogComponent
+        RedPacketDialog { }
     }
 
     // ---- scrolling ----
@@ -574,7 +596,8 @@ Item {
                                 redPacketFaded: row.redPacketFaded
                                 senderName: row.senderName
                                 showSender: row.showSender
-                                redPacketTappable: false
+                                redPacketTappable: true
+                                onRedPacketTapped: view.showRedPacketDialog(row.messageId)
                                 onMenuRequested: view.openMenu(row.messageId)
                             }
                         }

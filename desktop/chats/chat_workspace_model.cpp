@@ -98,8 +98,12 @@ void MessageSearchModel::setProvider(ImProvider *provider)
     if (_provider)
         disconnect(_provider, nullptr, this, nullptr);
     _provider = provider;
+    // The list shows conversation titles, which for a private conversation are the peer's name.
     if (_provider)
-        connect(_provider, &ImProvider::changed, this, &MessageSearchModel::conversationsChanged);
+        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
+            if (what.hasAny({ChangeSet::chats, ChangeSet::users, ChangeSet::session}))
+                emit conversationsChanged();
+        });
     emit providerChanged();
     emit conversationsChanged();
 }

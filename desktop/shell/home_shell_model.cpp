@@ -76,16 +76,17 @@ void HomeShellModel::enterSection(DeskSection::Value section)
     // The families that are still to join the state object take their place here:
     //   calls:   refreshCalls() (call history);
     //   moments: markMomentsRead(), then refreshMoments(), neither waited for (the badge clears at
-    //            once, before the server is told);
-    //   account: refreshWallet().
+    //            once, before the server is told).
     switch (section) {
     case DeskSection::contacts:
         fireAndForget(_provider->refreshFriends(), "friends refresh");
         break;
+    case DeskSection::account:
+        fireAndForget(_provider->refreshWallet(), "wallet refresh");
+        break;
     case DeskSection::chats:
     case DeskSection::calls:
     case DeskSection::moments:
-    case DeskSection::account:
         break;
     }
     emit sectionEntered(section);

@@ -45,8 +45,8 @@ void StartupTrace::watchSession(ImProvider *provider)
     if (!provider || !lcStartup().isInfoEnabled())
         return;
     auto *watcher = new QObject(provider);
-    connect(provider, &ImProvider::changed, watcher, [provider, watcher] {
-        if (provider->booting())
+    connect(provider, &ImProvider::changedParts, watcher, [provider, watcher](const ChangeSet &what) {
+        if (!what.has(ChangeSet::session) || provider->booting())
             return;
         mark("session_ready");
         watcher->deleteLater();

@@ -19,6 +19,7 @@
 #include "mobile/models/wallet.h"
 #include "mobile/providers/change_set.h"
 #include "mobile/providers/incoming_notice_model.h"
+#include "mobile/providers/message_cache_writes.h"
 #include "mobile/providers/operation_boundary.h"
 #include "mobile/providers/state/kept_state.h"
 #include "mobile/providers/state/session_state.h"
@@ -162,17 +163,24 @@ public:
     // The scope "everyone" deletes for everyone; any other scope for the signed-in user only.
     QCoro::Task<std::optional<QString>> deleteMessages(QString chatId, QList<QString> messageIds,
                                                        QString scope);
-    QCoro::Task<void> deleteMessagesLocally(QString chatId, QList<QString> messageIds);
-    QCoro::Task<void> loadHiddenMessages();
+    void deleteMessagesLocally(const QString &chatId, const QList<QString> &messageIds);
+    // Throws KeyValueStoreError when the store cannot be read.
+    void loadHiddenMessages();
     // Tells the server the conversation has been read; a failure is ignored.
     QCoro::Task<void> markRead(QString chatId);
     bool canSendMessage(const QString &chatId) const;
     bool isMutedInGroup(const QString &chatId) const;
     static QString _displayFileName(const QString &fileName);
     void _updateChatLastMessage(const QString &chatId, const Message &message);
+    // The cache writes of a conversation: owed now, written together once this event-loop turn ends
+    // (see _writeMessageCache), under the user signed in when they were owed.
     void _persistMessages(const QString &chatId);
     void _persistUpsert(const Message &message);
+    // Removes the conversation's cached messages and hidden ids at once, with any write still owed.
     void _forgetMessages(const QString &chatId);
+    // Runs every cache write owed so far; a failing store is logged and loses only the cached copy.
+    void _writeMessageCache();
+    void _writeMessageCacheSoon();
 
     // ---- live updates ----
     void _applyLiveMessage(const QJsonObject &message);
@@ -245,7 +253,8 @@ public:
 
     // Sum over unmuted conversations; 0 while notifications are off.
     int totalUnread() const;
-    QCoro::Task<void> loadDrafts();
+    // Throws KeyValueStoreError when the store cannot be read.
+    void loadDrafts();
     // Runs pullRefreshConversations and drops its result.
     QCoro::Task<void> refreshConversations();
     QCoro::Task<std::optional<QString>> pullRefreshConversations();
@@ -266,7 +275,7 @@ public:
     std::optional<ChatPresence> chatPresence(const Chat &chat) const;
     static QString _formatLastSeen(const QDateTime &time);
     Q_INVOKABLE QString draftFor(const QString &chatId) const;
-    QCoro::Task<void> saveDraft(QString chatId, QString text);
+    void saveDraft(const QString &chatId, const QString &text);
     Q_INVOKABLE void setChatSearchQuery(const QString &text);
     QCoro::Task<void> openChat(QString chatId);
     void setViewingChat(const std::optional<QString> &chatId);
@@ -298,6 +307,51 @@ public:
     QCoro::Task<void> _unarchiveIfNeeded(QString chatId);
     QString qmlChatQuery() const { return _session.chats.chatQuery; }
     IncomingNoticeModel *noticeModel() { return &_noticeModel; }
+
+    // ---- wallet and payout accounts ----
+    inline static const QString kRefreshFailed = QStringLiteral("刷新失败");
+    inline static const QString kOlderWalletFailed = QStringLiteral("无法加载更早的流水");
+    inline static const QString kNetworkFailed = QStringLiteral("网络异常");
+    inline static const QString kInvalidAmount = QStringLiteral("请输入有效金额");
+    inline static const QString kPickPayoutAccount = QStringLiteral("请先选择收款账户");
+    inline static const QString kQrUploadFailed = QStringLiteral("图片上传失败");
+    // The server's page of wallet transactions.
+    static constexpr int kWalletPageSize = 50;
+
+    double walletBalance() const { return _session.wallet.walletBalance; }
+    double walletFrozen() const { return _session.wallet.walletFrozen; }
+    bool walletAtEnd() const { return _session.wallet.walletAtEnd; }
+    QList<WalletTransaction> walletTransactions() const { return _session.wallet.transactionList; }
+    QList<WithdrawRequest> withdrawRequests() const { return _session.wallet.withdrawalList; }
+    QList<PayoutAccount> payoutAccounts() const { return _session.wallet.payoutAccountList; }
+    std::optional<PayoutAccount> payoutAccountById(const QString &id) const;
+    // Runs pullRefreshWallet and drops its result.
+    QCoro::Task<void> refreshWallet();
+    QCoro::Task<std::optional<QString>> pullRefreshWallet();
+    QCoro::Task<PageResult> loadOlderWallet();
+    QCoro::Task<std::optional<QString>> rechargeWallet(double amount);
+    QCoro::Task<std::optional<QString>> withdrawWallet(QString payoutAccountId, double amount);
+    // `input.id` empty for a new account; `input.qrImage` a local path or an address.
+    QCoro::Task<std::optional<QString>> savePayoutAccount(PayoutAccount input);
+    QCoro::Task<std::optional<QString>> removePayoutAccount(QString id);
+    // Throws JsonKindError on a value of the wrong kind, before anything has changed.
+    void _applyWallet(const QJsonObject &wallet);
+
+    // ---- red packets ----
+    inline static const QString kCannotSendPacket = QStringLiteral("当前无法发送消息");
+    inline static const QString kNoMessage = QStringLiteral("消息不存在");
+    inline static const QString kNoPacket = QStringLiteral("红包不存在");
+
+    // `clientToken` is the caller's: the same token on a retry lets the server send the packet once.
+    QCoro::Task<std::optional<QString>> sendRedPacket(
+        QString chatId, double amount, QString clientToken, int count, QString greeting);
+    // Fails silently: the message keeps what it carried.
+    QCoro::Task<void> loadRedPacket(QString chatId, QString messageId);
+    QCoro::Task<ClaimResult> claimRedPacket(QString chatId, QString messageId);
+    // The message carrying the packet, if it is still held.
+    std::optional<Message> _packetMessage(const QString &chatId, const QString &messageId) const;
+    // Throws JsonKindError on a value of the wrong kind, before anything has changed.
+    void _applyPacketDetail(const QString &chatId, const QString &messageId, const QJsonObject &detail);
 
     // The push registration, made on first use.
     DevicePush &_devicePush();
@@ -413,4 +467,6 @@ private:
     ChangeSet _lastChanges;
     bool _authRunning = false;
     std::optional<QString> _authResult;
+    MessageCacheWrites _cacheWrites;
+    bool _cacheWriteQueued = false;
 };

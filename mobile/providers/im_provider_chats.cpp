@@ -359,19 +359,19 @@ QString ImProvider::draftFor(const QString &chatId) const
     return _session.chats.drafts.value(chatId);
 }
 
-QCoro::Task<void> ImProvider::saveDraft(QString chatId, QString text)
+void ImProvider::saveDraft(const QString &chatId, const QString &text)
 {
     if (!_session.signedInUser || chatId.isEmpty())
-        co_return;
-    const QString user = _session.signedInUser->id;
+        return;
+    const QString id = chatId;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        _session.chats.drafts.remove(chatId);
+        _session.chats.drafts.remove(id);
     else
-        _session.chats.drafts.insert(chatId, trimmed);
+        _session.chats.drafts.insert(id, trimmed);
     _notify(ChangeSet::chats);
     try {
-        co_await ChatHistoryStore::saveDraft(user, chatId, trimmed);
+        ChatHistoryStore::saveDraft(_session.signedInUser->id, id, trimmed);
     } catch (...) {
         noteFailure(std::current_exception(), "saveDraft");
         // The draft is kept in memory for this session; only the copy for the next run is lost.
@@ -380,15 +380,11 @@ QCoro::Task<void> ImProvider::saveDraft(QString chatId, QString text)
 
 // Drafts are read once per session entry; a failing read fails the entry, since typing over a draft
 // that was never loaded would silently replace it.
-QCoro::Task<void> ImProvider::loadDrafts()
+void ImProvider::loadDrafts()
 {
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
-        co_return;
-    const SessionGuard guard = _guard();
-    const QString user = _session.signedInUser->id;
-    QHash<QString, QString> stored = co_await ChatHistoryStore::readDrafts(user);
-    _ensureLive(guard);
-    _session.chats.drafts = std::move(stored);
+        return;
+    _session.chats.drafts = ChatHistoryStore::readDrafts(_session.signedInUser->id);
     _notify(ChangeSet::chats);
 }
 
@@ -412,9 +408,8 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
     const SessionGuard guard = _guard();
     if (_session.messages.byChat.value(chatId).isEmpty() && _session.signedInUser) {
         try {
-            const QList<Message> stored = co_await ChatHistoryStore::read(_session.signedInUser->id, chatId);
-            // A fetch may have filled the conversation while the store was being read; it wins.
-            if (guard.live() && !stored.isEmpty() && _session.messages.byChat.value(chatId).isEmpty()) {
+            const QList<Message> stored = ChatHistoryStore::read(_session.signedInUser->id, chatId);
+            if (!stored.isEmpty()) {
                 const QSet<QString> hidden = _session.messages.hiddenMessageIds.value(chatId);
                 QList<Message> kept;
                 kept.reserve(stored.size());
@@ -430,8 +425,6 @@ QCoro::Task<void> ImProvider::openChat(QString chatId)
             // Without the cached copy the conversation simply waits for the server's page.
         }
     }
-    if (!guard.live())
-        co_return;
     try {
         co_await _api.post(conversationPath(chatId, "read"), QJsonObject());
     } catch (...) {
@@ -611,8 +604,7 @@ void ImProvider::deleteChat(const QString &chatId)
     _session.chats.list.removeIf([&chatId](const Chat &c) { return c.id == chatId; });
     _session.messages.byChat.remove(chatId);
     _session.messages.hiddenMessageIds.remove(chatId);
-    if (_session.signedInUser)
-        fireAndForget(ChatHistoryStore::remove(_session.signedInUser->id, chatId));
+    _forgetMessages(chatId);
     _session.groups.profiles.remove(chatId);
     _notify(ChangeSet({ChangeSet::chats, ChangeSet::groups}) | ChangeSet::messagesOf(chatId));
     _writeMember(
@@ -628,9 +620,13 @@ void ImProvider::clearChatHistory(const QString &chatId)
     _session.messages.olderMessageIds.remove(chatId);
     _session.messages.historyAtStart.remove(chatId);
     _session.messages.hiddenMessageIds.remove(chatId);
+    _forgetMessages(chatId);
     if (_session.signedInUser) {
-        fireAndForget(ChatHistoryStore::remove(_session.signedInUser->id, chatId));
-        fireAndForget(ChatHistoryStore::clearHidden(_session.signedInUser->id, chatId));
+        try {
+            ChatHistoryStore::clearHidden(_session.signedInUser->id, chatId);
+        } catch (...) {
+            noteFailure(std::current_exception(), "clearChatHistory");
+        }
     }
     Chat rebuilt = _session.chats.list[i];
     rebuilt.lastMessage.reset();

@@ -28,13 +28,12 @@ void ImProvider::_applyLiveMessage(const QJsonObject &json)
     if (_isHiddenMessage(chatId, message.id))
         return;
 
-    QList<Message> list = _session.messages.byChat.value(chatId);
+    // Appended in place: a copy of the list taken out and put back would copy the whole history.
+    QList<Message> &list = _session.messages.byChat[chatId];
     const bool isNew
-        = std::none_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
-    if (isNew) {
+        = std::none_of(list.cbegin(), list.cend(), [&message](const Message &m) { return m.id == message.id; });
+    if (isNew)
         list.append(message);
-        _session.messages.byChat.insert(chatId, std::move(list));
-    }
 
     const QString me = currentUser().id;
     const bool fromOther = message.senderId != me;
@@ -75,12 +74,10 @@ void ImProvider::_applyLiveRead(const QString &chatId, const QString &readerId)
     if (list == _session.messages.byChat.end())
         return;
     const QString me = currentUser().id;
-    QList<Message> updated = *list;
-    for (Message &m : updated) {
+    for (Message &m : *list) {
         if (m.senderId == me)
-            m = m.copyWith({.status = MessageStatus::read});
+            m.status = MessageStatus::read;
     }
-    *list = std::move(updated);
     _notify(ChangeSet::messagesOf(chatId));
     _persistMessages(chatId);
 }
@@ -177,7 +174,7 @@ void ImProvider::_applyMessageDeleted(
 {
     if (chatId.isEmpty() || messageIds.isEmpty())
         return;
-    fireAndForget(deleteMessagesLocally(chatId, messageIds));
+    deleteMessagesLocally(chatId, messageIds);
     if (scope == QLatin1String("everyone"))
         fireAndForget(refreshConversations());
 }

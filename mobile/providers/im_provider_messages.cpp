@@ -8,6 +8,7 @@
 #include "mobile/providers/message_merge.h"
 
 #include <QJsonArray>
+#include <QMetaObject>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
@@ -68,6 +69,12 @@ QList<Message> ImProvider::_visibleMessages(const QString &chatId) const
         return {};
     const auto hidden = _session.messages.hiddenMessageIds.constFind(chatId);
     if (hidden == _session.messages.hiddenMessageIds.cend() || hidden->isEmpty())
+        return *list;
+    // Hidden messages are kept out of memory, so the list is nearly always shown as it is; it is
+    // copied only when a hidden one did get in.
+    const auto firstHidden
+        = std::find_if(list->cbegin(), list->cend(), [&](const Message &m) { return hidden->contains(m.id); });
+    if (firstHidden == list->cend())
         return *list;
     QList<Message> visible;
     visible.reserve(list->size());
@@ -182,13 +189,13 @@ QCoro::Task<PageResult> ImProvider::loadOlderMessages(QString chatId)
 
 void ImProvider::_mergeSentMessage(const QString &chatId, const Message &message)
 {
-    QList<Message> list = _session.messages.byChat.value(chatId);
+    // Appended in place: a copy of the list taken out and put back would copy the whole history.
+    QList<Message> &list = _session.messages.byChat[chatId];
     // The live echo of the same message may have come first.
-    const bool present
-        = std::any_of(list.cbegin(), list.cend(), [&](const Message &m) { return m.id == message.id; });
+    const bool present = std::any_of(
+        list.cbegin(), list.cend(), [&message](const Message &m) { return m.id == message.id; });
     if (!present)
         list.append(message);
-    _session.messages.byChat.insert(chatId, std::move(list));
     _updateChatLastMessage(chatId, message);
     _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(chatId) | ChangeSet::typingOf(chatId));
     _persistMessages(chatId);
@@ -391,14 +398,14 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
         try {
             co_await _api.post(path, body);
             _ensureLive(guard);
-            co_await deleteMessagesLocally(id, ids);
+            deleteMessagesLocally(id, ids);
             co_return std::nullopt;
         } catch (...) {
             co_return failureOf(std::current_exception(), kDeleteFailed, "deleteMessages");
         }
     }
     // Deleting for oneself takes effect on this computer at once, whatever the server answers.
-    co_await deleteMessagesLocally(id, ids);
+    deleteMessagesLocally(id, ids);
     try {
         _ensureLive(guard);
         co_await _api.post(path, body);
@@ -408,7 +415,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
     }
 }
 
-QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QString> messageIds)
+void ImProvider::deleteMessagesLocally(const QString &chatId, const QList<QString> &messageIds)
 {
     const QString id = chatId;
     QSet<QString> ids;
@@ -417,14 +424,13 @@ QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QStrin
             ids.insert(m);
     }
     if (id.isEmpty() || ids.isEmpty())
-        co_return;
+        return;
     QSet<QString> &hidden = _session.messages.hiddenMessageIds[id];
     hidden.unite(ids);
     const auto list = _session.messages.byChat.find(id);
     const bool held = list != _session.messages.byChat.end();
     if (held)
-        // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
-        list->removeIf([&](const Message &m) { return ids.contains(m.id); }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
+        list->removeIf([&ids](const Message &m) { return ids.contains(m.id); });
     // A banner must not keep showing a message that is gone from this computer.
     for (const QString &m : std::as_const(ids))
         dismissIncomingNotice(m);
@@ -434,29 +440,22 @@ QCoro::Task<void> ImProvider::deleteMessagesLocally(QString chatId, QList<QStrin
         _syncChatPreview(id);
     _notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(id));
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
-        co_return;
-    const SessionGuard guard = _guard();
-    const QString user = _session.signedInUser->id;
-    const QSet<QString> all = _session.messages.hiddenMessageIds.value(id);
+        return;
+    const QSet<QString> &all = _session.messages.hiddenMessageIds[id];
     try {
-        co_await ChatHistoryStore::saveHidden(user, id, QList<QString>(all.cbegin(), all.cend()));
+        ChatHistoryStore::saveHidden(_session.signedInUser->id, id, QList<QString>(all.cbegin(), all.cend()));
     } catch (...) {
         noteFailure(std::current_exception(), "deleteMessagesLocally");
         // Memory already hides them; the store catches up with the next deletion in this conversation.
     }
-    if (guard.live())
-        _persistMessages(id);
+    _persistMessages(id);
 }
 
-QCoro::Task<void> ImProvider::loadHiddenMessages()
+void ImProvider::loadHiddenMessages()
 {
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
-        co_return;
-    const SessionGuard guard = _guard();
-    const QString user = _session.signedInUser->id;
-    QHash<QString, QSet<QString>> stored = co_await ChatHistoryStore::readAllHidden(user);
-    _ensureLive(guard);
-    _session.messages.hiddenMessageIds = std::move(stored);
+        return;
+    _session.messages.hiddenMessageIds = ChatHistoryStore::readAllHidden(_session.signedInUser->id);
     _notify(ChangeSet::allMessages());
 }
 
@@ -504,24 +503,73 @@ void ImProvider::_updateChatLastMessage(const QString &chatId, const Message &me
 
 void ImProvider::_persistMessages(const QString &chatId)
 {
-    if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
+    if (!_session.signedInUser || _session.signedInUser->id.isEmpty()
+        || !_session.messages.byChat.contains(chatId))
         return;
-    const auto list = _session.messages.byChat.constFind(chatId);
-    if (list == _session.messages.byChat.cend())
-        return;
-    fireAndForget(ChatHistoryStore::save(_session.signedInUser->id, chatId, *list));
+    _cacheWrites.oweHistory(_session.signedInUser->id, chatId);
+    _writeMessageCacheSoon();
 }
 
 void ImProvider::_persistUpsert(const Message &message)
 {
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty() || message.conversationId.isEmpty())
         return;
-    fireAndForget(ChatHistoryStore::upsert(_session.signedInUser->id, message.conversationId, message));
+    _cacheWrites.oweMessage(_session.signedInUser->id, message.conversationId, message);
+    _writeMessageCacheSoon();
 }
 
 void ImProvider::_forgetMessages(const QString &chatId)
 {
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         return;
-    fireAndForget(ChatHistoryStore::remove(_session.signedInUser->id, chatId));
+    const QString user = _session.signedInUser->id;
+    // A write still owed would put the history back after the removal.
+    _cacheWrites.forget(user, chatId);
+    try {
+        ChatHistoryStore::remove(user, chatId);
+    } catch (...) {
+        noteFailure(std::current_exception(), "_forgetMessages");
+    }
+}
+
+void ImProvider::_writeMessageCacheSoon()
+{
+    if (_cacheWriteQueued)
+        return;
+    _cacheWriteQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _cacheWriteQueued = false;
+            _writeMessageCache();
+        },
+        Qt::QueuedConnection);
+}
+
+void ImProvider::_writeMessageCache()
+{
+    // The histories in memory are the signed-in user's. A write owed to anyone else (signed out since)
+    // still carries its own messages, but never reads a history that is not theirs.
+    const QString holder = _session.signedInUser ? _session.signedInUser->id : QString();
+    for (const MessageCacheWrites::Owed &owed : _cacheWrites.take()) {
+        try {
+            const auto held = owed.history && owed.user == holder ? _session.messages.byChat.constFind(owed.chat)
+                                                                  : _session.messages.byChat.cend();
+            if (held == _session.messages.byChat.cend()) {
+                ChatHistoryStore::upsert(owed.user, owed.chat, owed.messages);
+            } else if (owed.messages.isEmpty()) {
+                ChatHistoryStore::save(owed.user, owed.chat, *held);
+            } else {
+                QList<Message> kept = ChatHistoryStore::_newest(*held);
+                for (const Message &incoming : owed.messages) {
+                    kept.removeIf([&incoming](const Message &m) { return m.id == incoming.id; });
+                    kept.append(incoming);
+                }
+                ChatHistoryStore::save(owed.user, owed.chat, kept);
+            }
+        } catch (...) {
+            noteFailure(std::current_exception(), "_writeMessageCache");
+            // Memory is untouched; the next change of the conversation writes its cache again.
+        }
+    }
 }

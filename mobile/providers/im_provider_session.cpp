@@ -174,15 +174,15 @@ QCoro::Task<void> ImProvider::_enterSession(SessionGuard guard)
     _ensureLive(guard);
     co_await refreshPresence();
     _ensureLive(guard);
-    co_await loadDrafts();
-    _ensureLive(guard);
-    co_await loadHiddenMessages();
-    _ensureLive(guard);
+    loadDrafts();
+    loadHiddenMessages();
 
     co_await refreshConversations();
     _ensureLive(guard);
-    // The moments feed, the wallet and the call history are refreshed here once their families are
-    // wired in; each swallows its own failure.
+    // The moments feed and the call history are refreshed here once their families are wired in;
+    // each swallows its own failure, as the wallet does.
+    co_await refreshWallet();
+    _ensureLive(guard);
 
     co_await refreshCallFeatures();
     _ensureLive(guard);
@@ -284,6 +284,9 @@ void ImProvider::logout(const QString &notice)
     delete _syncTimer;
     _syncTimer = nullptr;
 
+    // The cache writes of this turn are this person's: they land under their id before their
+    // histories leave memory.
+    _writeMessageCache();
     // Everything of this person goes at once: lists, directory, notices and their timers, the active
     // call, the back-end choice and the filters.
     _resetSession();
@@ -307,6 +310,9 @@ void ImProvider::_abandonEntry()
 
 void ImProvider::_resetSession()
 {
+    // A failed entry leaves nothing behind, and a write still owed must not outlive the histories it
+    // would read.
+    _cacheWrites.clear();
     _session = SessionState{};
     _api.token.reset();
     resetCurrentUserId();

@@ -17,6 +17,11 @@ FocusScope {
     property bool counterVisible: maxLength > 0
     // Characters counted by the counter; bind a grapheme count where it matters.
     property int count: input.length
+    // What the text input itself admits, in UTF-16 units; a field that limits user-perceived
+    // characters itself lifts it, or an emoji would be cut in half.
+    property int inputLimit: maxLength > 0 ? maxLength : 32767
+    // Drawn before the text once the label has floated (a currency sign).
+    property string prefix
     property alias text: input.text
     property alias echoMode: input.echoMode
     property alias readOnly: input.readOnly
@@ -34,6 +39,7 @@ FocusScope {
     readonly property bool _floating: input.activeFocus || input.text.length > 0 || input.preeditText.length > 0
     readonly property bool _hasError: errorText.length > 0
     readonly property real _startInset: leadingIcon.length > 0 ? 48 : AppTheme.textFieldPaddingH
+    readonly property real _prefixWidth: prefixText.visible ? prefixText.implicitWidth : 0
     readonly property real _endInset: trailingSlot.item ? trailingSlot.item.width + 4 : AppTheme.textFieldPaddingH
 
     implicitWidth: 280
@@ -77,13 +83,24 @@ FocusScope {
             Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
         }
 
+        Text {
+            id: prefixText
+            x: field._startInset
+            anchors.verticalCenter: input.verticalCenter
+            visible: field.prefix.length > 0 && field._floating
+            text: field.prefix
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            color: AppTheme.surfaceForeground
+        }
+
         TextField {
             id: input
             objectName: "formFieldInput"
             focus: true
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.leftMargin: field._startInset
+            anchors.leftMargin: field._startInset + field._prefixWidth
             anchors.rightMargin: field._endInset
             y: field.label.length > 0 ? 22 : (box.height - height) / 2
             height: field.label.length > 0 ? 28 : 28
@@ -97,7 +114,7 @@ FocusScope {
             color: AppTheme.surfaceForeground
             selectionColor: AppTheme.primary
             selectedTextColor: AppTheme.primaryForeground
-            maximumLength: field.maxLength > 0 ? field.maxLength : 32767
+            maximumLength: field.inputLimit
             verticalAlignment: TextInput.AlignVCenter
             onAccepted: field.accepted()
             onTextEdited: field.textEdited()

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -167,37 +168,50 @@ QByteArray _toJsonText(const QList<Message> &messages)
     return out + ']';
 }
 
-QCoro::Task<void> save(QString user, QString chat, QList<Message> messages)
+QList<Message> _newest(const QList<Message> &messages, qsizetype keep)
+{
+    const auto older = [](const Message &a, const Message &b) { return a.createdAt < b.createdAt; };
+    const qsizetype from = std::max<qsizetype>(0, messages.size() - keep);
+    if (std::is_sorted(messages.cbegin(), messages.cend(), older))
+        return messages.mid(from);
+    // Sorted through pointers, so that a long history is not copied to find its newest few.
+    std::vector<const Message *> order;
+    order.reserve(std::size_t(messages.size()));
+    for (const Message &m : messages)
+        order.push_back(&m);
+    std::stable_sort(order.begin(), order.end(), [&older](const Message *a, const Message *b) { return older(*a, *b); });
+    QList<Message> kept;
+    kept.reserve(messages.size() - from);
+    for (auto it = order.cbegin() + from; it != order.cend(); ++it)
+        kept.append(**it);
+    return kept;
+}
+
+void save(const QString &user, const QString &chat, const QList<Message> &messages)
 {
     if (anyEmpty(user, chat))
-        co_return;
+        return;
     const QString key = _key(user, chat);
     if (messages.isEmpty()) {
         kv().remove(key);
-        co_return;
+        return;
     }
-    QList<Message> sorted = messages;
-    // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameters for the coroutine's own.
-    std::stable_sort(sorted.begin(), sorted.end(),
-        [](const Message &a, const Message &b) { return a.createdAt < b.createdAt; }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
-    if (sorted.size() > kKeep)
-        sorted.remove(0, sorted.size() - kKeep);
-    kv().setText(key, QString::fromUtf8(_toJsonText(sorted)));
+    kv().setText(key, QString::fromUtf8(_toJsonText(_newest(messages))));
 }
 
-QCoro::Task<QList<Message>> read(QString user, QString chat)
+QList<Message> read(const QString &user, const QString &chat)
 {
     QList<Message> result;
     if (anyEmpty(user, chat))
-        co_return result;
+        return result;
     const QString stored = kv().text(_key(user, chat)).value_or(QString());
     if (stored.isEmpty())
-        co_return result;
+        return result;
     // A value that is not a JSON array (never written by save) reads as no history; it is left in place
     // and replaced by the next save.
     const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
     if (!doc.isArray())
-        co_return result;
+        return result;
     for (const QJsonValue &v : doc.array()) {
         if (!v.isObject())
             continue;
@@ -205,52 +219,56 @@ QCoro::Task<QList<Message>> read(QString user, QString chat)
         if (!m.id.isEmpty())
             result.append(std::move(m));
     }
-    co_return result;
+    return result;
 }
 
-QCoro::Task<void> upsert(QString user, QString chat, Message message)
+void upsert(const QString &user, const QString &chat, const Message &message)
 {
-    if (anyEmpty(user, chat))
-        co_return;
-    const Message incoming = message; // the caller's copy may be gone once we wait
-    const QString u = user, c = chat;
-    QList<Message> kept = co_await read(u, c);
-    // An ordinary lambda, run on the spot; clang-tidy 16 takes its parameter for the coroutine's own.
-    kept.removeIf([&](const Message &m) { return m.id == incoming.id; }); // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters)
-    kept.append(incoming);
-    co_await save(u, c, kept);
+    upsert(user, chat, QList<Message>{message});
 }
 
-QCoro::Task<void> remove(QString user, QString chat)
+void upsert(const QString &user, const QString &chat, const QList<Message> &messages)
+{
+    if (anyEmpty(user, chat) || messages.isEmpty())
+        return;
+    QList<Message> kept = read(user, chat);
+    for (const Message &incoming : messages) {
+        kept.removeIf([&incoming](const Message &m) { return m.id == incoming.id; });
+        kept.append(incoming);
+    }
+    save(user, chat, kept);
+}
+
+void remove(const QString &user, const QString &chat)
 {
     if (anyEmpty(user, chat))
-        co_return;
+        return;
     kv().remove(_key(user, chat));
     kv().remove(_hiddenKey(user, chat));
 }
 
-QCoro::Task<void> saveHidden(QString user, QString chat, QList<QString> ids)
+void saveHidden(const QString &user, const QString &chat, const QList<QString> &ids)
 {
     if (anyEmpty(user, chat))
-        co_return;
+        return;
     if (ids.isEmpty())
         kv().remove(_hiddenKey(user, chat));
     else
         kv().setList(_hiddenKey(user, chat), ids);
 }
 
-QCoro::Task<void> clearHidden(QString user, QString chat)
+void clearHidden(const QString &user, const QString &chat)
 {
     if (anyEmpty(user, chat))
-        co_return;
+        return;
     kv().remove(_hiddenKey(user, chat));
 }
 
-QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(QString user)
+QHash<QString, QSet<QString>> readAllHidden(const QString &user)
 {
     QHash<QString, QSet<QString>> result;
     if (user.isEmpty())
-        co_return result;
+        return result;
     const QString prefix = userPrefix(kHiddenPrefix, user);
     for (const QString &key : kv().keysWithPrefix(prefix)) {
         const QString chat = key.mid(prefix.size());
@@ -263,13 +281,13 @@ QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(QString user)
         if (!ids.isEmpty())
             result.insert(chat, ids);
     }
-    co_return result;
+    return result;
 }
 
-QCoro::Task<void> saveDraft(QString user, QString chat, QString text)
+void saveDraft(const QString &user, const QString &chat, const QString &text)
 {
     if (anyEmpty(user, chat))
-        co_return;
+        return;
     const QString draft = text.trimmed();
     if (draft.isEmpty())
         kv().remove(_draftKey(user, chat));
@@ -277,11 +295,11 @@ QCoro::Task<void> saveDraft(QString user, QString chat, QString text)
         kv().setText(_draftKey(user, chat), draft);
 }
 
-QCoro::Task<QHash<QString, QString>> readDrafts(QString user)
+QHash<QString, QString> readDrafts(const QString &user)
 {
     QHash<QString, QString> result;
     if (user.isEmpty())
-        co_return result;
+        return result;
     const QString prefix = userPrefix(kDraftPrefix, user);
     for (const QString &key : kv().keysWithPrefix(prefix)) {
         const QString chat = key.mid(prefix.size());
@@ -289,23 +307,23 @@ QCoro::Task<QHash<QString, QString>> readDrafts(QString user)
         if (!chat.isEmpty() && !draft.isEmpty())
             result.insert(chat, draft);
     }
-    co_return result;
+    return result;
 }
 
-QCoro::Task<void> clearUser(QString user)
+void clearUser(const QString &user)
 {
     if (user.isEmpty())
-        co_return;
+        return;
     for (const QString &base : {kMessagesPrefix, kDraftPrefix, kHiddenPrefix})
         for (const QString &key : kv().keysWithPrefix(userPrefix(base, user)))
             kv().remove(key);
 }
 
-QCoro::Task<int> count(QString user)
+int count(const QString &user)
 {
     if (user.isEmpty())
-        co_return 0;
-    co_return kv().countWithPrefix(userPrefix(kMessagesPrefix, user));
+        return 0;
+    return kv().countWithPrefix(userPrefix(kMessagesPrefix, user));
 }
 
 } // namespace ChatHistoryStore

@@ -12,25 +12,32 @@
 
 #include <utility>
 
-#include <qcoro/qcorotask.h>
-
 // Per signed-in user and conversation: the newest 50 messages, the ids hidden on this computer and
-// the unsent draft. Holds no state of its own; every call goes to the key-value store. An empty user
-// or conversation id makes any call a no-op that reads nothing.
+// the unsent draft. Holds no state of its own; every call goes to the key-value store and is done when
+// it returns (the store answers in microseconds). An empty user or conversation id makes any call a
+// no-op that reads nothing. A failing database throws KeyValueStoreError.
 namespace ChatHistoryStore {
 inline constexpr int kKeep = 50;
 
-QCoro::Task<void> save(QString user, QString chat, QList<Message> messages);
-QCoro::Task<QList<Message>> read(QString user, QString chat);
-QCoro::Task<void> upsert(QString user, QString chat, Message message);
-QCoro::Task<void> remove(QString user, QString chat);
-QCoro::Task<void> saveHidden(QString user, QString chat, QList<QString> ids);
-QCoro::Task<void> clearHidden(QString user, QString chat);
-QCoro::Task<QHash<QString, QSet<QString>>> readAllHidden(QString user);
-QCoro::Task<void> saveDraft(QString user, QString chat, QString text);
-QCoro::Task<QHash<QString, QString>> readDrafts(QString user);
-QCoro::Task<void> clearUser(QString user);
-QCoro::Task<int> count(QString user);
+// Stores the newest kKeep of `messages`, oldest first; an empty list removes the cached history.
+void save(const QString &user, const QString &chat, const QList<Message> &messages);
+QList<Message> read(const QString &user, const QString &chat);
+// Replaces or adds one message.
+void upsert(const QString &user, const QString &chat, const Message &message);
+// Replaces or adds several, in their order, with one read and one write of the history.
+void upsert(const QString &user, const QString &chat, const QList<Message> &messages);
+void remove(const QString &user, const QString &chat);
+void saveHidden(const QString &user, const QString &chat, const QList<QString> &ids);
+void clearHidden(const QString &user, const QString &chat);
+QHash<QString, QSet<QString>> readAllHidden(const QString &user);
+void saveDraft(const QString &user, const QString &chat, const QString &text);
+QHash<QString, QString> readDrafts(const QString &user);
+void clearUser(const QString &user);
+int count(const QString &user);
+
+// The newest `keep` of `messages` by creation time, oldest first. Copies only what it keeps: a list in
+// time order (what memory holds) is only checked, never sorted.
+QList<Message> _newest(const QList<Message> &messages, qsizetype keep = kKeep);
 
 QString _key(const QString &user, const QString &chat);
 QString _hiddenKey(const QString &user, const QString &chat);

@@ -203,17 +203,20 @@ bool KeyValueStore::contains(const QString &key) const
 
 void KeyValueStore::setText(const QString &key, const QString &value)
 {
+    ++_writes;
     put(_db, _path, key, kTextKind, value);
 }
 
 void KeyValueStore::setList(const QString &key, const QStringList &values)
 {
+    ++_writes;
     const QJsonArray array = QJsonArray::fromStringList(values);
     put(_db, _path, key, kListKind, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
 void KeyValueStore::remove(const QString &key)
 {
+    ++_writes;
     QSqlQuery q = prepared(_db, _path, QStringLiteral("DELETE FROM kv WHERE key = ?"));
     q.addBindValue(bound(key));
     run(q);

@@ -53,8 +53,13 @@ public:
     QStringList keysWithPrefix(const QString &prefix) const;
     int countWithPrefix(const QString &prefix) const;
 
+    // Writes and removals this store has run since it was opened: every one is a transaction that
+    // reaches the disk, so bursts of changes are meant to show up here as one.
+    qint64 writeCount() const { return _writes; }
+
 private:
     QString _path;
     QString _connectionName;
     QSqlDatabase _db;
+    qint64 _writes = 0;
 };

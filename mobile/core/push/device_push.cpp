@@ -17,7 +17,7 @@ QCoro::Task<void> DevicePush::registerDevice()
         // The answer does not change what is registered.
     }
     try {
-        const QString token = co_await _ensureToken();
+        const QString token = _ensureToken();
         QJsonObject body;
         body.insert(QStringLiteral("platform"), QStringLiteral("local"));
         body.insert(QStringLiteral("token"), token);
@@ -35,7 +35,7 @@ QCoro::Task<void> DevicePush::unregisterDevice()
     try {
         std::optional<QString> device = deviceToken;
         if (!device)
-            device = co_await _readStoredToken();
+            device = _readStoredToken();
         if (!session || session->isEmpty() || !device || device->isEmpty())
             co_return;
         // A client of its own: it keeps the old token and has no sign-out hook, so a refusal here can
@@ -48,22 +48,22 @@ QCoro::Task<void> DevicePush::unregisterDevice()
     }
 }
 
-QCoro::Task<QString> DevicePush::_ensureToken()
+QString DevicePush::_ensureToken()
 {
     if (deviceToken && !deviceToken->isEmpty())
-        co_return *deviceToken;
-    if (const std::optional<QString> stored = co_await _readStoredToken(); stored && !stored->isEmpty()) {
+        return *deviceToken;
+    if (const std::optional<QString> stored = _readStoredToken(); stored && !stored->isEmpty()) {
         deviceToken = stored;
-        co_return *stored;
+        return *stored;
     }
     const QString made
         = QStringLiteral("local-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     KeyValueStore::instance().setText(kStoreKey, made);
     deviceToken = made;
-    co_return made;
+    return made;
 }
 
-QCoro::Task<std::optional<QString>> DevicePush::_readStoredToken()
+std::optional<QString> DevicePush::_readStoredToken() const
 {
-    co_return KeyValueStore::instance().text(kStoreKey);
+    return KeyValueStore::instance().text(kStoreKey);
 }

@@ -21,8 +21,9 @@ public:
     QCoro::Task<void> registerDevice();
     QCoro::Task<void> unregisterDevice();
 
-    QCoro::Task<QString> _ensureToken();
-    QCoro::Task<std::optional<QString>> _readStoredToken();
+    // The device token: the one known, else the stored one, else a new one that is stored.
+    QString _ensureToken();
+    std::optional<QString> _readStoredToken() const;
 
     // Known once read or made.
     std::optional<QString> deviceToken;

@@ -144,7 +144,7 @@ void ConversationViewModel::_close()
         return;
     disconnect(_provider, nullptr, this, nullptr);
     _provider->notifyTyping(_chatId, false);
-    fireAndForget(_provider->saveDraft(_chatId, _composerText), "saveDraft");
+    _provider->saveDraft(_chatId, _composerText);
 }
 
 // ---- staying current ----
@@ -601,7 +601,7 @@ QCoro::Task<void> ConversationViewModel::sendNow(QString text)
         emit composerResetRequested();
         _composerText.clear();
         if (_provider)
-            fireAndForget(_provider->saveDraft(_chatId, QString()), "saveDraft");
+            _provider->saveDraft(_chatId, QString());
     }
     if (_quoted && quoted && _quoted->id == quoted->id)
         _quoted.reset();

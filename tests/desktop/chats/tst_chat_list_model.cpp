@@ -1,5 +1,6 @@
 #include "support/provider_probe.h"
 #include "desktop/chats/chat_list_model.h"
+#include "desktop/chats/chat_workspace_model.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/models/clock.h"
 #include "mobile/models/current_user.h"
@@ -393,6 +394,59 @@ private slots:
         model.reset();
         im.reset();
         SessionStore::setSecretStore(nullptr);
+    }
+
+    // The message search dialog lists conversations by their shown titles: it re-reads them when a
+    // conversation or a name changes, and a frame about typing, presence or messages costs it nothing.
+    void searchDialogRereadsOnlyItsParts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reread");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("typing") << "typing" << false << QStringList{"王"};
+        QTest::newRow("presence") << "presence" << false << QStringList{"王"};
+        QTest::newRow("messages") << "messages" << false << QStringList{"王"};
+        QTest::newRow("remark renames the peer") << "remark" << true << QStringList{"老王"};
+        // Without a search text the dialog leaves the archive out.
+        QTest::newRow("conversation archived") << "archive" << true << QStringList{};
+    }
+    void searchDialogRereadsOnlyItsParts()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reread);
+        QFETCH(QStringList, titles);
+        User peer;
+        peer.id = "u2";
+        peer.nickname = "王";
+        sessionOf(im).users.knownUsers.insert(peer.id, peer);
+        Chat c = chat("a", "会话", 5);
+        c.memberIds = {"u2"};
+        sessionOf(im).chats.list = {c};
+        MessageSearchModel search;
+        search.setProvider(im.get());
+        QCoreApplication::processEvents();
+        QSignalSpy rereads(&search, &MessageSearchModel::conversationsChanged);
+
+        if (change == "typing") {
+            im->_applyLiveTyping("a", "u2", true);
+        } else if (change == "presence") {
+            im->_applyPresence("u2", true);
+        } else if (change == "messages") {
+            sessionOf(im).messages.byChat.insert("a", {msg("a", "新", 0)});
+            im->_notify(ChangeSet::messagesOf("a"));
+        } else if (change == "remark") {
+            keptOf(im).remarks["u1"].insert("u2", "老王");
+            im->_notify(ChangeSet::users);
+        } else {
+            sessionOf(im).chats.list.first().isArchived = true;
+            im->_notify(ChangeSet::chats);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(rereads.count(), reread ? 1 : 0);
+        QStringList shown;
+        for (const QVariant &row : search.conversations())
+            shown.append(row.toMap().value("title").toString());
+        QCOMPARE(shown, titles);
     }
 
     void signedOutProviderGone()

@@ -483,7 +483,7 @@ private slots:
     {
         ThreadWindow t;
         QVERIFY(t.f.signIn());
-        QVERIFY(testing::awaitTask(t.f.im->saveDraft(t.f.chat, u"写了一半"_s)).succeeded());
+        t.f.im->saveDraft(t.f.chat, u"写了一半"_s);
         QVERIFY(t.open());
         QCOMPARE(t.composerText(), u"写了一半"_s);
         QCOMPARE(t.composer()->property("cursorPosition").toInt(), 4);

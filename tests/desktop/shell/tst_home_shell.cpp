@@ -128,9 +128,12 @@ private slots:
         QCOMPARE(
             f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/friends")), friendsBefore + 1);
 
+        const int walletBefore = f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/wallet"));
         f->click(f->item(QStringLiteral("rail_account")));
         QTRY_COMPARE(nav()->section(), DeskSection::account);
         QCOMPARE(entered.count(), 2);
+        // Entering the account section refreshes the wallet.
+        QTRY_COMPARE(f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/wallet")), walletBefore + 1);
         f->click(f->item(QStringLiteral("rail_chats")));
         QTRY_COMPARE(workspaceName(), QStringLiteral("chatsWorkspace"));
         // Back in its section, the workspace is a new one.

@@ -422,6 +422,11 @@ private slots:
         QTest::newRow("19 and a flag") << QString(19, u'福') + flag << false;
         QTest::newRow("20 family emoji") << family.repeated(20) << false;
         QTest::newRow("21 flags") << flag.repeated(21) << true;
+        // Qt's own segmentation splits a flag that follows an emoji sequence.
+        QTest::newRow("18, a family emoji and a flag") << QString(18, u'福') + family + flag << false;
+        QTest::newRow("a family emoji, then flags") << family + flag.repeated(19) << false;
+        QTest::newRow("an odd regional indicator stays alone")
+            << QString(18, u'福') + family + u"🇨"_s + flag << true;
         QTest::newRow("combining accent") << QString(19, u'e') + u"e\u0301"_s << false;
         QTest::newRow("empty") << QString() << false;
     }

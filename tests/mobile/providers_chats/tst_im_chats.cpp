@@ -492,8 +492,8 @@ private slots:
         sessionOf(f.im).messages.hiddenMessageIds.insert(id, {u"m0"_s});
         sessionOf(f.im).groups.profiles.insert(id, GroupProfile{});
         sessionOf(f.im).chats.drafts.insert(id, u"草稿"_s);
-        QCoro::waitFor(ChatHistoryStore::save(u"7"_s, id, {message(u"m1"_s, id, u"11"_s, u"a"_s)}));
-        QCoro::waitFor(ChatHistoryStore::saveHidden(u"7"_s, id, {u"m0"_s}));
+        ChatHistoryStore::save(u"7"_s, id, {message(u"m1"_s, id, u"11"_s, u"a"_s)});
+        ChatHistoryStore::saveHidden(u"7"_s, id, {u"m0"_s});
         f.ok(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/hide"_s);
 
         f.im->deleteChat(id);
@@ -504,8 +504,8 @@ private slots:
         QCOMPARE(f.im->draftFor(id), u"草稿"_s);
         QTRY_COMPARE(f.count(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/hide"_s), 1);
         QCOMPARE(f.lastBody(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/hide"_s), QJsonObject());
-        QTRY_VERIFY(QCoro::waitFor(ChatHistoryStore::read(u"7"_s, id)).isEmpty());
-        QVERIFY(QCoro::waitFor(ChatHistoryStore::readAllHidden(u"7"_s)).value(id).isEmpty());
+        QTRY_VERIFY(ChatHistoryStore::read(u"7"_s, id).isEmpty());
+        QVERIFY(ChatHistoryStore::readAllHidden(u"7"_s).value(id).isEmpty());
     }
 
     void clearingKeepsTheConversationAndItsSettings()
@@ -524,7 +524,7 @@ private slots:
         sessionOf(f.im).messages.olderMessageIds.insert(id, {u"m1"_s});
         sessionOf(f.im).messages.historyAtStart.insert(id);
         sessionOf(f.im).messages.hiddenMessageIds.insert(id, {u"m0"_s});
-        QCoro::waitFor(ChatHistoryStore::save(u"7"_s, id, {*c.lastMessage}));
+        ChatHistoryStore::save(u"7"_s, id, {*c.lastMessage});
         f.ok(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/clear"_s);
 
         f.im->clearChatHistory(id);
@@ -539,7 +539,7 @@ private slots:
         QVERIFY(!sessionOf(f.im).messages.historyAtStart.contains(id));
         QVERIFY(!sessionOf(f.im).messages.hiddenMessageIds.contains(id));
         QTRY_COMPARE(f.count(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/clear"_s), 1);
-        QTRY_VERIFY(QCoro::waitFor(ChatHistoryStore::read(u"7"_s, id)).isEmpty());
+        QTRY_VERIFY(ChatHistoryStore::read(u"7"_s, id).isEmpty());
     }
 
     // ---- opening conversations ----
@@ -606,8 +606,8 @@ private slots:
         c.isTyping = true;
         sessionOf(f.im).chats.list = {c};
         sessionOf(f.im).messages.hiddenMessageIds.insert(id, {u"m2"_s});
-        QCoro::waitFor(ChatHistoryStore::save(u"7"_s, id,
-            {message(u"m1"_s, id, u"11"_s, u"a"_s, 0), message(u"m2"_s, id, u"11"_s, u"b"_s, 1)}));
+        ChatHistoryStore::save(u"7"_s, id,
+            {message(u"m1"_s, id, u"11"_s, u"a"_s, 0), message(u"m2"_s, id, u"11"_s, u"b"_s, 1)});
         f.fail(u"POST"_s, u"/api/v1/conversations/"_s + id + u"/read"_s, u"失败"_s);
         QCoro::waitFor(f.im->openChat(id));
         QCOMPARE(f.im->chatById(id)->unreadCount, 0);
@@ -826,13 +826,13 @@ private slots:
         f.im->saveDraft(u"c1"_s, u"没登录"_s);
         QVERIFY(sessionOf(f.im).chats.drafts.isEmpty());
         f.actAs(u"7"_s);
-        QCoro::waitFor(f.im->saveDraft(u"c1"_s, u"  你好  "_s));
+        f.im->saveDraft(u"c1"_s, u"  你好  "_s);
         QCOMPARE(f.im->draftFor(u"c1"_s), u"你好"_s);
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readDrafts(u"7"_s)).value(u"c1"_s), u"你好"_s);
-        QCoro::waitFor(f.im->saveDraft(u"c1"_s, u"   "_s));
+        QCOMPARE(ChatHistoryStore::readDrafts(u"7"_s).value(u"c1"_s), u"你好"_s);
+        f.im->saveDraft(u"c1"_s, u"   "_s);
         QVERIFY(f.im->draftFor(u"c1"_s).isEmpty());
-        QVERIFY(QCoro::waitFor(ChatHistoryStore::readDrafts(u"7"_s)).isEmpty());
-        QCoro::waitFor(f.im->saveDraft(QString(), u"x"_s));
+        QVERIFY(ChatHistoryStore::readDrafts(u"7"_s).isEmpty());
+        f.im->saveDraft(QString(), u"x"_s);
         QVERIFY(sessionOf(f.im).chats.drafts.isEmpty());
     }
 
@@ -841,7 +841,7 @@ private slots:
     void sessionEntryLoadsPeopleDraftsAndConversationsAndTheSyncKeepsThemFresh()
     {
         ImProvider::syncInterval = std::chrono::milliseconds(100);
-        QCoro::waitFor(ChatHistoryStore::saveDraft(u"7"_s, hexId(1), u"存着的"_s));
+        ChatHistoryStore::saveDraft(u"7"_s, hexId(1), u"存着的"_s);
         f.ok(u"POST"_s, u"/api/v1/auth/login"_s,
             QJsonObject{{u"token"_s, u"tok-7"_s}, {u"user"_s, userJson(u"7"_s, u"我"_s)}});
         f.ok(u"GET"_s, u"/api/v1/me"_s, userJson(u"7"_s, u"我"_s));

@@ -207,7 +207,7 @@ public:
 
     QList<Message> stored(const QString &chat) const
     {
-        return QCoro::waitFor(ChatHistoryStore::read(kMe, chat));
+        return ChatHistoryStore::read(kMe, chat);
     }
 
     static void settle(int ms = 60) { QTest::qWait(ms); }

@@ -1,6 +1,7 @@
 #include "support/provider_probe.h"
 #include "message_fixture.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
 #include <limits>
@@ -159,7 +160,7 @@ private slots:
     {
         _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
         im().setViewingChat(_other);
-        testing::awaitTask(im().deleteMessagesLocally(_chat, {msgId(10)}));
+        im().deleteMessagesLocally(_chat, {msgId(10)});
         _s->pushFrame(messageFrame(_chat, Msg{msgId(10), 10}));
         _s->pushFrame(messageFrame(_chat, Msg{msgId(11), 11}));
         QTRY_COMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(11)});
@@ -372,7 +373,7 @@ private slots:
         sessionOf(im()).messages.olderMessageIds[_chat].insert(msgId(1));
         sessionOf(im()).messages.historyAtStart.insert(_chat);
         sessionOf(im()).messages.hiddenMessageIds[_chat].insert(msgId(2));
-        QCoro::waitFor(ChatHistoryStore::save(kMe, _chat, sessionOf(im()).messages.byChat.value(_chat)));
+        ChatHistoryStore::save(kMe, _chat, sessionOf(im()).messages.byChat.value(_chat));
         _s->pushFrame({{"type", "conversation_removed"}, {"conversation_id", _chat}});
         QTRY_VERIFY(!_s->chat(_chat));
         QVERIFY(_s->chat(_other));
@@ -381,6 +382,117 @@ private slots:
         QVERIFY(!sessionOf(im()).messages.historyAtStart.contains(_chat));
         QVERIFY(!sessionOf(im()).messages.hiddenMessageIds.contains(_chat));
         QTRY_VERIFY(_s->stored(_chat).isEmpty());
+    }
+
+    // Frames that arrive together reach the message cache in one write, and what it holds afterwards is
+    // what the frames said, merged into what was cached or held before.
+    void burstOfFramesIsWrittenOnce_data()
+    {
+        QTest::addColumn<int>("cached"); // messages 1..n in the cache before
+        QTest::addColumn<int>("held");   // own messages 1..n in memory before
+        QTest::addColumn<QJsonArray>("frames");
+        QTest::addColumn<QStringList>("stored");
+
+        const auto range = [](int from, int to) {
+            QStringList out;
+            for (int n = from; n <= to; ++n)
+                out.append(msgId(n));
+            return out;
+        };
+        QJsonArray joining;
+        for (int n = 4; n <= 8; ++n)
+            joining.append(messageFrame(_chat, Msg{msgId(n), n}));
+        QTest::newRow("not opened: the frames join the cached history") << 3 << 0 << joining << range(1, 8);
+
+        const QJsonArray repeated{messageFrame(_chat, Msg{msgId(4), 4}), messageFrame(_chat, Msg{msgId(5), 5}),
+            messageFrame(_chat, Msg{msgId(4), 4, kPeer, QStringLiteral("改过")})};
+        QTest::newRow("a repeated frame replaces its earlier copy") << 3 << 0 << repeated << range(1, 5);
+
+        const QJsonArray withReceipt{messageFrame(_chat, Msg{msgId(61), 61}),
+            QJsonObject{{"type", "read"}, {"conversation_id", _chat}, {"reader_id", kPeer}},
+            messageFrame(_chat, Msg{msgId(62), 62})};
+        QTest::newRow("held history: its newest 50 with the frames") << 0 << 60 << withReceipt << range(13, 62);
+    }
+    void burstOfFramesIsWrittenOnce()
+    {
+        QFETCH(int, cached);
+        QFETCH(int, held);
+        QFETCH(QJsonArray, frames);
+        QFETCH(QStringList, stored);
+
+        _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
+        im().setViewingChat(_other);
+        QList<Message> before;
+        for (int n = 1; n <= std::max(cached, held); ++n)
+            before.append(ownMessage(_chat, msgId(n), n, MessageStatus::sent));
+        if (cached)
+            ChatHistoryStore::save(kMe, _chat, before);
+        if (held)
+            sessionOf(im()).messages.byChat.insert(_chat, before);
+
+        const qint64 writes = _s->kv.store().writeCount();
+        for (const QJsonValue &f : frames)
+            im()._onSocketEvent(frame(f.toObject()));
+        QCOMPARE(_s->kv.store().writeCount(), writes);
+        _s->settle();
+        QCOMPARE(_s->kv.store().writeCount() - writes, 1);
+
+        const QList<Message> back = _s->stored(_chat);
+        QCOMPARE(ids(back), stored);
+        bool receipt = false;
+        QHash<QString, QString> lastSaid;
+        for (const QJsonValue &f : frames) {
+            const QJsonObject o = f.toObject();
+            receipt = receipt || o.value("type") == "read";
+            if (o.value("type") == "message")
+                lastSaid.insert(o.value("message")["id"].toString(), o.value("message")["content"].toString());
+        }
+        for (const Message &m : back) {
+            if (lastSaid.contains(m.id))
+                QCOMPARE(m.content, lastSaid.value(m.id));
+            if (m.senderId == kMe)
+                QCOMPARE(m.status, receipt ? MessageStatus::read : MessageStatus::sent);
+        }
+    }
+
+    // Cache writes owed when the user signs out belong to that user: they land under their id or not
+    // at all, never under the signed-out "me" nor under whoever signs in next, and never carry the
+    // next user's history.
+    void cacheWritesOwedAtSignOutStayWithTheirUser_data()
+    {
+        QTest::addColumn<bool>("nextUser");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("another user in the same turn") << true;
+    }
+    void cacheWritesOwedAtSignOutStayWithTheirUser()
+    {
+        QFETCH(bool, nextUser);
+        const QString other = QStringLiteral("u9");
+        _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
+        im().setViewingChat(_other);
+        sessionOf(im()).messages.byChat.insert(_chat, {ownMessage(_chat, msgId(1), 1, MessageStatus::sent)});
+        const qint64 writes = _s->kv.store().writeCount();
+
+        im()._onSocketEvent(frame(messageFrame(_chat, Msg{msgId(2), 2})));
+        im()._onSocketEvent(frame({{"type", "read"}, {"conversation_id", _chat}, {"reader_id", kPeer}}));
+        QCOMPARE(_s->kv.store().writeCount(), writes);
+        im().logout();
+        QCOMPARE(currentUserId(), QStringLiteral("me"));
+        if (nextUser) {
+            User b;
+            b.id = other;
+            sessionOf(im()).signedInUser = b;
+            setCurrentUserId(other);
+            sessionOf(im()).messages.byChat.insert(_chat, {ownMessage(_chat, msgId(7), 7, MessageStatus::sent)});
+            ImProviderProbe::signedIn(im()) = true;
+        }
+        _s->settle();
+
+        const QStringList keys = _s->kv.store().keysWithPrefix(QStringLiteral("chat_msgs_"));
+        QCOMPARE(keys, QStringList{ChatHistoryStore::_key(kMe, _chat)});
+        const QList<Message> back = _s->stored(_chat);
+        QCOMPARE(ids(back), (QStringList{msgId(1), msgId(2)}));
+        QCOMPARE(back.first().status, MessageStatus::read);
     }
 
     void refreshFrames_data()

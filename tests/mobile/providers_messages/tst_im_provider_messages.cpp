@@ -629,7 +629,7 @@ private slots:
             hidden ? QStringList{msgId(1)} : (QStringList{msgId(1), msgId(2)}));
         QCOMPARE(im()._isHiddenMessage(_chat, msgId(2)), hidden);
         if (hidden) {
-            const auto stored = QCoro::waitFor(ChatHistoryStore::readAllHidden(kMe));
+            const auto stored = ChatHistoryStore::readAllHidden(kMe);
             QCOMPARE(stored.value(_chat), QSet<QString>{msgId(2)});
             // Hidden ids are never added again by a fetch.
             _s->answer(kGet, messagesPath(_chat), page(_chat, {Msg{msgId(1), 1}, Msg{msgId(2), 2}}));
@@ -649,7 +649,7 @@ private slots:
 
     void hiddenIdsComeBackAtTheNextSignIn()
     {
-        testing::awaitTask(im().deleteMessagesLocally(_chat, {msgId(7)}));
+        im().deleteMessagesLocally(_chat, {msgId(7)});
         im().logout();
         QVERIFY(sessionOf(im()).messages.hiddenMessageIds.isEmpty());
         _s->signIn({ConversationRow{_chat}});

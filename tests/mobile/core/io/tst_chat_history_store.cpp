@@ -87,7 +87,7 @@ class TstChatHistoryStore : public QObject {
 
     QList<Message> readBack(const QString &user = kUser, const QString &chat = kChat)
     {
-        return QCoro::waitFor(ChatHistoryStore::read(user, chat));
+        return ChatHistoryStore::read(user, chat);
     }
 
 private slots:
@@ -127,20 +127,20 @@ private slots:
     {
         QFETCH(QList<Message>, given);
         QFETCH(QStringList, stored);
-        QCoro::waitFor(ChatHistoryStore::save(kUser, kChat, given));
+        ChatHistoryStore::save(kUser, kChat, given);
         QCOMPARE(idsOf(readBack()), stored);
     }
 
     void savingNothingRemovesTheKey()
     {
         const QString other = QStringLiteral("65f0c0ffee0000000000c002");
-        QCoro::waitFor(ChatHistoryStore::save(kUser, kChat, {message("a", kBase)}));
-        QCoro::waitFor(ChatHistoryStore::save(kUser, other, {message("b", kBase)}));
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count(kUser)), 2);
+        ChatHistoryStore::save(kUser, kChat, {message("a", kBase)});
+        ChatHistoryStore::save(kUser, other, {message("b", kBase)});
+        QCOMPARE(ChatHistoryStore::count(kUser), 2);
 
-        QCoro::waitFor(ChatHistoryStore::save(kUser, kChat, {}));
+        ChatHistoryStore::save(kUser, kChat, {});
         QVERIFY(!kv().contains(ChatHistoryStore::_key(kUser, kChat)));
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count(kUser)), 1);
+        QCOMPARE(ChatHistoryStore::count(kUser), 1);
         QVERIFY(readBack().isEmpty());
     }
 
@@ -161,7 +161,7 @@ private slots:
         bare.content = QStringLiteral("say \"hi\"\n");
         bare.reply = ReplyPreview{QStringLiteral("q2"), std::nullopt, QString(), false};
 
-        QCoro::waitFor(ChatHistoryStore::save(kUser, kChat, {full, bare}));
+        ChatHistoryStore::save(kUser, kChat, {full, bare});
         QString expected = QStringLiteral(
             R"([{"id":"m1","conversation_id":"c1","sender_id":"12","content":"hello",)"
             R"("created_at":"2024-03-05T06:07:08.009Z","type":4,"status":4,"file_name":"报告.pdf",)"
@@ -189,7 +189,7 @@ private slots:
         full.memberCount = 5;
         Message plain = message(QStringLiteral("m2"), kBase.addSecs(1));
 
-        QCoro::waitFor(ChatHistoryStore::save(kUser, kChat, {plain, full}));
+        ChatHistoryStore::save(kUser, kChat, {plain, full});
         const QList<Message> back = readBack();
         QCOMPARE(back.size(), 2);
         QCOMPARE(back[0], full);
@@ -298,70 +298,68 @@ private slots:
         QList<Message> fifty;
         for (int i = 0; i < 50; ++i)
             fifty.append(message(QString::number(i), kBase.addSecs(i)));
-        QCoro::waitFor(ChatHistoryStore::save(kUser, kChat, fifty));
+        ChatHistoryStore::save(kUser, kChat, fifty);
 
         Message edited = message(QStringLiteral("10"), kBase.addSecs(10));
         edited.status = MessageStatus::read;
-        QCoro::waitFor(ChatHistoryStore::upsert(kUser, kChat, edited));
+        ChatHistoryStore::upsert(kUser, kChat, edited);
         QList<Message> back = readBack();
         QCOMPARE(back.size(), 50);
         QCOMPARE(back[10], edited);
 
-        QCoro::waitFor(
-            ChatHistoryStore::upsert(kUser, kChat, message(QStringLiteral("new"), kBase.addSecs(100))));
+        ChatHistoryStore::upsert(kUser, kChat, message(QStringLiteral("new"), kBase.addSecs(100)));
         back = readBack();
         QCOMPARE(back.size(), 50);
         QCOMPARE(back.first().id, QStringLiteral("1"));
         QCOMPARE(back.last().id, QStringLiteral("new"));
 
-        QCoro::waitFor(
-            ChatHistoryStore::upsert(QStringLiteral("8"), kChat, message(QStringLiteral("x"), kBase)));
+        ChatHistoryStore::upsert(QStringLiteral("8"), kChat, message(QStringLiteral("x"), kBase));
         QCOMPARE(idsOf(readBack(QStringLiteral("8"))), QStringList{"x"});
     }
 
     void removeDropsMessagesAndHiddenButKeepsTheDraft()
     {
-        QCoro::waitFor(ChatHistoryStore::save(kUser, kChat, {message("a", kBase)}));
-        QCoro::waitFor(ChatHistoryStore::saveHidden(kUser, kChat, {QStringLiteral("a")}));
-        QCoro::waitFor(ChatHistoryStore::saveDraft(kUser, kChat, QStringLiteral("draft")));
-        QCoro::waitFor(ChatHistoryStore::remove(kUser, kChat));
+        ChatHistoryStore::save(kUser, kChat, {message("a", kBase)});
+        ChatHistoryStore::saveHidden(kUser, kChat, {QStringLiteral("a")});
+        ChatHistoryStore::saveDraft(kUser, kChat, QStringLiteral("draft"));
+        ChatHistoryStore::remove(kUser, kChat);
         QVERIFY(readBack().isEmpty());
-        QVERIFY(QCoro::waitFor(ChatHistoryStore::readAllHidden(kUser)).isEmpty());
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readDrafts(kUser)).value(kChat), QStringLiteral("draft"));
+        QVERIFY(ChatHistoryStore::readAllHidden(kUser).isEmpty());
+        QCOMPARE(ChatHistoryStore::readDrafts(kUser).value(kChat), QStringLiteral("draft"));
     }
 
     void hiddenIdsPerUserAndConversation()
     {
         using Hidden = QHash<QString, QSet<QString>>;
-        QCoro::waitFor(ChatHistoryStore::saveHidden("7", "c1", {"m1", "m2"}));
-        QCoro::waitFor(ChatHistoryStore::saveHidden("7", "c2", {"", "m3"}));
-        QCoro::waitFor(ChatHistoryStore::saveHidden("7", "c3", {""}));
-        QCoro::waitFor(ChatHistoryStore::saveHidden("77", "c1", {"other"}));
+        ChatHistoryStore::saveHidden("7", "c1", {"m1", "m2"});
+        ChatHistoryStore::saveHidden("7", "c2", {"", "m3"});
+        ChatHistoryStore::saveHidden("7", "c3", {""});
+        ChatHistoryStore::saveHidden("77", "c1", {"other"});
         QCOMPARE(
             kv().list(ChatHistoryStore::_hiddenKey("7", "c1")), std::optional<QStringList>({"m1", "m2"}));
         // Written by hand: a key with nothing after the prefix, and a text where a list belongs.
         kv().setList(QStringLiteral("chat_hidden_7_"), {"stray"});
         kv().setText(QStringLiteral("chat_hidden_7_c4"), QStringLiteral("m4"));
 
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readAllHidden("7")),
+        QCOMPARE(ChatHistoryStore::readAllHidden("7"),
             (Hidden{{"c1", {"m1", "m2"}}, {"c2", {"m3"}}}));
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readAllHidden("77")), (Hidden{{"c1", {"other"}}}));
+        QCOMPARE(ChatHistoryStore::readAllHidden("77"), (Hidden{{"c1", {"other"}}}));
 
-        QCoro::waitFor(ChatHistoryStore::saveHidden("7", "c1", {}));
+        ChatHistoryStore::saveHidden("7", "c1", {});
         QVERIFY(!kv().contains(ChatHistoryStore::_hiddenKey("7", "c1")));
-        QCoro::waitFor(ChatHistoryStore::clearHidden("7", "c2"));
+        ChatHistoryStore::clearHidden("7", "c2");
         QVERIFY(!kv().contains(ChatHistoryStore::_hiddenKey("7", "c2")));
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readAllHidden("77")), (Hidden{{"c1", {"other"}}}));
+        QCOMPARE(ChatHistoryStore::readAllHidden("77"), (Hidden{{"c1", {"other"}}}));
     }
 
     void draftsAreTrimmedAndNeverBlank()
     {
-        QCoro::waitFor(ChatHistoryStore::saveDraft("7", "c1", QStringLiteral("  hello \n")));
+        ChatHistoryStore::saveDraft("7", "c1", QStringLiteral("  hello \n"));
         QCOMPARE(kv().text(ChatHistoryStore::_draftKey("7", "c1")), std::optional<QString>("hello"));
-        QCoro::waitFor(ChatHistoryStore::saveDraft("7", "c2", QStringLiteral("second")));
-        QCoro::waitFor(ChatHistoryStore::saveDraft("77", "c1", QStringLiteral("other user")));
+        ChatHistoryStore::saveDraft("7", "c2", QStringLiteral("second"));
+        ChatHistoryStore::saveDraft("77", "c1", QStringLiteral("other user"));
 
-        QCoro::waitFor(ChatHistoryStore::saveDraft("7", "c2", QStringLiteral(" \t\n ")));
+        ChatHistoryStore::saveDraft("7", "c2", QStringLiteral(" \t\n "));
         QVERIFY(!kv().contains(ChatHistoryStore::_draftKey("7", "c2")));
         // Written by hand: blank, empty rest, and a list where a text belongs.
         kv().setText(QStringLiteral("chat_draft_7_c3"), QStringLiteral("   "));
@@ -369,28 +367,28 @@ private slots:
         kv().setList(QStringLiteral("chat_draft_7_c4"), {"x"});
 
         QCOMPARE(
-            QCoro::waitFor(ChatHistoryStore::readDrafts("7")), (QHash<QString, QString>{{"c1", "hello"}}));
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::readDrafts("77")),
+            ChatHistoryStore::readDrafts("7"), (QHash<QString, QString>{{"c1", "hello"}}));
+        QCOMPARE(ChatHistoryStore::readDrafts("77"),
             (QHash<QString, QString>{{"c1", "other user"}}));
     }
 
     void clearUserDropsOnlyThatUsersKeys()
     {
         for (const QString &user : {QStringLiteral("7"), QStringLiteral("77")}) {
-            QCoro::waitFor(ChatHistoryStore::save(user, "c1", {message("a", kBase)}));
-            QCoro::waitFor(ChatHistoryStore::save(user, "c2", {message("b", kBase)}));
-            QCoro::waitFor(ChatHistoryStore::saveHidden(user, "c1", {"a"}));
-            QCoro::waitFor(ChatHistoryStore::saveDraft(user, "c3", "d"));
+            ChatHistoryStore::save(user, "c1", {message("a", kBase)});
+            ChatHistoryStore::save(user, "c2", {message("b", kBase)});
+            ChatHistoryStore::saveHidden(user, "c1", {"a"});
+            ChatHistoryStore::saveDraft(user, "c3", "d");
         }
         kv().setText(QStringLiteral("user_token"), QStringLiteral("t"));
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count("7")), 2);
+        QCOMPARE(ChatHistoryStore::count("7"), 2);
 
-        QCoro::waitFor(ChatHistoryStore::clearUser("7"));
+        ChatHistoryStore::clearUser("7");
         QCOMPARE(kv().keysWithPrefix(QString()),
             (QStringList{"chat_draft_77_c3", "chat_hidden_77_c1", "chat_msgs_77_c1", "chat_msgs_77_c2",
                 "user_token"}));
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count("7")), 0);
-        QCOMPARE(QCoro::waitFor(ChatHistoryStore::count("77")), 2);
+        QCOMPARE(ChatHistoryStore::count("7"), 0);
+        QCOMPARE(ChatHistoryStore::count("77"), 2);
     }
 
     void emptyIdsTouchAndReadNothing_data()
@@ -422,21 +420,21 @@ private slots:
         kv().setText(QStringLiteral("chat_draft__x"), "draft");
         const auto before = snapshot(kv());
 
-        QCoro::waitFor(ChatHistoryStore::save(user, chat, {message("n", kBase)}));
-        QCoro::waitFor(ChatHistoryStore::save(user, chat, {}));
-        QCoro::waitFor(ChatHistoryStore::upsert(user, chat, message("n", kBase)));
-        QCoro::waitFor(ChatHistoryStore::remove(user, chat));
-        QCoro::waitFor(ChatHistoryStore::saveHidden(user, chat, {"n"}));
-        QCoro::waitFor(ChatHistoryStore::saveHidden(user, chat, {}));
-        QCoro::waitFor(ChatHistoryStore::clearHidden(user, chat));
-        QCoro::waitFor(ChatHistoryStore::saveDraft(user, chat, "new"));
-        QCoro::waitFor(ChatHistoryStore::saveDraft(user, chat, " "));
+        ChatHistoryStore::save(user, chat, {message("n", kBase)});
+        ChatHistoryStore::save(user, chat, {});
+        ChatHistoryStore::upsert(user, chat, message("n", kBase));
+        ChatHistoryStore::remove(user, chat);
+        ChatHistoryStore::saveHidden(user, chat, {"n"});
+        ChatHistoryStore::saveHidden(user, chat, {});
+        ChatHistoryStore::clearHidden(user, chat);
+        ChatHistoryStore::saveDraft(user, chat, "new");
+        ChatHistoryStore::saveDraft(user, chat, " ");
         QVERIFY(readBack(user, chat).isEmpty());
         if (user.isEmpty()) {
-            QCoro::waitFor(ChatHistoryStore::clearUser(user));
-            QVERIFY(QCoro::waitFor(ChatHistoryStore::readAllHidden(user)).isEmpty());
-            QVERIFY(QCoro::waitFor(ChatHistoryStore::readDrafts(user)).isEmpty());
-            QCOMPARE(QCoro::waitFor(ChatHistoryStore::count(user)), 0);
+            ChatHistoryStore::clearUser(user);
+            QVERIFY(ChatHistoryStore::readAllHidden(user).isEmpty());
+            QVERIFY(ChatHistoryStore::readDrafts(user).isEmpty());
+            QCOMPARE(ChatHistoryStore::count(user), 0);
         }
         QCOMPARE(snapshot(kv()), before);
     }
