@@ -87,8 +87,13 @@ Item {
         if (vm.pageExists(url))
             Dialogs.openMobilePage(url, properties, null)
     }
-    function openProfileCard(userId) { openHosted(profileCardPage, { userId: userId }) }
-    function openChatInfo() { openHosted(vm.isGroup ? groupInfoPage : privateInfoPage, { chatId: view.chatId }) }
+    function openProfileCard(userId) { openHosted(profileCardPage, { userId: userId, chatOpener: Dialogs.chatOpener }) }
+    function openChatInfo() {
+        if (vm.isGroup)
+            openHosted(groupInfoPage, { chatId: view.chatId })
+        else
+            openHosted(privateInfoPage, { chatId: view.chatId, chatOpener: Dialogs.chatOpener })
+    }
 
     // ---- red packets ----
     // The thread does not wait for the sheet: a sent packet comes into the list like any message.

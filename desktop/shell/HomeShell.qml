@@ -26,7 +26,11 @@ Item {
     }
 
     // The view is synchronised after the first frame, as the page then is on screen.
-    Component.onCompleted: Qt.callLater(model.start)
+    Component.onCompleted: {
+        Dialogs.chatOpener = function (chatId) { shell.nav.showChat(chatId) }
+        Qt.callLater(model.start)
+    }
+    Component.onDestruction: Dialogs.chatOpener = null
 
     RowLayout {
         anchors.fill: parent
@@ -83,11 +87,17 @@ Item {
     // declares one.
     Component {
         id: chatsWorkspace
-        ChatWorkspace { objectName: "chatsWorkspace" }
+        ChatWorkspace {
+            objectName: "chatsWorkspace"
+            qrCodeScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/QrCodeScreen.qml"
+        }
     }
     Component {
         id: contactsWorkspace
-        EmptyWorkspace { objectName: "contactsWorkspace"; icon: "contacts"; title: "联系人" }
+        ContactsWorkspace {
+            addFriendScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/AddFriendScreen.qml"
+            qrCodeScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/QrCodeScreen.qml"
+        }
     }
     Component {
         id: callsWorkspace

@@ -10,6 +10,8 @@ import QtQuick
 QtObject {
     // The window's DialogHost; it registers itself.
     property Item host: null
+    // Shows a conversation in the chats section, for hosted pages that open one; the shell sets it.
+    property var chatOpener: null
 
     // Shows `text` once as the window's floating snack bar for four seconds; texts queue.
     function toast(text) {

@@ -406,7 +406,7 @@ void FakeBackend::_onSocketText(int socketId, const QString &text)
 
 bool FakeBackend::isOnline(const QString &userId) const
 {
-    return !socketsOf(userId).isEmpty();
+    return _alwaysOnline.contains(userId) || !socketsOf(userId).isEmpty();
 }
 
 QList<int> FakeBackend::socketsOf(const QString &userId) const

@@ -159,6 +159,9 @@ public:
     void makeFriends(const QString &a, const QString &b);
     void setRemark(const QString &ownerId, const QString &friendId, const QString &remark);
     void blockUser(const QString &byId, const QString &whomId);
+    // Presence without a socket, for demo people: online until turned off, or last seen at a time.
+    void setAlwaysOnline(const QString &userId, bool on);
+    void setLastSeen(const QString &userId, const QDateTime &at);
     QString createPrivateChat(const QString &a, const QString &b); // visible to both; reuses an existing one
     QString createGroup(const QString &ownerId, const QString &title, const QStringList &memberIds);
     // Posts as a send does (frames included); returns the message id.
@@ -312,6 +315,7 @@ private:
     QPointer<FakeServer> _server;
     QList<Route> _routes;
     std::map<QString, FakeAccount> _accounts;
+    QSet<QString> _alwaysOnline;
     qint64 _nextUserId = 1001;
     qint64 _nextImNumber = 10000001;
     std::map<QString, QString> _tokens; // token -> user id

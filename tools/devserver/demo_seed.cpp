@@ -356,6 +356,24 @@ QList<DemoLogin> seedDemo(FakeBackend &backend)
     backend.makeFriends(lin, liu);
     backend.makeFriends(wang, zhao);
     backend.setRemark(me, wang, QStringLiteral("浩然（后端）"));
+    // The contacts show every kind of presence: online, and offline for minutes, hours and days.
+    backend.setAlwaysOnline(lin, true);
+    backend.setLastSeen(wang, minutesAgo(12));
+    backend.setLastSeen(zhang, minutesAgo(5 * 60));
+    backend.setLastSeen(liu, minutesAgo(3 * 24 * 60));
+    // A former friend on the block list.
+    {
+        NewAccount spec;
+        spec.nickname = QStringLiteral("钱多多");
+        spec.username = QStringLiteral("qianduoduo");
+        spec.password = QString::fromLatin1(kDemoPassword);
+        spec.imNumber = QStringLiteral("10000008");
+        spec.avatarColor = QStringLiteral("#607D8B");
+        spec.bio = QStringLiteral("已拉黑的联系人");
+        const QString qian = backend.addUser(spec);
+        backend.makeFriends(me, qian);
+        backend.blockUser(me, qian);
+    }
     seedWallets(backend, ids);
     seedCalls(backend, ids);
     backend.seedAccountDemo(me);

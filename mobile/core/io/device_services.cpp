@@ -2,6 +2,7 @@
 
 #include "mobile/core/io/gallery_service.h"
 #include "mobile/core/io/launcher.h"
+#include "mobile/core/io/share_service.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -10,6 +11,7 @@
 namespace {
 std::shared_ptr<Launcher> g_launcher;
 std::shared_ptr<GalleryService> g_gallery;
+std::shared_ptr<ShareService> g_share;
 QPointer<QNetworkAccessManager> g_network;
 } // namespace
 
@@ -37,6 +39,18 @@ std::shared_ptr<GalleryService> gallery()
 void setGallery(std::shared_ptr<GalleryService> gallery)
 {
     g_gallery = std::move(gallery);
+}
+
+std::shared_ptr<ShareService> share()
+{
+    if (!g_share)
+        g_share = std::make_shared<DesktopShare>();
+    return g_share;
+}
+
+void setShare(std::shared_ptr<ShareService> share)
+{
+    g_share = std::move(share);
 }
 
 QNetworkAccessManager *network()

@@ -3,6 +3,7 @@
 #include <memory>
 
 class GalleryService;
+class ShareService;
 class Launcher;
 class QNetworkAccessManager;
 
@@ -13,6 +14,8 @@ std::shared_ptr<Launcher> launcher();
 void setLauncher(std::shared_ptr<Launcher> launcher);
 std::shared_ptr<GalleryService> gallery();
 void setGallery(std::shared_ptr<GalleryService> gallery);
+std::shared_ptr<ShareService> share();
+void setShare(std::shared_ptr<ShareService> share);
 // The run's access manager for picture downloads; the root passes the one ApiClient uses. Not owned.
 QNetworkAccessManager *network();
 void setNetwork(QNetworkAccessManager *network);

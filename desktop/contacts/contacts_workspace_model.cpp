@@ -1,0 +1,119 @@
+#include "contacts_workspace_model.h"
+
+#include "mobile/core/api/async.h"
+
+#include <QColor>
+
+using namespace Qt::Literals::StringLiterals;
+
+ContactsWorkspaceModel::ContactsWorkspaceModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ContactsWorkspaceModel::setProvider(ImProvider *provider)
+{
+    if (_provider == provider)
+        return;
+    if (_provider)
+        disconnect(_provider, nullptr, this, nullptr);
+    _provider = provider;
+    if (_provider)
+        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
+            if (what.hasAny({ChangeSet::users, ChangeSet::presence, ChangeSet::session}))
+                _refreshDetail();
+        });
+    emit providerChanged();
+    _refreshDetail();
+}
+
+void ContactsWorkspaceModel::setSelectedId(const QString &id)
+{
+    if (_selectedId == id)
+        return;
+    _selectedId = id;
+    emit selectedIdChanged();
+    _refreshDetail();
+}
+
+void ContactsWorkspaceModel::_refreshDetail()
+{
+    QVariantMap next;
+    const std::optional<User> user
+        = _provider && !_selectedId.isEmpty() ? _provider->userById(_selectedId) : std::nullopt;
+    if (user) {
+        next = {
+            {u"userId"_s, user->id},
+            {u"name"_s, _provider->displayNameOf(user->id)},
+            {u"username"_s, user->username},
+            {u"imNumber"_s, user->imNumber},
+            {u"online"_s, user->isOnline},
+            {u"remark"_s, _provider->friendRemark(user->id)},
+            {u"bio"_s, user->bio},
+            {u"initials"_s, _provider->userInitials(user->id)},
+            {u"avatarColor"_s, QColor::fromRgba(user->avatarColor)},
+            {u"avatar"_s, user->avatar.value_or(QString())},
+        };
+    }
+    if (next == _detail)
+        return;
+    _detail = std::move(next);
+    emit detailChanged();
+}
+
+void ContactsWorkspaceModel::setQuery(const QString &text)
+{
+    if (_provider)
+        _provider->setContactSearchQuery(text);
+}
+
+void ContactsWorkspaceModel::openChat(const QString &userId)
+{
+    if (_provider)
+        fireAndForget(_openChat(userId), "openPrivateChat");
+}
+
+void ContactsWorkspaceModel::block(const QString &userId)
+{
+    if (_provider)
+        fireAndForget(_block(userId), "blockFriend");
+}
+
+void ContactsWorkspaceModel::remove(const QString &userId)
+{
+    if (_provider)
+        fireAndForget(_remove(userId), "deleteFriend");
+}
+
+QCoro::Task<void> ContactsWorkspaceModel::_openChat(QString userId)
+{
+    QPointer<ContactsWorkspaceModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    if (!self)
+        co_return;
+    if (result.error)
+        emit toast(*result.error);
+    else if (!result.chatId || result.chatId->isEmpty())
+        emit toast(kCannotOpenChat);
+    else
+        emit showChat(*result.chatId);
+}
+
+QCoro::Task<void> ContactsWorkspaceModel::_block(QString userId)
+{
+    QPointer<ContactsWorkspaceModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const std::optional<QString> error = co_await provider->blockFriend(userId);
+    if (self)
+        emit toast(error.value_or(kBlocked));
+}
+
+QCoro::Task<void> ContactsWorkspaceModel::_remove(QString userId)
+{
+    QPointer<ContactsWorkspaceModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const std::optional<QString> error = co_await provider->deleteFriend(userId);
+    if (self)
+        emit toast(error.value_or(kDeleted));
+}

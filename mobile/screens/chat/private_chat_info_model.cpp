@@ -1,0 +1,115 @@
+#include "private_chat_info_model.h"
+
+#include "mobile/core/api/async.h"
+#include "mobile/models/clock.h"
+#include "mobile/screens/profile/people_format.h"
+
+#include <QColor>
+
+using namespace Qt::Literals::StringLiterals;
+
+PrivateChatInfoModel::PrivateChatInfoModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void PrivateChatInfoModel::setProvider(ImProvider *provider)
+{
+    if (_provider == provider)
+        return;
+    if (_provider)
+        disconnect(_provider, nullptr, this, nullptr);
+    _provider = provider;
+    if (_provider)
+        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
+            if (what.hasAny({ChangeSet::chats, ChangeSet::users, ChangeSet::presence, ChangeSet::session}))
+                _refresh();
+        });
+    emit providerChanged();
+    _refresh();
+}
+
+void PrivateChatInfoModel::setChatId(const QString &id)
+{
+    if (_chatId == id)
+        return;
+    _chatId = id;
+    emit chatIdChanged();
+    _refresh();
+}
+
+void PrivateChatInfoModel::_refresh()
+{
+    QString state = u"noChat"_s;
+    QVariantMap info;
+    const std::optional<Chat> chat = _provider ? _provider->chatById(_chatId) : std::nullopt;
+    if (chat && chat->type == ChatType::privateChat && !chat->memberIds.isEmpty()) {
+        const QString peer = chat->memberIds.first();
+        const std::optional<User> user = _provider->userById(peer);
+        state = user ? u"ok"_s : u"noUser"_s;
+        if (user) {
+            info = {
+                {u"peerId"_s, peer},
+                {u"name"_s, _provider->displayNameOf(peer)},
+                {u"remark"_s, _provider->friendRemark(peer)},
+                {u"nickname"_s, user->nickname},
+                {u"imNumber"_s, user->imNumber},
+                {u"online"_s, user->isOnline},
+                {u"presence"_s, people::statusText(user->isOnline, user->lastSeen, Clock::now())},
+                {u"initials"_s, _provider->userInitials(peer)},
+                {u"avatarColor"_s, QColor::fromRgba(user->avatarColor)},
+                {u"avatar"_s, user->avatar.value_or(QString())},
+                {u"friend"_s, _provider->isFriend(peer)},
+                {u"pinned"_s, chat->isPinned},
+                {u"muted"_s, chat->isMuted},
+            };
+        }
+    }
+    if (state == _state && info == _info)
+        return;
+    _state = state;
+    _info = std::move(info);
+    emit infoChanged();
+}
+
+void PrivateChatInfoModel::togglePin()
+{
+    if (_provider)
+        _provider->togglePin(_chatId);
+}
+
+void PrivateChatInfoModel::toggleMute()
+{
+    if (_provider)
+        fireAndForget(_toggleMute(_chatId), "toggleMute");
+}
+
+QCoro::Task<void> PrivateChatInfoModel::_toggleMute(QString chatId)
+{
+    QPointer<PrivateChatInfoModel> self(this);
+    QPointer<ImProvider> provider = _provider;
+    const std::optional<QString> error = co_await provider->toggleMute(chatId);
+    if (self && error)
+        emit notice(*error);
+}
+
+void PrivateChatInfoModel::startCall(bool video)
+{
+    if (_provider)
+        emit notice(people::privateCallRefusal(*_provider, video));
+}
+
+void PrivateChatInfoModel::clearHistory()
+{
+    if (!_provider)
+        return;
+    _provider->clearChatHistory(_chatId);
+    // Shown at once, whatever the server later answers.
+    emit notice(u"聊天记录已清空"_s);
+}
+
+void PrivateChatInfoModel::deleteChat()
+{
+    if (_provider)
+        _provider->deleteChat(_chatId);
+}
