@@ -122,9 +122,10 @@ QCoro::Task<void> ConversationViewModel::startNow()
     if (!self || !provider)
         co_return;
     // The provider's notification comes on a later turn; the rows are brought in now so that the
-    // list is never declared empty while the page it waited for is already there.
+    // list is never declared empty while the page it waited for is already there. They go through
+    // the same bookkeeping as notified rows, or the late notification would take them for new ones.
     _firstPageLoaded = true;
-    _rebuild();
+    _onRowsChanged();
     if (_jumpWaiting) {
         _jumpWaiting = false;
         jumpToEntryUnread();
@@ -221,6 +222,14 @@ void ConversationViewModel::_onRowsChanged()
                 emit followEndRequested();
         }
     }
+}
+
+void ConversationViewModel::_takeRowsQuietly()
+{
+    if (!_provider)
+        return;
+    _rebuild();
+    _lastMessageCount = int(_provider->messagesForChat(_chatId).size());
 }
 
 void ConversationViewModel::_noteIncoming(const QList<Message> &list)
@@ -507,8 +516,9 @@ QCoro::Task<void> ConversationViewModel::loadOlderNow()
     if (result.error) {
         emit notice(*result.error);
     } else if (result.added > 0) {
-        // The provider notifies on a later turn; whoever hears of the page must find its rows.
-        _rebuild();
+        // The provider notifies on a later turn; whoever hears of the page must find its rows. Rows
+        // added above are not news at the end: the late notification must not follow the end for them.
+        _takeRowsQuietly();
         emit olderPageAdded(result.added);
     }
     emit viewChanged();
@@ -597,7 +607,7 @@ QCoro::Task<void> ConversationViewModel::sendNow(QString text)
     }
     // The provider notifies on a later turn; the sent row is brought in now, so that whoever hears of
     // the send (and the scroll to the end below) finds it.
-    _rebuild();
+    _takeRowsQuietly();
     emit sendSucceeded();
     // What was typed while the send ran stays in the composer (and so in the draft).
     if (_composerText == text) {

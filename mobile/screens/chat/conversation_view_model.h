@@ -245,6 +245,9 @@ private:
     void _onChanged(const ChangeSet &what);
     // The conversation's type or its typing row differ from what the rows show.
     bool _rowShapeChanged() const;
+    // Shows the provider's rows now, ahead of its notification, and counts them as seen without
+    // following the end: for rows whose scrolling the caller settles itself.
+    void _takeRowsQuietly();
     void _onRowsChanged();
     void _syncPoll();
     void _noteIncoming(const QList<Message> &list);

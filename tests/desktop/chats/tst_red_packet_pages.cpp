@@ -97,11 +97,11 @@ struct PacketWindow {
         w.click(w.item(u"attachButton"_s));
         if (!QTest::qWaitFor([&] { return w.item(u"attach_packet"_s) != nullptr; }))
             return false;
-        QTest::qWait(150);
+        QTest::qWait(300); // the menu opens
         w.click(w.item(u"attach_packet"_s));
         if (!QTest::qWaitFor([&] { return w.item(u"sendPacketButton"_s) != nullptr; }))
             return false;
-        QTest::qWait(300); // the sheet slides in
+        QTest::qWait(400); // the sheet slides in
         return true;
     }
     // The red packet message with this greeting, once the thread shows it.
@@ -193,7 +193,8 @@ private slots:
         QCOMPARE(t.text(u"greeting"_s), u"周末快乐"_s);
         QTRY_VERIFY(t.w.item(u"noClaims"_s));
         QVERIFY(!t.w.item(u"resultText"_s));
-        QTest::qWait(200);
+        QTRY_VERIFY(t.w.item(u"openButton"_s));
+        QTest::qWait(300); // the dialog scales in
         t.w.click(t.w.item(u"openButton"_s));
         QTRY_VERIFY(t.w.item(u"resultText"_s));
         const FakeRedPacket *packet = t.f.backend.money().redPacket(t.f.backend.money().redPacketsIn(t.group).first());

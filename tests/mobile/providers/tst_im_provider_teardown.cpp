@@ -76,7 +76,7 @@ private slots:
         if (operation == u"send")
             op = start<std::optional<QString>>(f.im->sendMessage(f.chat, u"在吗"_s), textOf);
         else if (operation == u"older")
-            op = start<PageResult>(f.im->loadOlderMessages(f.chat), [](const PageResult &r) { return textOf(r.error); });
+            op = start<PageResult>(f.im->loadOlderMessages(f.chat), [](PageResult r) { return textOf(r.error); });
         else if (operation == u"picture")
             op = start<std::optional<QString>>(f.im->sendImage(f.chat, {}, "png bytes", u"a.png"_s), textOf);
         else if (operation == u"list")
@@ -87,7 +87,7 @@ private slots:
                     co_await im->openChat(chat);
                     co_return true;
                 }(f.im.get(), f.chat),
-                [](const bool &) { return QString(); });
+                [](bool) { return QString(); });
         else
             f.im->togglePin(f.chat);
         QTRY_COMPARE(f.server.heldCount(), 1);
