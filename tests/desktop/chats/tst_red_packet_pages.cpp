@@ -227,8 +227,8 @@ private slots:
         QTRY_VERIFY(t.w.item(u"claimView"_s));
         QQuickItem *view = t.w.item(u"claimView"_s);
         QTRY_COMPARE(view->property("count").toInt(), 20);
-        QCOMPARE(view->height(), 160.0);
-        QVERIFY(view->property("contentHeight").toReal() > 160);
+        QTRY_COMPARE(view->height(), 160.0);
+        QTRY_VERIFY(view->property("contentHeight").toReal() > 160);
         QVERIFY(view->property("interactive").toBool());
         QVERIFY(t.w.item(u"openButton"_s));
     }
