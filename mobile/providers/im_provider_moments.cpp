@@ -337,7 +337,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMoment(QString postId)
     try {
         co_await _api.del(ApiPath("moments").id(postId));
         _ensureLive(guard);
-        const auto samePost = [&](const MomentPost &p) { return p.id == postId; };
+        const auto samePost = [&](const MomentPost &p) { return p.id == postId; }; // NOLINT(cppcoreguidelines-avoid-reference-coroutine-parameters): an ordinary lambda used before the next wait
         _session.moments.feed.removeIf(samePost);
         _session.moments.ownMoments.removeIf(samePost);
         _notify(ChangeSet::moments);

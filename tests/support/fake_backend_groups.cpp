@@ -118,7 +118,7 @@ void FakeBackend::_installGroupRoutes()
         return answer(c.id, call.userId);
     });
 
-    route(put, u"/api/v1/groups/([^/]+)/members/([^/]+)"_s, [this, groupOf, requireAdmin, requireOwner, answer](Call &call) {
+    route(put, u"/api/v1/groups/([^/]+)/members/([^/]+)"_s, [groupOf, requireAdmin, requireOwner, answer](Call &call) {
         FakeConversation &c = groupOf(call.args.at(0), call.userId);
         const QString target = call.args.at(1);
         if (c.members.count(target) == 0)
@@ -149,7 +149,7 @@ void FakeBackend::_installGroupRoutes()
         return answer(c.id, call.userId);
     });
 
-    route(post, u"/api/v1/groups/([^/]+)/transfer"_s, [this, groupOf, requireOwner, answer](Call &call) {
+    route(post, u"/api/v1/groups/([^/]+)/transfer"_s, [groupOf, requireOwner, answer](Call &call) {
         FakeConversation &c = groupOf(call.args.at(0), call.userId);
         requireOwner(c, call.userId);
         const QString target = bodyUserId(call.body().value("user_id"_L1));
@@ -161,7 +161,7 @@ void FakeBackend::_installGroupRoutes()
         return answer(c.id, call.userId);
     });
 
-    route(put, u"/api/v1/groups/([^/]+)"_s, [this, groupOf, requireAdmin, requireOwner, answer](Call &call) {
+    route(put, u"/api/v1/groups/([^/]+)"_s, [groupOf, requireAdmin, requireOwner, answer](Call &call) {
         FakeConversation &c = groupOf(call.args.at(0), call.userId);
         const QJsonObject b = call.body();
         // All checks first: a refused request changes nothing.
