@@ -1,3 +1,4 @@
+#include "desktop/shell/qml_modules.h"
 #include "desktop/shell/app_root.h"
 #include "desktop/shell/startup_trace.h"
 #include "mobile/core/config/app_config.h"
@@ -11,14 +12,12 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-Q_IMPORT_QML_PLUGIN(Tavro_MobilePlugin)
-Q_IMPORT_QML_PLUGIN(Tavro_DesktopPlugin)
+TAVRO_IMPORT_QML_MODULES()
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Loading real QML of the two modules in a QtTest, offscreen. A test executable links
-//   tavro_desktop_ui tavro_desktop_uiplugin tavro_mobile_ui tavro_mobile_uiplugin
+//   ${TAVRO_UI_LIBS} (see the top CMakeLists.txt)
 // and writes TAVRO_IMPORT_QML_MODULES() once at file scope.
 
 #include "mobile/widgets/popup_teardown.h"
@@ -13,12 +13,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/QQmlExtensionPlugin>
+#include "desktop/shell/qml_modules.h"
 #include <memory>
 
-#define TAVRO_IMPORT_QML_MODULES()                                                                           \
-    Q_IMPORT_QML_PLUGIN(Tavro_MobilePlugin)                                                                  \
-    Q_IMPORT_QML_PLUGIN(Tavro_DesktopPlugin)
 
 // One QML window made from source text. The window closes its popups before it goes (see
 // popup_teardown.h) and is shown and exposed when load() returns true.

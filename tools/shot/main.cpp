@@ -1,6 +1,7 @@
 // tavro_qml_shot <qml-file-or-qrc-url> <out.png> [--dark] [--wait ms] [--set name=value]...
 // Loads the QML (its root must be a window) with the app's modules, style and fonts, waits, grabs the
 // window and writes the PNG. --dark and --set assign properties of the root object ("dark", or any).
+#include "desktop/shell/qml_modules.h"
 #include "mobile/core/theme/app_fonts.h"
 #include "mobile/widgets/popup_teardown.h"
 
@@ -10,11 +11,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/QQmlExtensionPlugin>
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(Tavro_MobilePlugin)
-Q_IMPORT_QML_PLUGIN(Tavro_DesktopPlugin)
+TAVRO_IMPORT_QML_MODULES()
 
 int main(int argc, char *argv[])
 {

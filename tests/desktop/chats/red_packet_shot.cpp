@@ -3,6 +3,7 @@
 // open dialog of the packet whose greeting is given (--open taps "開" first), for looking at them
 // while building them. Run under a virtual display:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/tests/desktop/chats/red_packet_shot a.png --sheet
+#include "desktop/shell/qml_modules.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/core/theme/app_fonts.h"
 #include "mobile/widgets/im_provider_qml.h"
@@ -21,11 +22,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/QQmlExtensionPlugin>
 #include <qcoro/qcorotask.h>
 
-Q_IMPORT_QML_PLUGIN(Tavro_MobilePlugin)
-Q_IMPORT_QML_PLUGIN(Tavro_DesktopPlugin)
+TAVRO_IMPORT_QML_MODULES()
 
 namespace {
 const QByteArray kWindow = R"QML(

@@ -2,6 +2,7 @@
 // Renders the moments section signed in as the demo account of the devserver's seed, for looking at it
 // while building it. Run under a virtual display:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/tests/desktop/moments/moments_workspace_shot a.png
+#include "desktop/shell/qml_modules.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/core/theme/app_fonts.h"
 #include "mobile/widgets/im_provider_qml.h"
@@ -19,11 +20,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/QQmlExtensionPlugin>
 #include <qcoro/qcorotask.h>
 
-Q_IMPORT_QML_PLUGIN(Tavro_MobilePlugin)
-Q_IMPORT_QML_PLUGIN(Tavro_DesktopPlugin)
+TAVRO_IMPORT_QML_MODULES()
 
 namespace {
 const QByteArray kWindow = R"QML(
