@@ -89,6 +89,7 @@ Item {
         id: chatsWorkspace
         ChatWorkspace {
             objectName: "chatsWorkspace"
+            createGroupScreen: "qrc:/qt/qml/Tavro/Mobile/screens/group/CreateGroupScreen.qml"
             qrCodeScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/QrCodeScreen.qml"
         }
     }
@@ -96,6 +97,7 @@ Item {
         id: contactsWorkspace
         ContactsWorkspace {
             addFriendScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/AddFriendScreen.qml"
+            createGroupScreen: "qrc:/qt/qml/Tavro/Mobile/screens/group/CreateGroupScreen.qml"
             qrCodeScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/QrCodeScreen.qml"
         }
     }
