@@ -107,7 +107,9 @@ Item {
     }
     Component {
         id: momentsWorkspace
-        MomentsWorkspace { }
+        MomentsWorkspace {
+            publishScreen: "qrc:/qt/qml/Tavro/Mobile/screens/moments/PublishMomentScreen.qml"
+        }
     }
     Component {
         id: accountWorkspace

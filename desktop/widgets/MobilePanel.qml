@@ -13,6 +13,15 @@ Popup {
     property var pageProperties: ({})
     readonly property alias navigator: innerNav
     readonly property Item hostedPage: innerNav.depth > 0 ? innerNav.get(0) : null
+    // A page holding input that must not be thrown away unasked (a draft) sets `leaveGuarded` and
+    // answers `requestLeave()` itself; Escape and a click outside then go to it while it is on top,
+    // unless one of its own popups is open (the click or the key closes that one).
+    readonly property Item _topPage: innerNav.currentItem
+    readonly property bool _guarded: _topPage !== null && _topPage.leaveGuarded === true
+    function _askTopPage() {
+        if (_topPage.popupOpen !== true)
+            _topPage.requestLeave()
+    }
 
     // Emitted once, when the panel has closed: the first page's result, undefined for none.
     signal finished(var result)
@@ -29,7 +38,7 @@ Popup {
     modal: true
     dim: true
     focus: true
-    closePolicy: Popup.CloseOnPressOutside
+    closePolicy: _guarded ? Popup.NoAutoClose : Popup.CloseOnPressOutside
     padding: 0
     width: 460
     height: Math.max(520, Math.min(860, (parent ? parent.height : 0) - 72))
@@ -41,6 +50,18 @@ Popup {
         Accessible.role: Accessible.Button
         Accessible.name: "关闭"
     }
+    // While the top page guards its input, a press beside the panel goes to the page.
+    readonly property PressOutsideWatcher _outside: PressOutsideWatcher {
+        item: panel.contentItem
+        enabled: panel._guarded && panel.opened
+        // The page is asked once the press has been handled, or the question it opens would take the
+        // same press as one beside itself and close again.
+        onPressedOutside: {
+            if (panel._topPage.popupOpen !== true)
+                Qt.callLater(panel._askTopPage)
+        }
+    }
+
     background: Elevated {
         color: AppTheme.surface
         radius: AppTheme.panelRadius
@@ -64,7 +85,9 @@ Popup {
             onFirstPageLeft: result => panel.finish(result)
             // A back request leaves the top page, the first page included.
             Keys.onEscapePressed: event => {
-                if (depth > 1)
+                if (panel._guarded)
+                    panel._askTopPage()
+                else if (depth > 1)
                     back()
                 else
                     panel.finish(undefined)

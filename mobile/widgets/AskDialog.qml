@@ -5,11 +5,12 @@ import QtQuick.Layouts
 import Tavro.Mobile
 
 // A yes-or-no question for the full-page screens, which cannot reach the window's dialog host:
-// "取消" first, then the confirm label. Anything but the confirm button answers no.
+// the cancel label ("取消" unless given) first, then the confirm label. Anything but the confirm button answers no.
 Dialog {
     id: dialog
     property string message
     property string confirmText
+    property string cancelText: "取消"
     property bool danger: false
 
     // Emitted once: true for the confirm button.
@@ -78,7 +79,7 @@ Dialog {
             spacing: 8
             TextButton {
                 objectName: "confirmCancel"
-                text: "取消"
+                text: dialog.cancelText
                 focusPolicy: Qt.TabFocus
                 onClicked: dialog.close()
             }

@@ -23,7 +23,8 @@ QtObject {
             _askComponent = _component("AskDialog.qml")
         const dialog = _askComponent.createObject(view, {
             title: options.title, message: options.message,
-            confirmText: options.confirmText, danger: options.danger === true
+            confirmText: options.confirmText, danger: options.danger === true,
+            cancelText: options.cancelText || "取消"
         })
         dialog.answered.connect(function (yes) {
             dialog.destroy()

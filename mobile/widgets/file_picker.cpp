@@ -67,6 +67,46 @@ QCoro::Task<std::optional<QString>> FilePickerHost::pick(Source source)
     }
 }
 
+QCoro::Task<QStringList> FilePicker::pickSeveral(Source source, int most)
+{
+    if (most <= 0)
+        co_return QStringList();
+    const std::optional<QString> one = co_await pick(source);
+    co_return one ? QStringList{*one} : QStringList();
+}
+
+QCoro::Task<QStringList> FilePickerHost::pickSeveral(Source source, int most)
+{
+    if (source != Source::album)
+        co_return co_await FilePicker::pickSeveral(source, most);
+    if (most <= 0)
+        co_return QStringList();
+    if (!_hasDialog())
+        throw std::runtime_error("no file dialog is shown");
+    const int ticket = _nextTicket++;
+    QTimer::singleShot(0, this, [this, ticket, most] { emit openSeveralRequested(ticket, most); });
+    while (true) {
+        const auto [answered, paths] = co_await qCoro(this, &FilePickerHost::_settledSeveral);
+        if (answered != ticket)
+            continue;
+        // The dialog cannot cap the choice, so the rest of a larger one is dropped here.
+        const QStringList kept = paths.mid(0, most);
+        for (const QString &path : kept)
+            LocalFileRegistry::remember(path);
+        co_return kept;
+    }
+}
+
+void FilePickerHost::acceptSeveral(int ticket, const QList<QUrl> &files)
+{
+    QStringList paths;
+    for (const QUrl &file : files) {
+        if (file.isLocalFile())
+            paths.append(file.toLocalFile());
+    }
+    emit _settledSeveral(ticket, paths);
+}
+
 void FilePickerHost::addDialog(QObject *dialog)
 {
     if (dialog && !_dialogs.contains(dialog))
@@ -86,5 +126,7 @@ void FilePickerHost::accept(int ticket, const QUrl &file)
 
 void FilePickerHost::reject(int ticket)
 {
+    // A ticket is waited for by one kind of pick only; the other kind skips it.
     emit _settled(ticket, QString());
+    emit _settledSeveral(ticket, QStringList());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -19,6 +20,9 @@ public:
     // The chosen file's local path, or none when the user cancelled. Throws std::runtime_error when
     // the source cannot be opened at all.
     virtual QCoro::Task<std::optional<QString>> pick(Source source) = 0;
+    // Up to `most` files chosen at once, in the order given; empty when the user cancelled. A picker
+    // that can choose only one answers with that one.
+    virtual QCoro::Task<QStringList> pickSeveral(Source source, int most);
 
     // The picker in use: the one installed, else the dialog of the window (FilePickerHost).
     static FilePicker &current();
@@ -42,17 +46,22 @@ public:
     static FilePickerHost *create(QQmlEngine *, QJSEngine *);
 
     QCoro::Task<std::optional<QString>> pick(Source source) override;
+    QCoro::Task<QStringList> pickSeveral(Source source, int most) override;
 
     // A dialog that answers `openRequested` from now on, until it is destroyed. (A QML signal
     // handler does not show in QObject::receivers, so the listeners cannot be counted instead.)
     Q_INVOKABLE void addDialog(QObject *dialog);
     Q_INVOKABLE void accept(int ticket, const QUrl &file);
+    Q_INVOKABLE void acceptSeveral(int ticket, const QList<QUrl> &files);
     Q_INVOKABLE void reject(int ticket);
 
 signals:
     // `imagesOnly` narrows the dialog to pictures.
     void openRequested(int ticket, bool imagesOnly);
+    // Several pictures at once; only a dialog that takes several answers it, with acceptSeveral.
+    void openSeveralRequested(int ticket, int most);
     void _settled(int ticket, const QString &path);
+    void _settledSeveral(int ticket, const QStringList &paths);
 
 private:
     explicit FilePickerHost(QObject *parent = nullptr);

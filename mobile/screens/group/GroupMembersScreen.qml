@@ -173,6 +173,8 @@ ScreenPage {
         BottomSheet {
             id: sheet
             objectName: "memberSheet"
+            // Above the panel that may host the page.
+            z: 20
             property string userId
             property var info: ({})
             property string _value: ""
