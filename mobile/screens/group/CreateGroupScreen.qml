@@ -50,8 +50,6 @@ ScreenPage {
                 id: introArea
                 objectName: "groupIntroField"
                 anchors.fill: parent
-                placeholderText: "群简介（可选）"
-                placeholderTextColor: AppTheme.textFieldHint
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
                 font.pixelSize: 16
@@ -62,6 +60,15 @@ ScreenPage {
                 bottomPadding: AppTheme.textFieldPaddingV
                 // Two lines high; longer text scrolls inside.
                 implicitHeight: Math.ceil(font.pixelSize * 1.4 * 2) + topPadding + bottomPadding
+            }
+            // The style's own placeholder does not show in this filled box.
+            Label {
+                x: AppTheme.textFieldPaddingH
+                y: introArea.topPadding
+                visible: introArea.text.length === 0 && introArea.preeditText.length === 0
+                text: "群简介（可选）"
+                font.pixelSize: 16
+                color: AppTheme.textFieldHint
             }
         }
         RowLayout {
