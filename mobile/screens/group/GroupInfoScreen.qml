@@ -23,9 +23,13 @@ ScreenPage {
 
     readonly property color danger: "#FA5151"
     readonly property real gridMargin: 24
+    // The grouped look of the people pages: cards on a tinted page.
+    readonly property color cardColor: AppTheme.isDark ? "#17212B" : "#FFFFFF"
+    readonly property color pageColor: AppTheme.isDark ? "#0E1621" : "#EDEDED"
 
     title: info.title
     barVisible: info.exists
+    background: Rectangle { color: info.exists ? page.pageColor : AppTheme.pageBackground }
 
     GroupInfoModel {
         id: info
@@ -128,7 +132,7 @@ ScreenPage {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: gridColumn.implicitHeight
-                color: AppTheme.surface
+                color: page.cardColor
 
                 ColumnLayout {
                     id: gridColumn
@@ -138,7 +142,8 @@ ScreenPage {
                     Flow {
                         id: grid
                         objectName: "memberGrid"
-                        readonly property real cellWidth: Math.floor((width - page.gridMargin * 2 - 48) / 5 * 100) / 100
+                        // Five cells and four gaps a line; rounded down so that rounding never wraps the fifth.
+                        readonly property real cellWidth: Math.floor((width - 48) / 5)
                         Layout.fillWidth: true
                         Layout.leftMargin: page.gridMargin
                         Layout.rightMargin: page.gridMargin
@@ -408,7 +413,7 @@ ScreenPage {
         Layout.fillWidth: true
         implicitHeight: tileColumn.implicitHeight
         visible: tileColumn.implicitHeight > 0
-        color: AppTheme.surface
+        color: page.cardColor
         ColumnLayout {
             id: tileColumn
             width: parent.width
