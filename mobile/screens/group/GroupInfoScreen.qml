@@ -385,7 +385,6 @@ ScreenPage {
                     objectName: "tileClear"
                     title: "清空聊天记录"
                     tappable: true
-                    chevron: false
                     onTapped: page.confirmClear()
                 }
             }

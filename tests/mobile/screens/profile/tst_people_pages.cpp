@@ -109,6 +109,11 @@ class TstPeoplePages : public QObject {
     int searches() const { return server->count(u"GET"_s, u"/api/v1/users/search"_s); }
 
 private slots:
+    // Conversations seeded into the state directly (a peer the directory does not know) must not be
+    // replaced by the periodic refresh of a slow run; no page here depends on that refresh.
+    void initTestCase() { ImProvider::syncInterval = std::chrono::hours(1); }
+    void cleanupTestCase() { ImProvider::syncInterval = std::chrono::milliseconds(4000); }
+
     void init()
     {
         kv = std::make_unique<TempKeyValueStore>();
