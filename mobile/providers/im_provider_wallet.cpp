@@ -41,6 +41,13 @@ double wireAmount(double yuan)
     return money::fromFen(money::toFen(yuan));
 }
 
+quint64 nextHistoryRevision()
+{
+    // One event loop: a plain counter is enough, and it never repeats within a run.
+    static quint64 last = 0;
+    return ++last;
+}
+
 } // namespace
 
 void ImProvider::_applyWallet(const QJsonObject &wallet)
@@ -65,6 +72,7 @@ void ImProvider::_applyWallet(const QJsonObject &wallet)
         w.walletFrozen = *frozen;
     if (transactions) {
         w.transactionList = std::move(*transactions);
+        w.transactionRevision = nextHistoryRevision();
         w.walletAtEnd = w.transactionList.size() < kWalletPageSize;
     }
     if (withdrawals)
