@@ -4,6 +4,8 @@
 #include "support/await_task.h"
 #include "support/provider_probe.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -162,6 +164,193 @@ private slots:
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_COMPARE(walletModel()->transactions()->count(), 70);
         QCOMPARE(f->shell->server.count(u"GET"_s, u"/api/v1/wallet"_s), asked + 1);
+    }
+
+    // ---- withdrawal ----
+
+    // From the wallet page: the default account is chosen, declining sends nothing, and a confirmed
+    // withdrawal closes the page; the wallet page shows the frozen amount and the request at once.
+    void withdrawFromTheWallet()
+    {
+        bank().setBalance(f->me, 100);
+        bank().addPayoutAccount(f->me, {.type = 3, .holderName = u"李四"_s, .account = u"6222021234567890"_s,
+            .bankName = u"工商银行"_s});
+        const QString card = bank().addPayoutAccount(f->me, {.type = 3, .holderName = u"李四"_s,
+            .account = u"6222021234560001"_s, .bankName = u"招商银行"_s, .isDefault = true});
+        QVERIFY(testing::awaitTask(f->im().pullRefreshWallet()).succeeded());
+        QVERIFY(open(u"deskEntry_wallet"_s, u"walletScreen"_s));
+        QCOMPARE(f->text(u"walletAccountsLine"_s), u"已绑定 2 个"_s);
+        f->click(u"walletWithdraw"_s);
+        QVERIFY(onTop(u"withdrawScreen"_s));
+        QCOMPARE(f->text(u"withdrawBalance"_s), u"可提现余额 ¥100.00"_s);
+        QVERIFY(f->inside(u"withdrawAccount_"_s + card, u"optionMark"_s)->childItems().first()->isVisible());
+
+        type(u"withdrawAmount"_s, u"30"_s);
+        f->click(u"withdrawSubmit"_s);
+        QTRY_COMPARE(f->text(u"confirmMessage"_s),
+            u"提现 ¥30.00 至 招商银行（**** 0001）？\n提交后进入审核，通过前金额将冻结。"_s);
+        f->click(u"confirmCancel"_s);
+        QTRY_VERIFY(!f->item(u"confirmMessage"_s));
+        QCOMPARE(f->shell->server.count(u"POST"_s, u"/api/v1/wallet/withdraw"_s), 0);
+        QCOMPARE(fieldText(u"withdrawAmount"_s), u"30"_s);
+
+        f->click(u"withdrawSubmit"_s);
+        QTRY_VERIFY(f->item(u"confirmAccept"_s));
+        QTest::qWait(200); // the dialog's opening
+        f->click(u"confirmAccept"_s);
+        QVERIFY(onTop(u"walletScreen"_s));
+        QTRY_COMPARE(f->pageSnack(), u"已提交审核 ¥30.00"_s);
+        QCOMPARE(f->text(u"walletBalance"_s), u"70.00"_s);
+        QCOMPARE(f->text(u"walletFrozen"_s), u"冻结中 ¥30.00"_s);
+        QCOMPARE(inside(u"withdrawRow_0"_s, u"rowTitle"_s), u"提现审核中"_s);
+        QCOMPARE(inside(u"withdrawRow_0"_s, u"rowAmount"_s), u"-30.00"_s);
+        QCOMPARE(bank().frozen(f->me), 30.0);
+        QCOMPARE(f->shell->server.count(u"POST"_s, u"/api/v1/wallet/withdraw"_s), 1);
+    }
+
+    // Without an account the page says so before it looks at the amount; binding one from here and
+    // coming back shows it chosen.
+    void withdrawAfterBindingTheFirstAccount()
+    {
+        bank().setBalance(f->me, 20);
+        QVERIFY(testing::awaitTask(f->im().pullRefreshWallet()).succeeded());
+        QVERIFY(open(u"deskEntry_withdraw"_s, u"withdrawScreen"_s));
+        f->click(u"withdrawAll"_s);
+        QTRY_COMPARE(fieldText(u"withdrawAmount"_s), u"20.00"_s);
+        f->click(u"withdrawSubmit"_s);
+        QTRY_COMPARE(f->pageSnack(), u"请先绑定收款账户"_s);
+
+        f->click(u"withdrawBind"_s);
+        QVERIFY(onTop(u"payoutAccountsScreen"_s));
+        f->click(u"payoutEmptyAdd"_s);
+        QTRY_VERIFY(f->item(u"payoutMethod_0"_s));
+        QTest::qWait(300); // the sheet's opening
+        f->click(u"payoutMethod_0"_s);
+        QVERIFY(onTop(u"bindPayoutScreen"_s));
+        type(u"bindName"_s, u"张三"_s);
+        type(u"bindAccount"_s, u"13800138000"_s);
+        f->click(u"bindSave"_s);
+        QVERIFY(onTop(u"payoutAccountsScreen"_s));
+        QTRY_COMPARE(f->pageSnack(), u"收款账户已绑定"_s);
+        QMetaObject::invokeMethod(f->item(u"panelNavigator"_s), "back");
+        QVERIFY(onTop(u"withdrawScreen"_s));
+        const QString id = f->im().payoutAccounts().first().id;
+        QVERIFY(f->inside(u"withdrawAccount_"_s + id, u"optionMark"_s)->childItems().first()->isVisible());
+        QCOMPARE(fieldText(u"withdrawAmount"_s), u"20.00"_s);
+    }
+
+    // ---- payout accounts ----
+
+    // Binding each method through the pages: the picker, the method's own fields, the switch that a
+    // first account cannot turn off, and the new row with its default mark.
+    void bindEachMethod_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("alipay") << 0 << "支付宝 · 138****8000";
+        QTest::newRow("wechat") << 1 << "微信收款码 · 已上传收款码";
+        QTest::newRow("bank card") << 2 << "银行卡 · 工商银行 · **** 7890";
+        QTest::newRow("usdt") << 3 << "USDT · ERC20 · 0xaaaa...aaaa";
+    }
+    void bindEachMethod()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, line);
+        QVERIFY(open(u"deskEntry_payout"_s, u"payoutAccountsScreen"_s));
+        QVERIFY(f->item(u"payoutEmpty"_s));
+        f->click(u"payoutAdd"_s);
+        QTRY_VERIFY(f->item(u"payoutMethod_%1"_s.arg(method)));
+        QTest::qWait(300); // the sheet's opening
+        f->click(u"payoutMethod_%1"_s.arg(method));
+        QVERIFY(onTop(u"bindPayoutScreen"_s));
+        QCOMPARE(f->panelPage()->property("title").toString(),
+            QStringList({u"绑定支付宝"_s, u"绑定微信收款码"_s, u"绑定银行卡"_s, u"绑定USDT"_s}).at(method));
+        QQuickItem *toggle = f->item(u"bindDefaultSwitch"_s);
+        QVERIFY(toggle->property("checked").toBool());
+        QVERIFY(!toggle->isEnabled());
+        QCOMPARE(f->text(u"bindDefaultNote"_s), u"当前仅有这一个账户，将作为默认"_s);
+
+        switch (method) {
+        case 0:
+            type(u"bindName"_s, u"张三"_s);
+            type(u"bindAccount"_s, u"13800138000"_s);
+            break;
+        case 1: {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(u"payee.png"_s);
+            QImage image(32, 32, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(path));
+            FilePicker::install(std::make_shared<FixedPicker>(path));
+            QVERIFY(f->item(u"bindQrPlaceholder"_s));
+            f->click(u"bindQrPicker"_s);
+            QTRY_VERIFY(f->item(u"sheet_album"_s));
+            QTest::qWait(300);
+            QVERIFY(!f->item(u"sheet_remove"_s));
+            f->click(u"sheet_album"_s);
+            QTRY_VERIFY(f->item(u"bindQrImage"_s));
+            QTRY_VERIFY(f->item(u"bindQrImage"_s)->property("ready").toBool());
+            f->click(u"bindSave"_s);
+            QVERIFY(onTop(u"payoutAccountsScreen"_s));
+            break;
+        }
+        case 2:
+            type(u"bindName"_s, u"李四"_s);
+            type(u"bindBank"_s, u"工商银行"_s);
+            // Letters cannot go into the card number; the caret stays where it was typed.
+            type(u"bindAccount"_s, u"6222 02x12 3456 7890"_s, 8);
+            QCOMPARE(fieldText(u"bindAccount"_s), u"6222021234567890"_s);
+            QCOMPARE(caretOf(u"bindAccount"_s), 6);
+            break;
+        case 3:
+            f->click(u"bindNetwork_ERC20"_s);
+            type(u"bindAccount"_s, u"0x"_s + QString(40, u'a'));
+            break;
+        }
+        if (method != 1) {
+            f->click(u"bindSave"_s);
+            QVERIFY(onTop(u"payoutAccountsScreen"_s));
+        }
+        QTRY_COMPARE(f->pageSnack(), u"收款账户已绑定"_s);
+        QCOMPARE(f->im().payoutAccounts().size(), 1);
+        const QString row = u"payoutRow_"_s + f->im().payoutAccounts().first().id;
+        QTRY_VERIFY(f->item(row));
+        QCOMPARE(inside(row, u"payoutLine"_s), line);
+        QVERIFY(f->inside(row, u"payoutDefault"_s));
+        QVERIFY(!f->item(u"payoutEmpty"_s));
+    }
+
+    // Editing keeps what is not changed and goes to the account's address; unbinding asks first, and
+    // the list follows both.
+    void editAndRemoveAnAccount()
+    {
+        const QString id = bank().addPayoutAccount(
+            f->me, {.type = 1, .holderName = u"张三"_s, .account = u"zs@example.com"_s, .isDefault = true});
+        QVERIFY(testing::awaitTask(f->im().pullRefreshWallet()).succeeded());
+        QVERIFY(open(u"deskEntry_payout"_s, u"payoutAccountsScreen"_s));
+        const QString row = u"payoutRow_"_s + id;
+        QCOMPARE(inside(row, u"payoutTitle"_s), u"张三"_s);
+        f->click(row);
+        QVERIFY(onTop(u"bindPayoutScreen"_s));
+        QCOMPARE(f->panelPage()->property("title").toString(), u"编辑支付宝"_s);
+        QCOMPARE(fieldText(u"bindAccount"_s), u"zs@example.com"_s);
+        type(u"bindName"_s, u"张三丰"_s);
+        f->click(u"bindSaveBar"_s);
+        QVERIFY(onTop(u"payoutAccountsScreen"_s));
+        QTRY_COMPARE(f->pageSnack(), u"收款账户已更新"_s);
+        QTRY_COMPARE(inside(row, u"payoutTitle"_s), u"张三丰"_s);
+        QCOMPARE(bank().wallet(f->me)->accounts.first().account, u"zs@example.com"_s);
+
+        f->click(row);
+        QVERIFY(onTop(u"bindPayoutScreen"_s));
+        f->click(u"bindRemove"_s);
+        QTRY_COMPARE(f->text(u"confirmMessage"_s), u"确定解除支付宝账户绑定？"_s);
+        QTest::qWait(200);
+        f->click(u"confirmAccept"_s);
+        QVERIFY(onTop(u"payoutAccountsScreen"_s));
+        QTRY_VERIFY(f->item(u"payoutEmpty"_s));
+        QVERIFY(!f->item(row));
+        QCOMPARE(f->shell->server.count(u"DELETE"_s, u"/api/v1/payout-accounts/"_s + id), 1);
     }
 };
 
