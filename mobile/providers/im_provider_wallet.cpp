@@ -73,6 +73,9 @@ void ImProvider::_applyWallet(const QJsonObject &wallet)
     if (transactions) {
         w.transactionList = std::move(*transactions);
         w.transactionRevision = nextHistoryRevision();
+        w.transactionIds.clear();
+        for (const WalletTransaction &t : std::as_const(w.transactionList))
+            w.transactionIds.insert(t.id);
         w.walletAtEnd = w.transactionList.size() < kWalletPageSize;
     }
     if (withdrawals)
@@ -135,9 +138,12 @@ QCoro::Task<PageResult> ImProvider::loadOlderWallet()
         WalletState &w = _session.wallet;
         if (page.size() < kWalletPageSize)
             w.walletAtEnd = true;
-        QSet<QString> held;
-        for (const WalletTransaction &t : std::as_const(w.transactionList))
-            held.insert(t.id);
+        QSet<QString> &held = w.transactionIds;
+        if (held.size() != w.transactionList.size()) {
+            held.clear();
+            for (const WalletTransaction &t : std::as_const(w.transactionList))
+                held.insert(t.id);
+        }
         int added = 0;
         for (const WalletTransaction &t : std::as_const(page)) {
             if (held.contains(t.id))
