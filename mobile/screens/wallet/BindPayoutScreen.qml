@@ -275,8 +275,8 @@ ScreenPage {
     ActionSheet {
         id: qrOptions
         objectName: "bindQrOptions"
-        parent: Overlay.overlay
-        // Above the hosted panel the page may sit in.
+        // Rises from the bottom of the page, above the hosted panel the page may sit in.
+        parent: page
         z: 20
         entries: {
             const list = [{ value: "album", label: "从相册选择" }, { value: "camera", label: "拍照" }]

@@ -191,8 +191,8 @@ ScreenPage {
     BottomSheet {
         id: picker
         objectName: "payoutMethodPicker"
-        parent: Overlay.overlay
-        // Above the hosted panel the page may sit in.
+        // Rises from the bottom of the page, above the hosted panel the page may sit in.
+        parent: page
         z: 20
         // The method chosen; -1 when the sheet closed otherwise.
         property int chosen: -1

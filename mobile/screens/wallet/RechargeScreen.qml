@@ -79,7 +79,8 @@ ScreenPage {
                         implicitWidth: chipText.implicitWidth + 32
                         implicitHeight: 36
                         hoverEnabled: true
-                        checkable: false
+                        // The field keeps the focus, so its caret stays and its label stays up.
+                        focusPolicy: Qt.NoFocus
                         onClicked: vm.choosePreset(index)
                         background: Rectangle {
                             radius: 8

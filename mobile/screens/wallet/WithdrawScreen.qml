@@ -82,6 +82,8 @@ ScreenPage {
                     TextButton {
                         objectName: "withdrawAll"
                         text: "全部"
+                        // The field keeps the focus, so its label stays up.
+                        focusPolicy: Qt.NoFocus
                         enabled: vm.canFillAll
                         onClicked: vm.fillAll()
                     }
