@@ -87,6 +87,9 @@ Item {
         if (vm.pageExists(url))
             Dialogs.openMobilePage(url, properties, null)
     }
+    // The thread has no navigator of its own: the viewer opens in the window's panel, with the
+    // message's content unchanged so a missing or not yet uploaded picture still opens and says so.
+    function openPicture(source) { Dialogs.openMobilePage(ImageViewer.screen, { source: source }, null) }
     function openProfileCard(userId) { openHosted(profileCardPage, { userId: userId, chatOpener: Dialogs.chatOpener }) }
     function openChatInfo() {
         if (vm.isGroup)
@@ -599,6 +602,8 @@ Item {
                                 showSender: row.showSender
                                 redPacketTappable: true
                                 onRedPacketTapped: view.showRedPacketDialog(row.messageId)
+                                pictureTappable: true
+                                onPictureTapped: source => view.openPicture(source)
                                 onMenuRequested: view.openMenu(row.messageId)
                             }
                         }

@@ -32,10 +32,13 @@ Item {
     property bool senderTappable: false
     property bool replyTappable: false
     property bool redPacketTappable: false
+    // A host without a navigator above the bubble (the desktop thread) opens the viewer itself.
+    property bool pictureTappable: false
 
     signal senderTapped()
     signal replyTapped()
     signal redPacketTapped()
+    signal pictureTapped(string source)
     // A long press or a right click on the bubble: the host's message menu.
     signal menuRequested()
 
@@ -371,7 +374,12 @@ Item {
                 }
             }
             TapHandler {
-                onTapped: ImageViewer.openImageViewer(bubble, bubble.content)
+                onTapped: {
+                    if (bubble.pictureTappable)
+                        bubble.pictureTapped(bubble.content)
+                    else
+                        ImageViewer.openImageViewer(bubble, bubble.content)
+                }
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 TAVRO_IMPORT_QML_MODULES()
@@ -404,6 +405,62 @@ private slots:
                 QTest::qWait(800);
                 QVERIFY(t.w.window()->grabWindow().save(dir + u"/thread_long_text"_s + suffix));
             }
+        }
+    }
+
+    // A tap on a picture opens the viewer in the window's panel with the message's content unchanged; a
+    // picture that cannot be shown here (never uploaded, missing) still opens it, and the viewer says so. Closing and tapping again opens it afresh.
+    void pictureOpensTheViewer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("uploaded") << u"upload"_s << true;
+        // A path another user sent names nothing this machine chose to show, even when it exists here.
+        QTest::newRow("existing path from a peer") << u"local"_s << false;
+        QTest::newRow("missing local file") << u"missing"_s << false;
+    }
+    void pictureOpensTheViewer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, shown);
+        ThreadWindow t;
+        QVERIFY(t.f.signIn());
+        QImage png(8, 8, QImage::Format_RGB32);
+        png.fill(Qt::darkGreen);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        png.save(&buffer, "PNG");
+        QTemporaryDir dir;
+        QString content;
+        if (kind == u"upload"_s) {
+            content = t.f.backend.storeUpload(u"sunset.png"_s, bytes, true);
+        } else {
+            content = dir.filePath(u"sunset.png"_s);
+            if (kind == u"local"_s)
+                QVERIFY(png.save(content));
+        }
+        const QString id = t.f.backend.postMessageAs(t.f.peer, t.f.chat, content, {.type = 2});
+        QVERIFY(t.open());
+        QTRY_VERIFY(t.w.item(u"bubble_"_s + id));
+
+        for (int round = 0; round < 2; ++round) {
+            QQuickItem *picture = QmlWindow::find(t.w.item(u"bubble_"_s + id), u"pictureContent"_s, true);
+            QVERIFY(picture);
+            QVERIFY(!t.w.item(u"imageViewerScreen"_s));
+            t.w.click(picture);
+            QTRY_VERIFY(t.w.item(u"imageViewerScreen"_s));
+            QQuickItem *viewer = t.w.item(u"imageViewerScreen"_s);
+            QCOMPARE(viewer->property("source").toString(), content);
+            if (shown) {
+                QTRY_VERIFY(QmlWindow::find(viewer, u"viewerPicture"_s, true));
+                QTRY_COMPARE(QmlWindow::find(viewer, u"viewerPicture"_s, true)->property("status").toInt(), 1);
+            } else {
+                QTRY_VERIFY(QmlWindow::find(viewer, u"viewerUnavailable"_s, true));
+            }
+            QTest::qWait(300); // the panel opens before a click beside it closes it
+            QTest::mouseClick(t.w.window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            QTRY_VERIFY(!t.w.item(u"imageViewerScreen"_s));
+            QTest::qWait(300); // the panel closes before the thread takes clicks again
         }
     }
 
