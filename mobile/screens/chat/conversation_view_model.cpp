@@ -287,6 +287,7 @@ void ConversationViewModel::_rebuild()
     _model.sync(shownMessages(), typingRow, [this](const QString &id) { return _sender(id); });
     emit chatChanged();
     emit viewChanged();
+    emit rowsRebuilt();
 }
 
 bool ConversationViewModel::_matches(const Message &m, const QString &lowerQuery) const
@@ -683,7 +684,7 @@ QVariantList ConversationViewModel::menuEntries(const QString &messageId) const
     }
     if (everyone)
         out.append(entry(
-            u"deleteEveryone"_s, isGroup() ? u"删除对所有人"_s : u"对双方删除"_s, u"deleteSweep"_s, true));
+            u"deleteEveryone"_s, isGroup() ? u"删除对所有人"_s : u"对双方删除"_s, u"delete_sweep"_s, true));
     return out;
 }
 
@@ -693,9 +694,12 @@ QVariantMap ConversationViewModel::confirmationFor(const QString &value, const Q
         return question(u"撤回消息"_s, u"撤回后双方都不再显示这条消息。"_s, u"撤回"_s, false);
     if (value == "delete"_L1)
         return question(u"删除消息"_s, u"删除后只从自己这边消失，对方仍能看到。"_s, u"删除"_s, true);
-    if (value == "deleteEveryone"_L1)
-        return question(u"删除消息"_s, isGroup() ? _deleteEveryoneGroupText : _deleteEveryonePrivateText,
-            u"删除"_s, true);
+    if (value == "deleteEveryone"_L1) {
+        const QString label = isGroup() ? u"删除对所有人"_s : u"对双方删除"_s;
+        return question(_deleteEveryoneLabelled ? label : u"删除消息"_s,
+            isGroup() ? _deleteEveryoneGroupText : _deleteEveryonePrivateText,
+            _deleteEveryoneLabelled ? label : u"删除"_s, true);
+    }
     return {};
 }
 
@@ -725,7 +729,14 @@ QCoro::Task<void> ConversationViewModel::runMenuEntryNow(QString value, QString 
             emit notice(*error);
     } else if (value == "delete"_L1) {
         const auto error = co_await _provider->deleteMessages(chatId, ids, self_);
-        if (self && error)
+        if (!self)
+            co_return;
+        // Whether or not the server took it: a quote of a message the user chose to be rid of goes.
+        if (_dropQuoteOnDeleteForMe && _quoted && _quoted->id == messageId) {
+            _quoted.reset();
+            emit viewChanged();
+        }
+        if (error)
             emit notice(*error);
     } else if (value == "deleteEveryone"_L1) {
         const auto error = co_await _provider->deleteMessages(chatId, ids, everyone);
