@@ -349,7 +349,8 @@ public:
     // Merges a fetched conversation list into the local state (typing flags, placeholders, group
     // profiles, notices, hidden previews). Throws JsonKindError on a malformed entry, before anything
     // has changed.
-    void _applyConversationList(const QJsonArray &entries);
+    // sentAt: the live message number when the request went out.
+    void _applyConversationList(const QJsonArray &entries, quint64 sentAt);
     QList<Chat> chats() const { return _session.chats.list; }
     // The conversations matching chatQuery: pinned first, then the newest last message first.
     QList<Chat> activeChats() const;

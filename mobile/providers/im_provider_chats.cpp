@@ -108,10 +108,11 @@ QCoro::Task<void> ImProvider::refreshConversations()
 QCoro::Task<std::optional<QString>> ImProvider::pullRefreshConversations()
 {
     const SessionGuard guard = _guard();
+    const quint64 sentAt = _session.chats.liveMessageSeq;
     try {
         const QJsonValue answer = co_await _api.get(ApiPath("conversations"));
         _ensureLive(guard);
-        _applyConversationList(listAnswer(answer, u"conversations"_s));
+        _applyConversationList(listAnswer(answer, u"conversations"_s), sentAt);
         _notify({ChangeSet::chats, ChangeSet::groups, ChangeSet::users, ChangeSet::notices});
         co_await refreshPresence();
         co_return std::nullopt;
@@ -120,7 +121,7 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshConversations()
     }
 }
 
-void ImProvider::_applyConversationList(const QJsonArray &entries)
+void ImProvider::_applyConversationList(const QJsonArray &entries, quint64 sentAt)
 {
     // Every look-up into the old list goes through this index, so a merge stays linear in the
     // length of the list.
@@ -160,8 +161,19 @@ void ImProvider::_applyConversationList(const QJsonArray &entries)
         const QJsonObject o = entry.toObject();
         Chat chat = _chatFromJson(o);
         // The server never knows who is typing; the indicator survives the fetch.
-        if (const auto old = before.constFind(chat.id); old != before.cend() && _session.chats.list[*old].isTyping)
-            chat.isTyping = true;
+        if (const auto old = before.constFind(chat.id); old != before.cend()) {
+            const Chat &was = _session.chats.list[*old];
+            if (was.isTyping)
+                chat.isTyping = true;
+            // The answer may predate a live message that came while it travelled: the server's count
+            // then lacks it and its last message is the one before.
+            if (_session.chats.lastLiveMessageAt.value(chat.id) > sentAt) {
+                chat.unreadCount = std::max(chat.unreadCount, was.unreadCount);
+                if (was.lastMessage
+                    && (!chat.lastMessage || chat.lastMessage->createdAt < was.lastMessage->createdAt))
+                    chat.lastMessage = was.lastMessage;
+            }
+        }
         if (chat.type == ChatType::privateChat && !chat.memberIds.isEmpty())
             rememberNew(User::chatPeerPlaceholder(chat.memberIds.first(), chat.title, chat.avatarColor));
         if (const QJsonValue group = o.value("group"_L1); group.isObject()) {

@@ -48,6 +48,7 @@ void ImProvider::_applyLiveMessage(const QJsonObject &json)
         if (fromOther && !onScreen && chat.unreadCount < std::numeric_limits<int>::max())
             chat = chat.copyWith({.unreadCount = chat.unreadCount + 1});
         _session.chats.list[index] = chat;
+        _session.chats.lastLiveMessageAt.insert(chatId, ++_session.chats.liveMessageSeq);
         if (isNew)
             _offerIncoming(chat, message);
         _session.chats.typingUsers.remove(chatId);

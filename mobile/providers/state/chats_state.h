@@ -22,4 +22,9 @@ struct ChatsState {
     // Who is typing in each conversation, and the timer that ends the indicator.
     QHash<QString, QString> typingUsers;
     provider_detail::TimerMap typingTimers;
+    // Live messages are numbered as they come, and each conversation keeps the number of its last one:
+    // a list answer that left the server before such a message must not take back its count or its
+    // preview.
+    quint64 liveMessageSeq = 0;
+    QHash<QString, quint64> lastLiveMessageAt;
 };

@@ -213,6 +213,51 @@ private slots:
         QCOMPARE(_s->chat(_chat)->unreadCount, std::numeric_limits<int>::max());
     }
 
+    // A list answer that left the server before a live message (the fetch at socket connect, the poll)
+    // keeps neither its older count nor its older preview, whether it lands before or after the frame
+    // in the open view; an answer sent after the message is taken as it is.
+    void listAnswerOlderThanALiveMessage_data()
+    {
+        QTest::addColumn<bool>("sentBeforeFrame");
+        QTest::addColumn<int>("serverUnread");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("last");
+
+        QTest::newRow("stale answer: the frame's count and preview stay") << true << 0 << 1 << msgId(10);
+        QTest::newRow("stale answer with a higher count: the server's") << true << 3 << 3 << msgId(10);
+        QTest::newRow("answer sent after the frame: as it is") << false << 0 << 0 << msgId(5);
+    }
+    void listAnswerOlderThanALiveMessage()
+    {
+        QFETCH(bool, sentBeforeFrame);
+        QFETCH(int, serverUnread);
+        QFETCH(int, unread);
+        QFETCH(QString, last);
+
+        _s->signIn({ConversationRow{_chat}, ConversationRow{_other}});
+        im().setViewingChat(_other);
+        ConversationRow stale{_chat, false, false, false, serverUnread};
+        stale.last = Msg{msgId(5), 5};
+        QJsonArray list{chatJson(stale), chatJson(ConversationRow{_other})};
+        _s->server->on(kGet, kChatsPath, FakeReply::ok(list).after(std::chrono::milliseconds(150)));
+
+        const Msg m{msgId(10), 10, kPeer, QStringLiteral("来了")};
+        if (sentBeforeFrame) {
+            fireAndForget(im().refreshConversations());
+            QTRY_COMPARE(_s->server->count(kGet, kChatsPath), 1);
+            _s->pushFrame(messageFrame(_chat, m));
+        } else {
+            _s->pushFrame(messageFrame(_chat, m));
+            QTRY_COMPARE(ids(im().messagesForChat(_chat)), QStringList{msgId(10)});
+            fireAndForget(im().refreshConversations());
+        }
+        QTRY_COMPARE(_s->server->count(kGet, kChatsPath), 1);
+        _s->settle(300);
+
+        QCOMPARE(_s->chat(_chat)->unreadCount, unread);
+        QCOMPARE(_s->chat(_chat)->lastMessage->id, last);
+    }
+
     // A message deleted on this computer never comes back and never raises a notice.
     void hiddenMessageIsIgnoredEntirely()
     {
