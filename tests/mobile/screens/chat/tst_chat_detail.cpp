@@ -369,7 +369,7 @@ private slots:
         QString target = quoted == "far" ? ids.at(25) : quoted == "near" ? ids.at(58) : ids.at(2);
         if (quoted == "recalled")
             target = ids.at(57);
-            const QString reply = p.f.backend.postMessageAs(p.f.peer, p.f.chat, u"回复"_s, {.replyToId = target});
+        const QString reply = p.f.backend.postMessageAs(p.f.peer, p.f.chat, u"回复"_s, {.replyToId = target});
         QVERIFY(p.open(p.f.chat));
         QTRY_COMPARE(p.rows(), 50);
         if (quoted == "recalled") {
