@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tavro.Mobile
 
@@ -44,6 +45,7 @@ ScreenPage {
         deleteEveryonePrivateText: "删除后双方都看不到这条消息。"
         deleteEveryoneLabelled: true
         dropQuoteOnDeleteForMe: true
+        callRefusalNamesMedia: true
         onNotice: function (text) { page.showSnack(text) }
         // Each rebuild of the rows decides again whether to follow the end (or page back while the
         // messages do not fill the list).
@@ -56,6 +58,8 @@ ScreenPage {
         onFollowEndRequested: page.scrollToBottom(false)
         onRevealRequested: function (row, count) { page.revealRow(row, count, true, vm.messages.idAt(row)) }
         onComposerResetRequested: composerField.text = ""
+        onSendSucceeded: detail.panel = ChatDetailModel.None
+        onAttachmentSent: page.scrollToBottom(true)
         onRedPacketSheetRequested: page.showSendRedPacketSheet()
         onCallScreenRequested: function (sessionId) { page.openCallScreen(sessionId) }
     }
@@ -66,6 +70,7 @@ ScreenPage {
         conversation: vm
         onNotice: function (text) { page.showSnack(text) }
         onRevealRowRequested: function (row, messageId) { page.revealRow(row, 0, false, messageId) }
+        onSentFromPanel: page.scrollToBottom(true)
     }
 
     MessageSelection {
@@ -76,6 +81,7 @@ ScreenPage {
         onEntered: {
             page.searchOpen = false
             searchField.text = ""
+            detail.panel = ChatDetailModel.None
             // The back action now belongs to the mode.
             page.forceActiveFocus()
         }
@@ -842,7 +848,7 @@ ScreenPage {
             Layout.preferredHeight: inputColumn.implicitHeight + 16
             color: page.dark ? "#1A1A1A" : "#F7F7F7"
 
-            Column {
+            ColumnLayout {
                 id: inputColumn
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -854,8 +860,8 @@ ScreenPage {
                 Item {
                     objectName: "quoteStrip"
                     visible: vm.quotedMessageId.length > 0
-                    width: parent.width
-                    height: visible ? Math.max(28, quoteLabel.implicitHeight + 8) : 0
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.max(28, quoteLabel.implicitHeight + 8)
                     Rectangle { x: 12; y: 4; width: 3; height: parent.height - 8; radius: 1.5; color: "#C8C8C8" }
                     Text {
                         id: quoteLabel
@@ -885,7 +891,7 @@ ScreenPage {
                 }
 
                 RowLayout {
-                    width: parent.width
+                    Layout.fillWidth: true
                     spacing: 6
                     Item { Layout.preferredWidth: 2 }
 
@@ -929,13 +935,27 @@ ScreenPage {
                         }
                     }
 
+                    IconButton {
+                        objectName: "emojiButton"
+                        Layout.alignment: Qt.AlignBottom
+                        implicitWidth: 36
+                        implicitHeight: 36
+                        enabled: vm.canSend
+                        iconName: detail.panel === ChatDetailModel.Emoji ? "mood_filled" : "mood"
+                        iconColor: enabled ? AppTheme.surfaceForeground : "#BDBDBD"
+                        tooltip: "表情"
+                        onClicked: detail.togglePanel(ChatDetailModel.Emoji)
+                    }
+
+                    // "发送" while there is something to send, else the plus of the attachment panel.
                     Button {
                         objectName: "sendButton"
+                        visible: composerField.hasText
                         Layout.alignment: Qt.AlignBottom
                         Layout.bottomMargin: 2
                         implicitWidth: Math.max(52, implicitContentWidth + 24)
                         implicitHeight: 32
-                        enabled: vm.canSend && composerField.hasText
+                        enabled: vm.canSend
                         padding: 0
                         topInset: 0
                         bottomInset: 0
@@ -953,9 +973,31 @@ ScreenPage {
                         }
                         onClicked: page.send()
                     }
+                    IconButton {
+                        objectName: "plusButton"
+                        visible: !composerField.hasText
+                        Layout.alignment: Qt.AlignBottom
+                        implicitWidth: 36
+                        implicitHeight: 36
+                        enabled: vm.canSend
+                        iconName: "add_circle"
+                        iconColor: !enabled ? "#BDBDBD"
+                                   : detail.panel === ChatDetailModel.Attachment ? page.green : AppTheme.surfaceForeground
+                        tooltip: "更多"
+                        onClicked: detail.togglePanel(ChatDetailModel.Attachment)
+                    }
                     Item { Layout.preferredWidth: 4 }
                 }
             }
+        }
+
+        // ---- the panel under the composer ----
+        Loader {
+            objectName: "panelLoader"
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            active: !selection.active && detail.panel !== ChatDetailModel.None
+            sourceComponent: detail.panel === ChatDetailModel.Emoji ? emojiPanel : attachmentPanel
         }
     }
 
@@ -966,6 +1008,42 @@ ScreenPage {
     Connections {
         target: vm
         function onSendSucceeded() { page.scrollToBottom(true) }
+    }
+
+    Component {
+        id: emojiPanel
+        EmojiPickerPanel {
+            objectName: "emojiPanel"
+            onPick: function (emoji) { detail.sendEmoji(emoji) }
+        }
+    }
+    Component {
+        id: attachmentPanel
+        AttachmentPanel {
+            objectName: "attachmentPanel"
+            cells: detail.attachmentCells
+            onSelect: function (type) { detail.handleAttachment(type) }
+        }
+    }
+
+    // ---- the system's open-file dialog, for the picker ----
+    FileDialog {
+        id: fileDialog
+        property int ticket: 0
+        fileMode: FileDialog.OpenFile
+        Component.onCompleted: FilePickerHost.addDialog(fileDialog)
+        onAccepted: FilePickerHost.accept(ticket, selectedFile)
+        onRejected: FilePickerHost.reject(ticket)
+    }
+    Connections {
+        target: FilePickerHost
+        enabled: detail.onTop
+        function onOpenRequested(ticket, imagesOnly) {
+            fileDialog.ticket = ticket
+            fileDialog.title = imagesOnly ? "选择图片" : "选择文件"
+            fileDialog.nameFilters = imagesOnly ? ["图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"] : []
+            fileDialog.open()
+        }
     }
 
     // ---- the group notice in full ----

@@ -2,6 +2,7 @@
 
 #include "conversation_handoff.h"
 #include "conversation_view_model.h"
+#include "mobile/core/api/async.h"
 #include "mobile/providers/im_provider.h"
 
 #include <QTimer>
@@ -16,6 +17,12 @@ const QString kRecalled = u"消息已撤回"_s;
 ChatDetailModel::ChatDetailModel(QObject *parent)
     : QObject(parent)
 {
+    connect(&ConversationHandoff::instance(), &ConversationHandoff::screensChanged, this, &ChatDetailModel::onTopChanged);
+}
+
+bool ChatDetailModel::onTop() const
+{
+    return ConversationHandoff::instance().topScreen() == this;
 }
 
 ChatDetailModel::~ChatDetailModel()
@@ -189,4 +196,80 @@ QVariantList ChatDetailModel::forwardTargets() const
         out.append(QVariantMap{{u"chatId"_s, c.id}, {u"title"_s, _provider->chatDisplayTitle(c)}});
     }
     return out;
+}
+
+// ---- the composer's panels ----
+
+void ChatDetailModel::setPanel(Panel panel)
+{
+    if (_panel == panel)
+        return;
+    _panel = panel;
+    emit panelChanged();
+}
+
+void ChatDetailModel::togglePanel(Panel panel)
+{
+    setPanel(_panel == panel ? None : panel);
+}
+
+void ChatDetailModel::sendEmoji(const QString &emoji)
+{
+    fireAndForget(sendEmojiNow(emoji), "sendEmoji");
+}
+
+QCoro::Task<void> ChatDetailModel::sendEmojiNow(QString emoji)
+{
+    if (!_provider || emoji.isEmpty())
+        co_return;
+    const QPointer<ChatDetailModel> self(this);
+    const QString id = chatId();
+    const std::optional<QString> error = co_await _provider->sendEmoji(id, emoji);
+    if (!self)
+        co_return;
+    // A failed sticker leaves the panel open for another try.
+    if (error) {
+        emit notice(*error);
+        co_return;
+    }
+    setPanel(None);
+    emit sentFromPanel();
+}
+
+QVariantList ChatDetailModel::attachmentCells() const
+{
+    const auto cell = [](const QString &type, const QString &label, const QString &icon, const QString &color) {
+        return QVariantMap{{u"type"_s, type}, {u"label"_s, label}, {u"icon"_s, icon}, {u"color"_s, color}};
+    };
+    QVariantList cells{
+        cell(u"redPacket"_s, u"红包"_s, u"card_giftcard"_s, u"#FA5151"_s),
+        cell(u"gallery"_s, u"相册"_s, u"image"_s, QString()),
+        cell(u"camera"_s, u"拍摄"_s, u"photo_camera"_s, QString()),
+        cell(u"file"_s, u"文件"_s, u"insert_drive_file"_s, QString()),
+    };
+    // The server switches calls on per kind of conversation; a location is never offered here.
+    if (_conversation && _conversation->voiceCallsOn())
+        cells.append(cell(u"voiceCall"_s, u"语音通话"_s, u"call"_s, QString()));
+    if (_conversation && _conversation->videoCallsOn())
+        cells.append(cell(u"videoCall"_s, u"视频通话"_s, u"videocam"_s, QString()));
+    return cells;
+}
+
+void ChatDetailModel::handleAttachment(const QString &type)
+{
+    setPanel(None);
+    if (!_conversation)
+        return;
+    if (type == "redPacket"_L1)
+        _conversation->attach(u"packet"_s);
+    else if (type == "gallery"_L1)
+        _conversation->attach(u"image"_s);
+    else if (type == "camera"_L1)
+        _conversation->attach(u"camera"_s);
+    else if (type == "file"_L1)
+        _conversation->attach(u"file"_s);
+    else if (type == "location"_L1)
+        _conversation->attach(u"location"_s);
+    else if (type == "voiceCall"_L1 || type == "videoCall"_L1)
+        _conversation->startCall(type == "videoCall"_L1);
 }

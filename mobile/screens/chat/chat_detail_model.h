@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QtQml/qqml.h>
 #include <chrono>
+#include <qcoro/qcorotask.h>
 
 class QTimer;
 
@@ -31,8 +32,17 @@ class ChatDetailModel : public QObject {
     Q_PROPERTY(QString highlightedId READ highlightedId NOTIFY highlightChanged)
     // The composer's hint while sending is not allowed; empty while it is.
     Q_PROPERTY(QString composerHint READ composerHint NOTIFY changed)
+    // The panel open under the composer.
+    Q_PROPERTY(Panel panel READ panel WRITE setPanel NOTIFY panelChanged)
+    // The attachment panel's cells, in order: {type, label, icon, color}.
+    Q_PROPERTY(QVariantList attachmentCells READ attachmentCells NOTIFY changed)
+    // This is the topmost open conversation screen (it answers the file dialog).
+    Q_PROPERTY(bool onTop READ onTop NOTIFY onTopChanged)
 
 public:
+    enum Panel { None, Emoji, Attachment };
+    Q_ENUM(Panel)
+
     static inline std::chrono::milliseconds highlightDuration{1600};
 
     explicit ChatDetailModel(QObject *parent = nullptr);
@@ -49,6 +59,18 @@ public:
     QString groupNotice() const;
     QString highlightedId() const { return _highlightedId; }
     QString composerHint() const;
+    Panel panel() const { return _panel; }
+    void setPanel(Panel panel);
+    QVariantList attachmentCells() const;
+    bool onTop() const;
+
+    // The emoji and plus buttons: their panel, or none when it is already open.
+    Q_INVOKABLE void togglePanel(Panel panel);
+    // An emoji from the panel goes at once as a sticker message; on success the panel closes.
+    Q_INVOKABLE void sendEmoji(const QString &emoji);
+    QCoro::Task<void> sendEmojiNow(QString emoji);
+    // A cell of the attachment panel: the panel closes first, then the cell's action runs.
+    Q_INVOKABLE void handleAttachment(const QString &type);
 
     // After the first frame: the conversation view opens, and this screen holds the open conversation
     // until it closes (see ConversationHandoff).
@@ -73,6 +95,10 @@ signals:
     void notice(const QString &text);
     // The screen brings the row at `row` of the conversation's rows into view and then tints it.
     void revealRowRequested(int row, const QString &messageId);
+    void panelChanged();
+    void onTopChanged();
+    // Something was sent from the composer's panels: the screen goes to the end of the list.
+    void sentFromPanel();
 
 private:
     void _onChanged(const ChangeSet &what);
@@ -82,4 +108,5 @@ private:
     QString _highlightedId;
     QTimer *_highlightTimer = nullptr;
     bool _started = false;
+    Panel _panel = None;
 };

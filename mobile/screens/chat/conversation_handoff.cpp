@@ -2,6 +2,7 @@
 
 #include "mobile/providers/im_provider.h"
 
+#include <QJSEngine>
 #include <QMetaMethod>
 #include <algorithm>
 
@@ -11,10 +12,17 @@ ConversationHandoff &ConversationHandoff::instance()
     return handoff;
 }
 
+ConversationHandoff *ConversationHandoff::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
 void ConversationHandoff::claim(const QObject *screen, ImProvider *provider, const QString &chatId)
 {
     _claims.removeIf([screen](const Claim &c) { return c.screen == screen; });
     _claims.append({screen, provider, chatId});
+    emit screensChanged();
 }
 
 void ConversationHandoff::release(const QObject *screen)
@@ -24,6 +32,7 @@ void ConversationHandoff::release(const QObject *screen)
         return;
     const QPointer<ImProvider> provider = it->provider;
     _claims.erase(it);
+    emit screensChanged();
     if (!provider)
         return;
     for (auto below = _claims.crbegin(); below != _claims.crend(); ++below) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqml.h>
 
 class ImProvider;
 
@@ -14,9 +15,17 @@ class ImProvider;
 // marked as open, so its unread count would grow with nobody to clear it.
 class ConversationHandoff : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // How many full-page conversation screens are open; the window's own view leaves the file
+    // dialog to them meanwhile.
+    Q_PROPERTY(int openScreens READ openScreens NOTIFY screensChanged)
 
 public:
     static ConversationHandoff &instance();
+    static ConversationHandoff *create(QQmlEngine *, QJSEngine *);
+    int openScreens() const { return int(_claims.size()); }
+    const QObject *topScreen() const { return _claims.isEmpty() ? nullptr : _claims.constLast().screen; }
 
     void claim(const QObject *screen, ImProvider *provider, const QString &chatId);
     void release(const QObject *screen);
@@ -26,8 +35,10 @@ public:
 signals:
     // The last screen has closed: the window's view tells the provider what it shows.
     void givenBack();
+    void screensChanged();
 
 private:
+    ConversationHandoff() = default;
     struct Claim {
         const QObject *screen;
         QPointer<ImProvider> provider;

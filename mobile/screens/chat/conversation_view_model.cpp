@@ -819,39 +819,45 @@ QCoro::Task<void> ConversationViewModel::sendImageNow(bool camera)
     const QString chatId = _chatId;
     const QString localPath = *path;
     const auto error = co_await _provider->sendImage(chatId, localPath, picture.bytes, picture.fileName);
-    if (self && error)
+    if (!self)
+        co_return;
+    if (error)
         emit notice(*error);
+    emit attachmentSent();
 }
 
 QCoro::Task<void> ConversationViewModel::sendFileNow()
 {
     QPointer<ConversationViewModel> self(this);
     std::optional<QString> path;
-    QByteArray bytes;
     try {
         path = co_await FilePicker::current().pick(FilePicker::Source::file);
-        if (!self || !path)
-            co_return;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("unreadable");
-        bytes = file.readAll();
-        if (bytes.isEmpty())
-            throw std::runtime_error("empty");
     } catch (...) {
         if (self)
             emit notice(u"无法读取文件"_s);
+        co_return;
+    }
+    if (!self || !path)
+        co_return;
+    // The file goes from its path: a large one is never held whole in memory here. What cannot be
+    // sent at all (gone, unreadable, empty) is said before anything is asked of the server.
+    const QFileInfo info(*path);
+    if (!info.isFile() || !info.isReadable() || info.size() <= 0) {
+        emit notice(u"无法读取文件"_s);
         co_return;
     }
     if (!_provider)
         co_return;
     const QString chatId = _chatId;
     const QString localPath = *path;
-    const QString name = QFileInfo(localPath).fileName();
-    const std::optional<qint64> size = qint64(bytes.size());
-    const auto error = co_await _provider->sendFile(chatId, localPath, bytes, name, size);
-    if (self && error)
+    const QString name = info.fileName();
+    const std::optional<qint64> size = info.size();
+    const auto error = co_await _provider->sendFile(chatId, localPath, QByteArray(), name, size);
+    if (!self)
+        co_return;
+    if (error)
         emit notice(*error);
+    emit attachmentSent();
 }
 
 void ConversationViewModel::startCall(bool video)
@@ -877,7 +883,10 @@ QCoro::Task<void> ConversationViewModel::startCallNow(bool video)
     } else {
         // A conversation no longer in the list is called as a private one.
         if (!chat || chat->memberIds.isEmpty()) {
-            emit notice(u"无法发起通话"_s);
+            if (!_callRefusalNamesMedia)
+                emit notice(u"无法发起通话"_s);
+            else
+                emit notice(video ? u"无法发起视频通话"_s : u"无法发起语音通话"_s);
             co_return;
         }
         const QString peer = chat->memberIds.first();

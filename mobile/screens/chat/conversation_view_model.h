@@ -49,6 +49,8 @@ class ConversationViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool deleteEveryoneLabelled MEMBER _deleteEveryoneLabelled NOTIFY settingsChanged)
     // Deleting the quoted message for oneself also drops the quote (the full page; the desktop keeps it).
     Q_PROPERTY(bool dropQuoteOnDeleteForMe MEMBER _dropQuoteOnDeleteForMe NOTIFY settingsChanged)
+    // A call without a peer to ring says which kind of call could not start.
+    Q_PROPERTY(bool callRefusalNamesMedia MEMBER _callRefusalNamesMedia NOTIFY settingsChanged)
 
     // ---- state of the view ----
     Q_PROPERTY(int entryUnread READ entryUnread CONSTANT)
@@ -244,6 +246,8 @@ signals:
     // The composer still holds exactly the text that was just sent: the screen empties it.
     void composerResetRequested();
     void sendSucceeded();
+    // A picked picture or file has been sent, or its send has failed.
+    void attachmentSent();
     // Hosted pages that the screen opens its own way.
     void redPacketSheetRequested();
     void redPacketRequested(const QString &messageId);
@@ -283,6 +287,7 @@ private:
     QString _deleteEveryonePrivateText = QStringLiteral("这条消息会从双方会话里消失。");
     bool _deleteEveryoneLabelled = false;
     bool _dropQuoteOnDeleteForMe = false;
+    bool _callRefusalNamesMedia = false;
 
     int _entryUnread = 0;
     bool _entryUnreadConsumed = true;

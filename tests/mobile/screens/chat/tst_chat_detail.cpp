@@ -1,13 +1,16 @@
 #include "mobile/screens/chat/chat_detail_model.h"
 #include "mobile/screens/chat/conversation_view_model.h"
 #include "mobile/screens/chat/message_selection.h"
+#include "mobile/widgets/file_picker.h"
 #include "mobile/widgets/im_provider_qml.h"
 #include "support/conversation_fixture.h"
+#include "mobile/core/constants/emoji_data.h"
 #include "support/qml_test_support.h"
 
 #include <QInputMethodEvent>
 #include <QWheelEvent>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 TAVRO_IMPORT_QML_MODULES()
@@ -75,6 +78,19 @@ ApplicationWindow {
 }
 
 const QString kScreen = u"chat/ChatDetailScreen.qml"_s;
+
+// Hands out one fixed path, as if the user had chosen it in the dialog; none for a cancel.
+class FixedPicker : public FilePicker {
+public:
+    explicit FixedPicker(std::optional<QString> path)
+        : _path(std::move(path))
+    {
+    }
+    QCoro::Task<std::optional<QString>> pick(Source) override { co_return _path; }
+
+private:
+    std::optional<QString> _path;
+};
 
 struct Page {
     ConversationFixture f;
@@ -673,6 +689,167 @@ private slots:
         QTRY_COMPARE(p.rows(), 2);
         QTRY_VERIFY(!p.w.item(u"batchBar"_s));
         QVERIFY(p.f.backend.message(p.f.chat, ids.at(1))->deletedForEveryone);
+    }
+
+
+    // ---- the composer and its panels ----
+
+    void composer_data()
+    {
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("sendShown");
+        QTest::newRow("empty: the plus") << false << QString() << false;
+        QTest::newRow("blank: still the plus") << false << u"  \n "_s << false;
+        QTest::newRow("a visible character: 发送") << false << u" a"_s << true;
+        QTest::newRow("muted in the group") << true << QString() << false;
+    }
+    void composer()
+    {
+        QFETCH(bool, muted);
+        Page p;
+        QString chatId = p.f.chat;
+        if (muted) {
+            chatId = p.f.backend.createGroup(p.f.peer, u"禁言群"_s, {p.f.me});
+            p.f.backend.setGroupInfo(chatId, QString(), true);
+        }
+        QVERIFY(p.signIn());
+        if (muted)
+            QTRY_VERIFY(p.f.im->isMutedInGroup(chatId));
+        QVERIFY(p.open(chatId));
+        QQuickItem *field = p.w.item(u"composerField"_s);
+        QCOMPARE(field->isEnabled(), !muted);
+        QCOMPARE(field->property("placeholderText").toString(), muted ? u"你已被禁言，无法发送消息"_s : QString());
+        QCOMPARE(p.w.item(u"emojiButton"_s)->isEnabled(), !muted);
+        QCOMPARE(p.w.item(u"plusButton"_s)->isEnabled(), !muted);
+        QFETCH(QString, typed);
+        field->setProperty("text", typed);
+        QFETCH(bool, sendShown);
+        QCOMPARE(p.w.item(u"sendButton"_s) != nullptr, sendShown);
+        QCOMPARE(p.w.item(u"plusButton"_s) != nullptr, !sendShown);
+    }
+
+    void panelsToggle()
+    {
+        Page p;
+        QVERIFY(p.open(p.f.chat));
+        p.w.click(p.w.item(u"emojiButton"_s));
+        QTRY_VERIFY(p.w.item(u"emojiPanel"_s));
+        p.w.click(p.w.item(u"emojiButton"_s));
+        QTRY_VERIFY(!p.w.item(u"emojiPanel"_s));
+        p.w.click(p.w.item(u"emojiButton"_s));
+        QTRY_VERIFY(p.w.item(u"emojiPanel"_s));
+        // The plus replaces the emoji panel with its own.
+        p.w.click(p.w.item(u"plusButton"_s));
+        QTRY_VERIFY(p.w.item(u"attachmentPanel"_s));
+        QVERIFY(!p.w.item(u"emojiPanel"_s));
+    }
+
+    void emojiSendsAtOnce_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("sent: the panel closes") << false;
+        QTest::newRow("refused: the panel stays") << true;
+    }
+    void emojiSendsAtOnce()
+    {
+        QFETCH(bool, refused);
+        Page p;
+        if (refused)
+            p.f.server.on(u"POST"_s, p.f.messagesPath(), FakeReply::fail(1, u"发不出去"_s));
+        QVERIFY(p.open(p.f.chat));
+        p.w.click(p.w.item(u"emojiButton"_s));
+        QTRY_VERIFY(p.w.item(u"emoji_0"_s));
+        QVERIFY(p.w.settle());
+        p.w.click(p.w.item(u"emoji_0"_s));
+        const QString first = EmojiData::emojisAt(0).first();
+        if (refused) {
+            QTRY_COMPARE(p.snack(), u"发不出去"_s);
+            QVERIFY(p.w.item(u"emojiPanel"_s));
+            return;
+        }
+        QTRY_COMPARE(p.f.backend.conversation(p.f.chat)->messages.size(), 1);
+        const FakeMessage sent = p.f.backend.conversation(p.f.chat)->messages.first();
+        QCOMPARE(sent.type, 5);
+        QCOMPARE(sent.content, first);
+        QTRY_VERIFY(!p.w.item(u"emojiPanel"_s));
+        QTRY_COMPARE(p.rows(), 1);
+    }
+
+    void attachmentCells_data()
+    {
+        QTest::addColumn<bool>("voice");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<QStringList>("cells");
+        const QStringList base{u"redPacket"_s, u"gallery"_s, u"camera"_s, u"file"_s};
+        QTest::newRow("no calls") << false << false << base;
+        QTest::newRow("voice only") << true << false << (base + QStringList{u"voiceCall"_s});
+        QTest::newRow("both") << true << true << (base + QStringList{u"voiceCall"_s, u"videoCall"_s});
+    }
+    void attachmentCells()
+    {
+        QFETCH(bool, voice);
+        QFETCH(bool, video);
+        ConversationFixture f;
+        QVERIFY(f.signIn());
+        keptOf(f.im).settings.privateVoiceCallsOn = voice;
+        keptOf(f.im).settings.privateVideoCallsOn = video;
+        // The group's switches are the other way round: they must not count here.
+        keptOf(f.im).settings.groupVoiceCallsOn = !voice;
+        keptOf(f.im).settings.groupVideoCallsOn = !video;
+        ConversationViewModel vm(f.im.get(), f.chat);
+        ChatDetailModel detail;
+        detail.setProvider(f.im.get());
+        detail.setConversation(&vm);
+        QStringList types;
+        for (const QVariant &cell : detail.attachmentCells())
+            types.append(cell.toMap().value(u"type"_s).toString());
+        QTEST(types, "cells");
+    }
+
+    void fileFromThePanel_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("a file") << QByteArray("第一行\n第二行\n") << false << QString();
+        QTest::newRow("an empty file") << QByteArray() << false << u"无法读取文件"_s;
+        QTest::newRow("cancelled") << QByteArray("x") << true << QString();
+    }
+    void fileFromThePanel()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cancelled);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"报告.txt"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        FilePicker::install(std::make_shared<FixedPicker>(cancelled ? std::nullopt : std::optional<QString>(path)));
+        const auto restore = qScopeGuard([] { FilePicker::install(nullptr); });
+        Page p;
+        QVERIFY(p.open(p.f.chat));
+        p.w.click(p.w.item(u"plusButton"_s));
+        QTRY_VERIFY(p.w.item(u"attach_file"_s));
+        QVERIFY(p.w.settle());
+        p.w.click(p.w.item(u"attach_file"_s));
+        // Every cell closes the panel before its action.
+        QTRY_VERIFY(!p.w.item(u"attachmentPanel"_s));
+        QFETCH(QString, snack);
+        if (!snack.isEmpty())
+            QTRY_COMPARE(p.snack(), snack);
+        if (!snack.isEmpty() || cancelled) {
+            QTest::qWait(200);
+            QCOMPARE(p.f.backend.conversation(p.f.chat)->messages.size(), 0);
+            return;
+        }
+        QTRY_COMPARE(p.f.backend.conversation(p.f.chat)->messages.size(), 1);
+        const FakeMessage sent = p.f.backend.conversation(p.f.chat)->messages.first();
+        QCOMPARE(sent.type, 4);
+        QCOMPARE(sent.fileName, u"报告.txt"_s);
+        QCOMPARE(p.f.backend.uploaded(sent.content), std::optional<QByteArray>(bytes));
+        QTRY_COMPARE(p.rows(), 1);
     }
 
     // ---- sending ----
