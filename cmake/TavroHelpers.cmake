@@ -44,20 +44,21 @@ endfunction()
 # at "file.qml:line": real faults that QtTest would otherwise let pass) and, in the sanitizer build, the
 # sanitizers' options. A sanitizer ends the process with a failing status on a report; the expression
 # also fails a test whose report was written by a process whose status is not the test's.
-function(_tavro_test_properties name env)
+# leaks: "on", "full" (leak stacks unwound through Qt's own frames, see tavro_add_test) or "off".
+function(_tavro_test_properties name env leaks)
   set(fail "\\.qml:[0-9]+")
   if(TAVRO_SANITIZE)
-    # Leak detection is off until every suite releases what it holds at teardown: requests are released
-    # by the API client, but the call media stand-ins and fire-and-forget tasks of the newer families
-    # have not been run with it yet. tests/lsan.supp names the few objects that system libraries loaded
-    # by Qt keep until exit, for when it is on (TAVRO_LSAN=1 in the environment turns it on now).
-    if(DEFINED ENV{TAVRO_LSAN} AND "$ENV{TAVRO_LSAN}" STREQUAL "1")
-      set(leaks 1)
+    set(asan "detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1")
+    if(leaks STREQUAL "off")
+      string(APPEND asan ":detect_leaks=0")
     else()
-      set(leaks 0)
+      string(APPEND asan ":detect_leaks=1")
+      if(leaks STREQUAL "full")
+        string(APPEND asan ":fast_unwind_on_malloc=0")
+      endif()
     endif()
     list(APPEND env
-      "ASAN_OPTIONS=detect_leaks=${leaks}:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+      "ASAN_OPTIONS=${asan}"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
     string(APPEND fail "|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:")
@@ -68,25 +69,36 @@ function(_tavro_test_properties name env)
     TIMEOUT 300)
 endfunction()
 
-# QtTest executable run by CTest offscreen.
+# QtTest executable run by CTest offscreen. SCENE_GRAPH_PICTURES marks a test whose QML shows pictures:
+# the software scene graph keeps their textures past the window without deleting them, and the
+# suppression that names it (tests/lsan.supp) can only see that frame when leak stacks are unwound
+# through Qt's frame-pointer-less code, which is slower.
 function(tavro_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCENE_GRAPH_PICTURES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
+  if(T_SCENE_GRAPH_PICTURES)
+    set(leaks full)
+  else()
+    set(leaks on)
+  endif()
   _tavro_test_properties(${name}
-    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai")
+    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai"
+    ${leaks})
 endfunction()
 
 # QtTest executable run by CTest in a real window: its own Xvfb display, the xcb platform and the
 # default (OpenGL) scene graph, where popups, layers and shadows behave as on a desktop and unlike
-# offscreen.
+# offscreen. Without leak detection: the GL driver that xcb loads leaves allocations behind when it is
+# unloaded, where no suppression can name it, and unwinding through it deadlocks; the same views run
+# leak-checked offscreen.
 function(tavro_add_window_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
   add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${name}>)
-  _tavro_test_properties(${name} "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai")
+  _tavro_test_properties(${name} "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai" off)
 endfunction()
 
 # Qt 6.4's generated QML type registration includes every QML_ELEMENT header by its bare file name, so

@@ -154,7 +154,8 @@ private slots:
         QTRY_COMPARE(nav()->section(), DeskSection::moments);
         QCOMPARE(sessionOf(im).moments.momentsUnread, 0);
         QTRY_COMPARE(f->server.count(QStringLiteral("GET"), QStringLiteral("/api/v1/moments")), feedBefore + 1);
-        QCOMPARE(f->server.count(QStringLiteral("POST"), QStringLiteral("/api/v1/moments/read")), 1);
+        // The two requests travel on separate connections, so the server may log them in either order.
+        QTRY_COMPARE(f->server.count(QStringLiteral("POST"), QStringLiteral("/api/v1/moments/read")), 1);
         // On screen, the refreshed count stays cleared whatever the server counted.
         QTest::qWait(50);
         QCOMPARE(sessionOf(im).moments.momentsUnread, 0);
