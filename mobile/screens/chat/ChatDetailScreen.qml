@@ -1050,6 +1050,8 @@ ScreenPage {
     Dialog {
         id: noticeDialog
         objectName: "groupNoticeDialog"
+        // Above the desktop panel this page may be hosted in.
+        z: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -1084,6 +1086,8 @@ ScreenPage {
     BottomSheet {
         id: menuSheet
         objectName: "messageMenu"
+        // Above the desktop panel this page may be hosted in.
+        z: 20
         property string messageId
         property var entries: []
         parent: Overlay.overlay
@@ -1128,6 +1132,8 @@ ScreenPage {
     BottomSheet {
         id: forwardSheet
         objectName: "forwardSheet"
+        // Above the desktop panel this page may be hosted in.
+        z: 20
         property var targets: []
         property var onChosen: null
         parent: Overlay.overlay
