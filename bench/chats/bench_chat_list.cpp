@@ -74,7 +74,7 @@ private slots:
             const int j = count - 1 - i;
             fetched.append(conversation(j, changed ? u"n%1"_s.arg(j) : u"m%1"_s.arg(j)));
         }
-        im._applyConversationList(before);
+        im._applyConversationList(before, sessionOf(im).chats.liveMessageSeq);
         for (qsizetype i = 0; i < sessionOf(im).chats.list.size(); i += 5)
             sessionOf(im).chats.list[i].isTyping = true;
         const QList<Chat> chats = sessionOf(im).chats.list;
@@ -85,7 +85,7 @@ private slots:
             sessionOf(im).chats.list = chats;
             sessionOf(im).users.knownUsers = users;
             keptOf(im).noticedMessageIds.clear();
-            im._applyConversationList(fetched);
+            im._applyConversationList(fetched, sessionOf(im).chats.liveMessageSeq);
         }
         QCOMPARE(sessionOf(im).chats.list.size(), qsizetype(count));
     }

@@ -90,7 +90,7 @@ Item {
     function openProfileCard(userId) { openHosted(profileCardPage, { userId: userId, chatOpener: Dialogs.chatOpener }) }
     function openChatInfo() {
         if (vm.isGroup)
-            openHosted(groupInfoPage, { chatId: view.chatId })
+            openHosted(groupInfoPage, { chatId: view.chatId, chatOpener: Dialogs.chatOpener })
         else
             openHosted(privateInfoPage, { chatId: view.chatId, chatOpener: Dialogs.chatOpener })
     }

@@ -27,6 +27,8 @@ Item {
     signal replyClicked(string authorId)
     signal commentHeld(string commentId)
     signal deleteClicked()
+    // A thumbnail was tapped; `source` is the picture's address or file path, empty for a grey box.
+    signal imageClicked(string source)
 
     objectName: "momentCard_" + postId
     // A post whose author the directory does not know draws nothing.
@@ -86,6 +88,8 @@ Item {
                         model: card.images
                         delegate: Rectangle {
                             required property string modelData
+                            required property int index
+                            objectName: "momentImage_" + index
                             width: 120
                             height: 120
                             radius: 6
@@ -101,6 +105,12 @@ Item {
                                 asynchronous: true
                                 sourceSize.width: 240
                                 sourceSize.height: 240
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: modelData.length > 0
+                                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                onClicked: card.imageClicked(modelData)
                             }
                         }
                     }

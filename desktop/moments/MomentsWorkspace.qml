@@ -32,6 +32,13 @@ Rectangle {
         askDialog.open()
     }
 
+    // The section has no navigator of its own: the viewer opens in the window's phone-sized panel.
+    function openImage(source) {
+        if (source && source.length > 0)
+            return Dialogs.openMobilePage(ImageViewer.screen, { source: source }, null)
+        return null
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -90,6 +97,7 @@ Rectangle {
                 onCommentClicked: workspace.ask("评论", text => vm.comment(postId, text))
                 onReplyClicked: (authorId) => workspace.ask(vm.replyTitle(authorId), text => vm.reply(postId, authorId, text))
                 onCommentHeld: (commentId) => vm.deleteComment(postId, commentId)
+                onImageClicked: (source) => workspace.openImage(source)
                 onDeleteClicked: Dialogs.confirm({ title: "删除动态", message: "删除后好友将看不到这条动态。",
                                                    confirmText: "删除", danger: true },
                                                  yes => { if (yes) vm.deletePost(postId) })

@@ -307,6 +307,36 @@ protected:
         closeRun(shown);
     }
 
+    // Adds the entries from the first one not shown yet up to `n` after the keyed rows, for a caller
+    // that knows the entries before them are the shown rows unchanged (a page appended at the end):
+    // the shown rows are not walked, so the cost is that of the new rows alone. An entry whose key is
+    // shown already is skipped. keyAt and make as for applyKeyed.
+    template <typename KeyAt, typename Make> void appendKeyed(qsizetype n, KeyAt &&keyAt, Make &&make)
+    {
+        const qsizetype old = qsizetype(_rows.size());
+        if (n <= old)
+            return;
+        _ensureIndex();
+        std::vector<Row> made;
+        made.reserve(std::size_t(n - old));
+        QHash<QString, qsizetype> added;
+        qsizetype previous = old - 1;
+        for (qsizetype i = old; i < n; ++i) {
+            const QString &key = keyAt(i);
+            if (_index.contains(key) || added.contains(key))
+                continue;
+            added.insert(key, old + qsizetype(made.size()));
+            made.push_back(make(i, previous));
+            previous = i;
+        }
+        if (made.empty())
+            return;
+        beginInsertRows({}, int(old), int(old + qsizetype(made.size()) - 1));
+        _rows.insert(_rows.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+        _index.insert(added);
+        endInsertRows();
+    }
+
     // Shows `count` rows after the keyed ones.
     void setTrailingRows(int count)
     {

@@ -33,6 +33,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <limits>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -349,8 +350,8 @@ public:
     // Merges a fetched conversation list into the local state (typing flags, placeholders, group
     // profiles, notices, hidden previews). Throws JsonKindError on a malformed entry, before anything
     // has changed.
-    // sentAt: the live message number when the request went out.
-    void _applyConversationList(const QJsonArray &entries, quint64 sentAt);
+    // sentAt: the live message number when the request went out; by default no live message is newer.
+    void _applyConversationList(const QJsonArray &entries, quint64 sentAt = std::numeric_limits<quint64>::max());
     QList<Chat> chats() const { return _session.chats.list; }
     // The conversations matching chatQuery: pinned first, then the newest last message first.
     QList<Chat> activeChats() const;

@@ -41,6 +41,13 @@ double wireAmount(double yuan)
     return money::fromFen(money::toFen(yuan));
 }
 
+quint64 nextHistoryRevision()
+{
+    // One event loop: a plain counter is enough, and it never repeats within a run.
+    static quint64 last = 0;
+    return ++last;
+}
+
 } // namespace
 
 void ImProvider::_applyWallet(const QJsonObject &wallet)
@@ -65,6 +72,10 @@ void ImProvider::_applyWallet(const QJsonObject &wallet)
         w.walletFrozen = *frozen;
     if (transactions) {
         w.transactionList = std::move(*transactions);
+        w.transactionRevision = nextHistoryRevision();
+        w.transactionIds.clear();
+        for (const WalletTransaction &t : std::as_const(w.transactionList))
+            w.transactionIds.insert(t.id);
         w.walletAtEnd = w.transactionList.size() < kWalletPageSize;
     }
     if (withdrawals)
@@ -127,9 +138,12 @@ QCoro::Task<PageResult> ImProvider::loadOlderWallet()
         WalletState &w = _session.wallet;
         if (page.size() < kWalletPageSize)
             w.walletAtEnd = true;
-        QSet<QString> held;
-        for (const WalletTransaction &t : std::as_const(w.transactionList))
-            held.insert(t.id);
+        QSet<QString> &held = w.transactionIds;
+        if (held.size() != w.transactionList.size()) {
+            held.clear();
+            for (const WalletTransaction &t : std::as_const(w.transactionList))
+                held.insert(t.id);
+        }
         int added = 0;
         for (const WalletTransaction &t : std::as_const(page)) {
             if (held.contains(t.id))

@@ -28,6 +28,7 @@ ScreenPage {
         provider: ImProvider
         chatId: page.chatId
         onNotice: function (text) { page.showSnack(text) }
+        onCallScreenRequested: function (sessionId) { CallScreens.open(page, sessionId) }
     }
 
     function openCard() {

@@ -95,8 +95,21 @@ QCoro::Task<void> PrivateChatInfoModel::_toggleMute(QString chatId)
 
 void PrivateChatInfoModel::startCall(bool video)
 {
-    if (_provider)
-        emit notice(people::privateCallRefusal(*_provider, video));
+    const QString peer = _info.value(u"peerId"_s).toString();
+    if (_provider && _state == u"ok"_s && !peer.isEmpty())
+        fireAndForget(_startCall(this, _provider, peer, _chatId, video), "startCall");
+}
+
+QCoro::Task<void> PrivateChatInfoModel::_startCall(
+    QPointer<PrivateChatInfoModel> self, QPointer<ImProvider> provider, QString peerId, QString chatId, bool video)
+{
+    const people::PrivateCallStart start = co_await people::placePrivateCall(provider, peerId, chatId, video);
+    if (!self)
+        co_return;
+    if (start.error)
+        emit self->notice(*start.error);
+    else if (!start.sessionId.isEmpty())
+        emit self->callScreenRequested(start.sessionId);
 }
 
 void PrivateChatInfoModel::clearHistory()

@@ -45,10 +45,14 @@ signals:
     void chatIdChanged();
     void infoChanged();
     void notice(const QString &text);
+    // A call was placed: the call screen of this session opens above everything.
+    void callScreenRequested(const QString &sessionId);
 
 private:
     void _refresh();
     QCoro::Task<void> _toggleMute(QString chatId);
+    static QCoro::Task<void> _startCall(QPointer<PrivateChatInfoModel> self, QPointer<ImProvider> provider,
+        QString peerId, QString chatId, bool video);
 
     QPointer<ImProvider> _provider;
     QString _chatId;

@@ -34,6 +34,7 @@ ScreenPage {
         provider: ImProvider
         userId: page.userId
         onNotice: function (text) { page.showSnack(text) }
+        onCallScreenRequested: function (sessionId) { CallScreens.open(page, sessionId) }
         onChatOpened: function (chatId) { page._showChat(chatId) }
         onFriendDeleted: {
             if (page.navigator && !page.navigator.isFirstPage(page))

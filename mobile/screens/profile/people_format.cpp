@@ -26,13 +26,21 @@ QString statusText(bool online, const std::optional<QDateTime> &lastSeen, const 
     return online ? u"在线"_s : lastSeenText(lastSeen, now);
 }
 
-QString privateCallRefusal(const ImProvider &provider, bool video)
+QCoro::Task<PrivateCallStart> placePrivateCall(
+    QPointer<ImProvider> provider, QString peerId, QString conversationRef, bool video)
 {
-    if (video ? !provider.settings().privateVideoCallsOn : !provider.settings().privateVoiceCallsOn)
-        return video ? u"私聊视频通话未开启"_s : u"私聊语音通话未开启"_s;
-    if (provider.session().calls.activeCall)
-        return u"当前已有通话"_s;
-    return u"桌面端暂不支持通话"_s;
+    if (!provider)
+        co_return PrivateCallStart{.error = std::nullopt, .sessionId = QString()};
+    std::optional<QString> error;
+    // Two statements: g++ 12 miscompiles co_await on a conditional of two tasks.
+    if (video)
+        error = co_await provider->startVideoCall(peerId, conversationRef);
+    else
+        error = co_await provider->startVoiceCall(peerId, conversationRef);
+    if (error || !provider)
+        co_return PrivateCallStart{.error = error, .sessionId = QString()};
+    const auto &call = provider->activeCall();
+    co_return PrivateCallStart{.error = std::nullopt, .sessionId = call ? call->sessionId : QString()};
 }
 
 } // namespace people

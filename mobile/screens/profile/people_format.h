@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class ImProvider;
 
@@ -14,9 +16,16 @@ QString lastSeenText(const std::optional<QDateTime> &lastSeen, const QDateTime &
 // "在线" for someone online, whatever their last-seen time; else lastSeenText.
 QString statusText(bool online, const std::optional<QDateTime> &lastSeen, const QDateTime &now);
 
-// Why a private call the user places cannot start, checked in the order the call signalling checks:
-// the server's switch for that kind of call, a call already running, and this platform, which has no
-// call media for calls the user places. Never empty: the desktop refuses every such call.
-QString privateCallRefusal(const ImProvider &provider, bool video);
+// How placing a private call from a people page ended: an error to show, or the session of the call
+// now in progress (empty when the provider holds none by the time the answer came).
+struct PrivateCallStart {
+    std::optional<QString> error;
+    QString sessionId;
+};
+
+// Places a voice or video call to `peerId` through the call signalling, which checks the server's
+// switches, a call already running and what this platform can do, in that order.
+QCoro::Task<PrivateCallStart> placePrivateCall(
+    QPointer<ImProvider> provider, QString peerId, QString conversationRef, bool video);
 
 } // namespace people

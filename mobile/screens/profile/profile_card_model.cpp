@@ -145,9 +145,21 @@ QString ProfileCardModel::callChoice() const
 
 void ProfileCardModel::startCall(bool video)
 {
-    if (!_provider)
-        return;
-    emit notice(people::privateCallRefusal(*_provider, video));
+    if (_provider && !_userId.isEmpty())
+        fireAndForget(_startCall(this, _provider, _userId, video), "startCall");
+}
+
+QCoro::Task<void> ProfileCardModel::_startCall(
+    QPointer<ProfileCardModel> self, QPointer<ImProvider> provider, QString userId, bool video)
+{
+    // The card belongs to no conversation: the call carries no reference.
+    const people::PrivateCallStart start = co_await people::placePrivateCall(provider, userId, QString(), video);
+    if (!self)
+        co_return;
+    if (start.error)
+        emit self->notice(*start.error);
+    else if (!start.sessionId.isEmpty())
+        emit self->callScreenRequested(start.sessionId);
 }
 
 void ProfileCardModel::openChat()

@@ -68,6 +68,8 @@ signals:
     void chatOpened(const QString &chatId);
     // The friend was deleted: the card's navigator goes back to its first page.
     void friendDeleted();
+    // A call was placed: the call screen of this session opens above everything.
+    void callScreenRequested(const QString &sessionId);
 
 private:
     void _refresh();
@@ -77,6 +79,8 @@ private:
     QCoro::Task<void> _unblock(QString userId);
     QCoro::Task<void> _block(QString userId);
     QCoro::Task<void> _deleteFriend(QString userId);
+    static QCoro::Task<void> _startCall(QPointer<ProfileCardModel> self, QPointer<ImProvider> provider,
+        QString userId, bool video);
 
     QPointer<ImProvider> _provider;
     QString _userId;

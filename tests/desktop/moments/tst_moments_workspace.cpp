@@ -123,6 +123,31 @@ private slots:
         QVERIFY(im->momentsAtEnd() || server->count("GET", "/api/v1/moments") >= 2);
     }
 
+    // A thumbnail opens the viewer in the window's panel with that picture; a grey box (an entry that
+    // is neither an address nor a file) opens nothing.
+    void pictureOpensTheViewer()
+    {
+        QImage png(8, 8, QImage::Format_RGB32);
+        png.fill(Qt::darkGreen);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        png.save(&buffer, "PNG");
+        const QString picture = backend->storeUpload("sunset.png", bytes, true);
+        const QString post = backend->addMoment(lin, {.content = "带图的动态", .images = {"no-such-file.jpg", picture}});
+        QCOMPARE(QCoro::waitFor(im->pullRefreshMoments()), std::nullopt);
+        QTRY_VERIFY(card(post));
+
+        // The only post with pictures, so the thumbnails' names are unique in the window.
+        QTRY_VERIFY(w->item("momentImage_1"));
+        w->click(w->item("momentImage_0"));
+        QTest::qWait(100);
+        QVERIFY(!w->item("imageViewerScreen"));
+
+        w->click(w->item("momentImage_1"));
+        QTRY_VERIFY(w->item("imageViewerScreen"));
+        QCOMPARE(w->item("imageViewerScreen")->property("source").toString(), server->baseUrl() + picture);
+    }
+
     void likeShowsTheServersAnswer()
     {
         QSignalSpy changed(vm()->feed(), &QAbstractItemModel::dataChanged);

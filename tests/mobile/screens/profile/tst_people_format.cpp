@@ -3,6 +3,7 @@
 #include "support/provider_probe.h"
 
 #include <QtTest>
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,7 +59,10 @@ private slots:
         (video ? keptOf(im).settings.privateVideoCallsOn : keptOf(im).settings.privateVoiceCallsOn) = switchOn;
         if (callRunning)
             sessionOf(im).calls.activeCall = ActiveCall{};
-        QCOMPARE(people::privateCallRefusal(im, video), expected);
+        // Refused before anything is sent: this provider has no server to send to.
+        const people::PrivateCallStart start = QCoro::waitFor(people::placePrivateCall(&im, u"42"_s, QString(), video));
+        QCOMPARE(start.error, std::optional(expected));
+        QCOMPARE(start.sessionId, QString());
     }
 };
 

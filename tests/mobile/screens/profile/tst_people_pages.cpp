@@ -1,3 +1,4 @@
+#include "mobile/core/call/call_media_session.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/models/current_user.h"
 #include "mobile/widgets/im_provider_qml.h"
@@ -17,6 +18,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+QCoro::Task<std::optional<QString>> allowCalls(bool)
+{
+    co_return std::nullopt;
+}
+
 // A phone-sized window with one navigator; `open` pushes a page of the module by file.
 const QByteArray kHarness = R"QML(
 import QtQuick
@@ -27,6 +33,12 @@ ApplicationWindow {
     width: 460
     height: 820
     visible: true
+    // The call layer of a desktop window: what asked for the call screen.
+    property var callScreens: []
+    function openCallScreen(sessionId) {
+        callScreens = callScreens.concat([sessionId])
+        return null
+    }
     function open(file, properties) {
         return nav.pushPage("qrc:/qt/qml/Tavro/Mobile/screens/" + file, properties, null, true)
     }
@@ -97,6 +109,11 @@ class TstPeoplePages : public QObject {
     int searches() const { return server->count(u"GET"_s, u"/api/v1/users/search"_s); }
 
 private slots:
+    // Conversations seeded into the state directly (a peer the directory does not know) must not be
+    // replaced by the periodic refresh of a slow run; no page here depends on that refresh.
+    void initTestCase() { ImProvider::syncInterval = std::chrono::hours(1); }
+    void cleanupTestCase() { ImProvider::syncInterval = std::chrono::milliseconds(4000); }
+
     void init()
     {
         kv = std::make_unique<TempKeyValueStore>();
@@ -513,6 +530,43 @@ private slots:
         QMetaObject::invokeMethod(w->item("pageSnackBars"), "dismiss");
         tap("chipVideo");
         QTRY_COMPARE(snack(), "私聊视频通话未开启");
+    }
+
+    // Where this platform lets calls through, the card and the details place the call through the
+    // call signalling and hand its session to the window's call layer.
+    void placedCallsOpenTheCallScreen_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("media");
+        QTest::addColumn<bool>("withConversation");
+        QTest::addRow("card, voice") << kCard << "cardAction_call" << 1 << false;
+        QTest::addRow("details, voice") << kInfo << "chipVoice" << 1 << true;
+        QTest::addRow("details, video") << kInfo << "chipVideo" << 2 << true;
+    }
+    void placedCallsOpenTheCallScreen()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, control);
+        QFETCH(int, media);
+        QFETCH(bool, withConversation);
+        CallMediaSession::setPermissionGate([](bool video) { return allowCalls(video); });
+        const auto closeGate = qScopeGuard([] { CallMediaSession::setPermissionGate({}); });
+        keptOf(im).settings.privateVoiceCallsOn = true;
+        keptOf(im).settings.privateVideoCallsOn = false; // the card's call row then starts voice at once
+        const QString chatId = im->chats().first().id;
+        QVERIFY(open(file, file == kCard ? QVariantMap{{"userId", wang}} : QVariantMap{{"chatId", chatId}}));
+        if (media == 2)
+            keptOf(im).settings.privateVideoCallsOn = true;
+        tap(control);
+        QTRY_COMPARE(server->count("POST", "/api/v1/call-sessions"), 1);
+        const QJsonObject body = server->last("POST", "/api/v1/call-sessions")->jsonObject();
+        QCOMPARE(body.value("peer_id").toVariant().toString(), wang);
+        QCOMPARE(body.value("media").toInt(), media);
+        QCOMPARE(body.value("conversation_ref").toString(), withConversation ? chatId : QString());
+        QTRY_VERIFY(im->activeCall());
+        QTRY_COMPARE(w->root()->property("callScreens").toStringList(), QStringList{im->activeCall()->sessionId});
+        QCOMPARE(snack(), QString());
     }
 
     // ---- adding a friend ----

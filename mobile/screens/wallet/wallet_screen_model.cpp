@@ -1,0 +1,232 @@
+#include "wallet_screen_model.h"
+
+#include "mobile/core/api/async.h"
+#include "mobile/models/clock.h"
+#include "mobile/models/money.h"
+#include "mobile/providers/im_provider.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+// ---- history ------------------------------------------------------------------------------------------
+
+QHash<int, QByteArray> WalletHistoryModel::roleNames() const
+{
+    return {{IdRole, "txId"}, {TitleRole, "title"}, {SublineRole, "subline"}, {AmountRole, "amountText"},
+        {CreditRole, "credit"}};
+}
+
+QVariant WalletHistoryModel::roleData(const WalletTransaction &row, int role) const
+{
+    switch (role) {
+    case IdRole:
+        return row.id;
+    case TitleRole:
+        return row.title;
+    case SublineRole:
+        return walletrules::transactionSubline(row);
+    case AmountRole:
+        return walletrules::transactionAmountText(row);
+    case CreditRole:
+        return walletrules::isCredit(row);
+    default:
+        return {};
+    }
+}
+
+QList<int> WalletHistoryModel::changedRoles(const WalletTransaction &shown, const WalletTransaction &next) const
+{
+    // Field by field: the texts are only formatted for the rows that are drawn.
+    QList<int> roles;
+    if (shown.title != next.title)
+        roles.append(TitleRole);
+    if (shown.subtitle != next.subtitle || shown.createdAt != next.createdAt)
+        roles.append(SublineRole);
+    if (shown.amount != next.amount) {
+        roles.append(AmountRole);
+        roles.append(CreditRole);
+    }
+    return roles;
+}
+
+void WalletHistoryModel::show(const QList<WalletTransaction> &list, bool appendedOnly)
+{
+    const int before = count();
+    const qsizetype shown = qsizetype(rows().size());
+    if (appendedOnly && list.size() >= shown) {
+        appendKeyed(
+            list.size(), [&list](qsizetype i) -> const QString & { return list[i].id; },
+            [&list](qsizetype i, qsizetype) { return list[i]; });
+    } else {
+        setRows(list);
+    }
+    if (count() != before)
+        emit countChanged();
+}
+
+QVariant WithdrawalListModel::roleData(const WithdrawalRow &row, int role) const
+{
+    switch (role) {
+    case TitleRole:
+        return walletrules::withdrawTitle(row.request);
+    case SublineRole:
+        return walletrules::withdrawSubline(row.request);
+    case AmountRole:
+        return walletrules::withdrawAmountText(row.request);
+    case IconRole:
+        return iconName(walletrules::withdrawStatusView(row.request.status, row.request.payoutStatus).icon);
+    default:
+        return {};
+    }
+}
+
+// ---- withdrawals --------------------------------------------------------------------------------------
+
+QHash<int, QByteArray> WithdrawalListModel::roleNames() const
+{
+    return {{TitleRole, "title"}, {SublineRole, "subline"}, {AmountRole, "amountText"}, {IconRole, "iconName"}};
+}
+
+QString WithdrawalListModel::iconName(walletrules::WithdrawIcon icon)
+{
+    switch (icon) {
+    case walletrules::WithdrawIcon::hourglass:
+        return u"hourglass_empty"_s;
+    case walletrules::WithdrawIcon::cross:
+        return u"cancel"_s;
+    case walletrules::WithdrawIcon::sync:
+        return u"sync"_s;
+    case walletrules::WithdrawIcon::error:
+        return u"error"_s;
+    case walletrules::WithdrawIcon::check:
+        break;
+    }
+    return u"check_circle"_s;
+}
+
+void WithdrawalListModel::show(const QList<WithdrawRequest> &list)
+{
+    const int before = count();
+    QList<WithdrawalRow> rows;
+    rows.reserve(list.size());
+    QHash<QString, int> seen;
+    for (const WithdrawRequest &r : list) {
+        const QString identity = QString::number(r.createdAt.toMSecsSinceEpoch()) + u'|'
+            + QString::number(money::toFen(r.amount)) + u'|' + r.payoutSnapshot;
+        const int nth = seen.value(identity, 0);
+        seen.insert(identity, nth + 1);
+        rows.append({identity + u'#' + QString::number(nth), r});
+    }
+    setRows(rows);
+    if (count() != before)
+        emit countChanged();
+}
+
+// ---- page ---------------------------------------------------------------------------------------------
+
+WalletScreenModel::WalletScreenModel(QObject *parent) : QObject(parent) { }
+
+WalletScreenModel::WalletScreenModel(ImProvider *provider, QObject *parent) : QObject(parent)
+{
+    setProvider(provider);
+}
+
+void WalletScreenModel::setProvider(ImProvider *provider)
+{
+    if (_provider == provider)
+        return;
+    disconnect(_connection);
+    _provider = provider;
+    _synced = false;
+    if (_provider) {
+        _connection = connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
+            if (what.hasAny({ChangeSet::wallet, ChangeSet::session}))
+                _sync();
+        });
+    }
+    _sync();
+    emit providerChanged();
+}
+
+void WalletScreenModel::_sync()
+{
+    if (!_provider) {
+        _history.show({}, false);
+        _withdrawals.show({});
+        emit changed();
+        return;
+    }
+    const WalletState &w = _provider->session().wallet;
+    const bool appendedOnly = _synced && w.transactionRevision == _historyRevision;
+    _history.show(w.transactionList, appendedOnly);
+    _historyRevision = w.transactionRevision;
+    _synced = true;
+    _withdrawals.show(w.withdrawalList);
+    emit changed();
+}
+
+QString WalletScreenModel::balanceText() const
+{
+    return money::format(_provider ? _provider->walletBalance() : 0.0);
+}
+
+QString WalletScreenModel::frozenLine() const
+{
+    return walletrules::frozenLine(_provider ? _provider->walletFrozen() : 0.0).value_or(QString());
+}
+
+QString WalletScreenModel::accountsLine() const
+{
+    return walletrules::payoutAccountsLine(_provider ? _provider->session().wallet.payoutAccountList.size() : 0);
+}
+
+void WalletScreenModel::refresh()
+{
+    fireAndForget(refreshNow(), "wallet refresh");
+}
+
+QCoro::Task<void> WalletScreenModel::refreshNow()
+{
+    if (!_provider)
+        co_return;
+    const QPointer<WalletScreenModel> self(this);
+    _refreshing = true;
+    emit refreshingChanged();
+    const std::optional<QString> error = co_await _provider->pullRefreshWallet();
+    if (!self)
+        co_return;
+    _refreshing = false;
+    emit refreshingChanged();
+    if (error)
+        emit notice(*error);
+    emit refreshed();
+}
+
+void WalletScreenModel::scrolled(bool attached, double remaining)
+{
+    if (!_provider || !_paging.shouldFetch(attached, remaining, Clock::now()))
+        return;
+    fireAndForget(loadOlderNow(), "older wallet page");
+}
+
+QCoro::Task<void> WalletScreenModel::loadOlderNow()
+{
+    if (!_provider || !_paging.begin(_provider->walletAtEnd()))
+        co_return;
+    const QPointer<WalletScreenModel> self(this);
+    const QPointer<ImProvider> provider(_provider);
+    const PageResult result = co_await provider->loadOlderWallet();
+    if (!self)
+        co_return;
+    switch (_paging.finish(result.added, result.error, Clock::now())) {
+    case walletrules::OlderPagingGate::After::showError:
+        emit notice(result.error.value_or(ImProvider::kOlderWalletFailed));
+        break;
+    case walletrules::OlderPagingGate::After::checkAgain:
+        emit olderAdded();
+        break;
+    case walletrules::OlderPagingGate::After::nothing:
+        break;
+    }
+}
