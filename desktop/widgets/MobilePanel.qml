@@ -55,12 +55,6 @@ Popup {
 
     contentItem: RoundedClip {
         radius: AppTheme.panelRadius
-        // What the hosted page leaves unaccepted (a right click on a message, say) stops here rather
-        // than reaching the views under the panel.
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-        }
         Navigator {
             id: innerNav
             objectName: "panelNavigator"
