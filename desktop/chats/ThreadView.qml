@@ -978,6 +978,8 @@ Item {
     }
     Connections {
         target: FilePickerHost
+        // A conversation page over the window answers the dialog itself.
+        enabled: ConversationHandoff.openScreens === 0
         function onOpenRequested(ticket, imagesOnly) {
             fileDialog.ticket = ticket
             fileDialog.title = imagesOnly ? "选择图片" : "选择文件"

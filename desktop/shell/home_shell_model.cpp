@@ -1,11 +1,15 @@
 #include "desktop/shell/home_shell_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/screens/chat/conversation_handoff.h"
 #include "mobile/providers/im_provider.h"
 
 HomeShellModel::HomeShellModel(QObject *parent)
     : QObject(parent)
 {
+    // A full-page conversation screen over the window has closed: what the window shows is on screen
+    // again, and the provider hears it from here.
+    connect(&ConversationHandoff::instance(), &ConversationHandoff::givenBack, this, &HomeShellModel::_syncView);
 }
 
 void HomeShellModel::setProvider(ImProvider *provider)

@@ -77,6 +77,11 @@ StackView {
 
     // A back request: the top page leaves without a result.
     function back() {
+        // A page may keep the request for itself (a mode of its own that the back action leaves
+        // first); it answers true from handleBack then.
+        const top = currentItem
+        if (top && typeof top.handleBack === "function" && top.handleBack())
+            return
         popPage(undefined)
     }
 

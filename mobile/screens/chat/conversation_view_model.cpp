@@ -287,6 +287,7 @@ void ConversationViewModel::_rebuild()
     _model.sync(shownMessages(), typingRow, [this](const QString &id) { return _sender(id); });
     emit chatChanged();
     emit viewChanged();
+    emit rowsRebuilt();
 }
 
 bool ConversationViewModel::_matches(const Message &m, const QString &lowerQuery) const
@@ -683,7 +684,7 @@ QVariantList ConversationViewModel::menuEntries(const QString &messageId) const
     }
     if (everyone)
         out.append(entry(
-            u"deleteEveryone"_s, isGroup() ? u"删除对所有人"_s : u"对双方删除"_s, u"deleteSweep"_s, true));
+            u"deleteEveryone"_s, isGroup() ? u"删除对所有人"_s : u"对双方删除"_s, u"delete_sweep"_s, true));
     return out;
 }
 
@@ -693,9 +694,12 @@ QVariantMap ConversationViewModel::confirmationFor(const QString &value, const Q
         return question(u"撤回消息"_s, u"撤回后双方都不再显示这条消息。"_s, u"撤回"_s, false);
     if (value == "delete"_L1)
         return question(u"删除消息"_s, u"删除后只从自己这边消失，对方仍能看到。"_s, u"删除"_s, true);
-    if (value == "deleteEveryone"_L1)
-        return question(u"删除消息"_s, isGroup() ? _deleteEveryoneGroupText : _deleteEveryonePrivateText,
-            u"删除"_s, true);
+    if (value == "deleteEveryone"_L1) {
+        const QString label = isGroup() ? u"删除对所有人"_s : u"对双方删除"_s;
+        return question(_deleteEveryoneLabelled ? label : u"删除消息"_s,
+            isGroup() ? _deleteEveryoneGroupText : _deleteEveryonePrivateText,
+            _deleteEveryoneLabelled ? label : u"删除"_s, true);
+    }
     return {};
 }
 
@@ -725,7 +729,14 @@ QCoro::Task<void> ConversationViewModel::runMenuEntryNow(QString value, QString 
             emit notice(*error);
     } else if (value == "delete"_L1) {
         const auto error = co_await _provider->deleteMessages(chatId, ids, self_);
-        if (self && error)
+        if (!self)
+            co_return;
+        // Whether or not the server took it: a quote of a message the user chose to be rid of goes.
+        if (_dropQuoteOnDeleteForMe && _quoted && _quoted->id == messageId) {
+            _quoted.reset();
+            emit viewChanged();
+        }
+        if (error)
             emit notice(*error);
     } else if (value == "deleteEveryone"_L1) {
         const auto error = co_await _provider->deleteMessages(chatId, ids, everyone);
@@ -808,39 +819,45 @@ QCoro::Task<void> ConversationViewModel::sendImageNow(bool camera)
     const QString chatId = _chatId;
     const QString localPath = *path;
     const auto error = co_await _provider->sendImage(chatId, localPath, picture.bytes, picture.fileName);
-    if (self && error)
+    if (!self)
+        co_return;
+    if (error)
         emit notice(*error);
+    emit attachmentSent();
 }
 
 QCoro::Task<void> ConversationViewModel::sendFileNow()
 {
     QPointer<ConversationViewModel> self(this);
     std::optional<QString> path;
-    QByteArray bytes;
     try {
         path = co_await FilePicker::current().pick(FilePicker::Source::file);
-        if (!self || !path)
-            co_return;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("unreadable");
-        bytes = file.readAll();
-        if (bytes.isEmpty())
-            throw std::runtime_error("empty");
     } catch (...) {
         if (self)
             emit notice(u"无法读取文件"_s);
+        co_return;
+    }
+    if (!self || !path)
+        co_return;
+    // The file goes from its path: a large one is never held whole in memory here. What cannot be
+    // sent at all (gone, unreadable, empty) is said before anything is asked of the server.
+    const QFileInfo info(*path);
+    if (!info.isFile() || !info.isReadable() || info.size() <= 0) {
+        emit notice(u"无法读取文件"_s);
         co_return;
     }
     if (!_provider)
         co_return;
     const QString chatId = _chatId;
     const QString localPath = *path;
-    const QString name = QFileInfo(localPath).fileName();
-    const std::optional<qint64> size = qint64(bytes.size());
-    const auto error = co_await _provider->sendFile(chatId, localPath, bytes, name, size);
-    if (self && error)
+    const QString name = info.fileName();
+    const std::optional<qint64> size = info.size();
+    const auto error = co_await _provider->sendFile(chatId, localPath, QByteArray(), name, size);
+    if (!self)
+        co_return;
+    if (error)
         emit notice(*error);
+    emit attachmentSent();
 }
 
 void ConversationViewModel::startCall(bool video)
@@ -866,7 +883,10 @@ QCoro::Task<void> ConversationViewModel::startCallNow(bool video)
     } else {
         // A conversation no longer in the list is called as a private one.
         if (!chat || chat->memberIds.isEmpty()) {
-            emit notice(u"无法发起通话"_s);
+            if (!_callRefusalNamesMedia)
+                emit notice(u"无法发起通话"_s);
+            else
+                emit notice(video ? u"无法发起视频通话"_s : u"无法发起语音通话"_s);
             co_return;
         }
         const QString peer = chat->memberIds.first();

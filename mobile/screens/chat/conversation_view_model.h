@@ -45,6 +45,12 @@ class ConversationViewModel : public QObject, public QQmlParserStatus {
     // The question before deleting for everyone, in a group and in a private conversation.
     Q_PROPERTY(QString deleteEveryoneGroupText MEMBER _deleteEveryoneGroupText NOTIFY settingsChanged)
     Q_PROPERTY(QString deleteEveryonePrivateText MEMBER _deleteEveryonePrivateText NOTIFY settingsChanged)
+    // That question is titled and confirmed with the entry's own label instead of "删除消息"/"删除".
+    Q_PROPERTY(bool deleteEveryoneLabelled MEMBER _deleteEveryoneLabelled NOTIFY settingsChanged)
+    // Deleting the quoted message for oneself also drops the quote (the full page; the desktop keeps it).
+    Q_PROPERTY(bool dropQuoteOnDeleteForMe MEMBER _dropQuoteOnDeleteForMe NOTIFY settingsChanged)
+    // A call without a peer to ring says which kind of call could not start.
+    Q_PROPERTY(bool callRefusalNamesMedia MEMBER _callRefusalNamesMedia NOTIFY settingsChanged)
 
     // ---- state of the view ----
     Q_PROPERTY(int entryUnread READ entryUnread CONSTANT)
@@ -93,6 +99,9 @@ public:
         searchContent,
         // Text and sticker contents and file names only.
         searchTextAndFileNames,
+        // QML looks enum keys up only when they start with a capital.
+        SearchContent = searchContent,
+        SearchTextAndFileNames = searchTextAndFileNames,
     };
     Q_ENUM(SearchRule)
 
@@ -221,6 +230,9 @@ signals:
     void settingsChanged();
     void viewChanged();
     void chatChanged();
+    // The rows were brought to the provider's state again (a message, the typing row, a page, a
+    // sender); a screen that follows the end of its list decides here whether to go there.
+    void rowsRebuilt();
     // A short text for the user (the desktop shows a toast, the full page a snack bar).
     void notice(const QString &text);
     // The screen goes to the end of the list: at once, or animated.
@@ -234,6 +246,8 @@ signals:
     // The composer still holds exactly the text that was just sent: the screen empties it.
     void composerResetRequested();
     void sendSucceeded();
+    // A picked picture or file has been sent, or its send has failed.
+    void attachmentSent();
     // Hosted pages that the screen opens its own way.
     void redPacketSheetRequested();
     void redPacketRequested(const QString &messageId);
@@ -271,6 +285,9 @@ private:
     SearchRule _searchRule = searchContent;
     QString _deleteEveryoneGroupText = QStringLiteral("这条消息会从所有成员的会话里消失。");
     QString _deleteEveryonePrivateText = QStringLiteral("这条消息会从双方会话里消失。");
+    bool _deleteEveryoneLabelled = false;
+    bool _dropQuoteOnDeleteForMe = false;
+    bool _callRefusalNamesMedia = false;
 
     int _entryUnread = 0;
     bool _entryUnreadConsumed = true;

@@ -22,13 +22,12 @@ ScreenPage {
         onNotice: function (text) { page.showSnack(text) }
         onChatOpened: function (chatId) {
             page.chatRequested(chatId)
-            if (!page.chatOpener)
-                return
-            page.chatOpener(chatId)
             if (page.navigator) {
-                page.navigator.popToFirst()
-                page.navigator.back()
+                Nav.push(page, PageDirectory.find("ChatDetailScreen"), { chatId: chatId })
+                return
             }
+            if (page.chatOpener)
+                page.chatOpener(chatId)
         }
     }
 

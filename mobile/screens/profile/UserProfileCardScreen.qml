@@ -11,8 +11,8 @@ ScreenPage {
     objectName: "profileCard"
     // The person shown.
     required property string userId
-    // Opens a private conversation where the host shows conversations (the desktop's chats section);
-    // when none is given, the conversation is only announced with `chatRequested`.
+    // Opens a private conversation where the host shows conversations, for a card shown outside a
+    // navigator; in one, the conversation page is pushed above the card.
     property var chatOpener: null
     readonly property alias model: card
 
@@ -45,14 +45,13 @@ ScreenPage {
 
     function _showChat(chatId) {
         chatRequested(chatId)
-        if (!chatOpener)
-            return
-        chatOpener(chatId)
-        // The conversation opens beside the list: the panel that hosted this card has done its work.
+        // The conversation opens as a page above the card, in the card's own navigator.
         if (navigator) {
-            navigator.popToFirst()
-            navigator.back()
+            Nav.push(page, PageDirectory.find("ChatDetailScreen"), { chatId: chatId })
+            return
         }
+        if (chatOpener)
+            chatOpener(chatId)
     }
     function editRemark() {
         return PeopleDialogs.editRemark(page, userId, function (message) { page.showSnack(message) })

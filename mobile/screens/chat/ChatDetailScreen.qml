@@ -1,0 +1,1193 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Tavro.Mobile
+
+// One conversation as a page of its own: the title line (typing label, member count), the in-page
+// search, the incoming-message banner, the group notice strip, the message list that sticks to its
+// end, and the composer. The rules it shares with the desktop thread view are ConversationViewModel's;
+// what only this page has is ChatDetailModel's. Every text it shows goes into a 4-second snack bar.
+ScreenPage {
+    id: page
+    objectName: "chatDetailScreen"
+    // The conversation shown; fixed for the life of the page.
+    required property string chatId
+    // Opens the call screen of a call placed here; without one the window's own opener is used.
+    property var callScreenOpener: null
+
+    readonly property alias viewModel: vm
+    readonly property alias detail: detail
+    readonly property alias selection: selection
+    readonly property alias composer: composerField
+    readonly property alias list: messageList
+    property bool searchOpen: false
+
+    readonly property bool dark: AppTheme.isDark
+    readonly property color barColor: dark ? "#17212B" : "#EDEDED"
+    readonly property color areaColor: dark ? "#111111" : "#EDEDED"
+    readonly property color mutedText: dark ? "#708499" : "#888888"
+    readonly property color lineColor: dark ? "#2B3945" : "#E8E8E8"
+    readonly property color green: "#07C160"
+
+    title: ""
+    barVisible: false
+    background: Rectangle { color: vm.chatExists ? page.areaColor : AppTheme.pageBackground }
+
+    ConversationViewModel {
+        id: vm
+        chatId: page.chatId
+        pagingThreshold: 72
+        pageOnlyAwayFromEnd: true
+        searchRule: ConversationViewModel.SearchTextAndFileNames
+        deleteEveryoneGroupText: "删除后群内所有成员都看不到这条消息。"
+        deleteEveryonePrivateText: "删除后双方都看不到这条消息。"
+        deleteEveryoneLabelled: true
+        dropQuoteOnDeleteForMe: true
+        callRefusalNamesMedia: true
+        onNotice: function (text) { page.showSnack(text) }
+        // Each rebuild of the rows decides again whether to follow the end (or page back while the
+        // messages do not fill the list).
+        onRowsRebuilt: page.scrollToBottom(false)
+        onScrollToEndRequested: function (jump) {
+            if (jump && messageList.count > 0 && !vm.adjustingScroll && messageList.contentHeight <= 0)
+                messageList.positionViewAtEnd()
+            page.scrollToBottom(true)
+        }
+        onFollowEndRequested: page.scrollToBottom(false)
+        onRevealRequested: function (row, count) { page.revealRow(row, count, true, vm.messages.idAt(row)) }
+        onComposerResetRequested: composerField.text = ""
+        onSendSucceeded: detail.panel = ChatDetailModel.None
+        onAttachmentSent: page.scrollToBottom(true)
+        onRedPacketSheetRequested: page.showSendRedPacketSheet()
+        onCallScreenRequested: function (sessionId) { page.openCallScreen(sessionId) }
+    }
+
+    ChatDetailModel {
+        id: detail
+        provider: ImProvider
+        conversation: vm
+        onNotice: function (text) { page.showSnack(text) }
+        onRevealRowRequested: function (row, messageId) { page.revealRow(row, 0, false, messageId) }
+        onSentFromPanel: page.scrollToBottom(true)
+    }
+
+    MessageSelection {
+        id: selection
+        provider: ImProvider
+        conversation: vm
+        onNotice: function (text) { page.showSnack(text) }
+        onEntered: {
+            page.searchOpen = false
+            searchField.text = ""
+            detail.panel = ChatDetailModel.None
+            // The back action now belongs to the mode.
+            page.forceActiveFocus()
+        }
+    }
+
+    Component.onCompleted: {
+        if (vm.initialDraft.length > 0) {
+            composerField.text = vm.initialDraft
+            composerField.cursorPosition = composerField.length
+        }
+        // Only now: the restored draft is not the user typing.
+        composerField.listening = true
+        Qt.callLater(function () {
+            detail.start()
+            page.scrollToBottom(false)
+        })
+    }
+
+    // ---- leaving ----
+    // The back action (Escape, the panel's back) leaves the selection mode or the search first.
+    function handleBack() {
+        if (selection.active) {
+            selection.exit()
+            return true
+        }
+        if (searchOpen) {
+            closeSearch()
+            return true
+        }
+        return false
+    }
+    Keys.onEscapePressed: function (event) {
+        if (handleBack())
+            event.accepted = true
+        else
+            event.accepted = false
+    }
+
+    function closeSearch() {
+        searchOpen = false
+        searchField.text = ""
+        vm.searchQuery = ""
+    }
+
+    // ---- pages this one opens ----
+    function pushPage(name, properties) {
+        const url = PageDirectory.find(name)
+        if (url.toString().length === 0)
+            return null
+        return Nav.push(page, url, properties)
+    }
+    function openProfileCard(userId) {
+        if (userId.length > 0)
+            pushPage("UserProfileCardScreen", { userId: userId })
+    }
+    function openChatInfo() {
+        pushPage(vm.isGroup ? "GroupInfoScreen" : "PrivateChatInfoScreen", { chatId: page.chatId })
+    }
+    function openChat(chatId) {
+        pushPage("ChatDetailScreen", { chatId: chatId })
+    }
+    function openCallScreen(sessionId) {
+        if (callScreenOpener) {
+            callScreenOpener(sessionId)
+            return
+        }
+        const w = page.Window.window
+        if (w && typeof w.openCallScreen === "function")
+            w.openCallScreen(sessionId)
+    }
+    function showSendRedPacketSheet() {
+        const sheet = sendSheetComponent.createObject(Overlay.overlay, { chatId: page.chatId })
+        sheet.finished.connect(function (result) {
+            sheet.destroy()
+            if (result === true)
+                page.scrollToBottom(true)
+        })
+        sheet.open()
+        return sheet
+    }
+    function showRedPacketDialog(messageId) {
+        const dialog = packetDialogComponent.createObject(Overlay.overlay, { chatId: page.chatId, messageId: messageId })
+        dialog.finished.connect(function () { dialog.destroy() })
+        dialog.open()
+        return dialog
+    }
+    Component {
+        id: sendSheetComponent
+        SendRedPacketSheet { }
+    }
+    Component {
+        id: packetDialogComponent
+        RedPacketDialog { }
+    }
+
+    // ---- scrolling ----
+    function distanceToEnd() {
+        return Math.max(0, messageList.originY + messageList.contentHeight - messageList.height - messageList.contentY)
+    }
+    function distanceToTop() {
+        return Math.max(0, messageList.contentY - messageList.originY)
+    }
+    function endY() {
+        return Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
+    }
+    // How far the list can scroll at all; 1 or less means the messages do not fill it.
+    function extent() {
+        return endY() - messageList.originY
+    }
+
+    // Goes to the end of the list: with `force` from the down button, the hint and after a send;
+    // without it on every rebuild, which follows the end only while the list is there.
+    function scrollToBottom(force) {
+        if (vm.searching)
+            return
+        if (force)
+            vm.markAtEnd()
+        if (!vm.atEnd)
+            return
+        followTimer.restart()
+    }
+    // After the next frame, once the rows are laid out.
+    Timer {
+        id: followTimer
+        interval: 0
+        onTriggered: page.follow()
+    }
+    function follow() {
+        if (vm.searching || !vm.atEnd || messageList.count === 0 || vm.adjustingScroll)
+            return
+        messageList.forceLayout()
+        if (extent() > 1) {
+            if (Math.abs(messageList.contentY - endY()) < 0.5)
+                return
+            vm.adjustingScroll = true
+            scrollAnimation.stop()
+            scrollAnimation.toEnd = true
+            scrollAnimation.from = messageList.contentY
+            scrollAnimation.to = endY()
+            scrollAnimation.duration = 250
+            scrollAnimation.start()
+        } else if (!vm.listEmpty) {
+            vm.loadOlder()
+        }
+    }
+
+    // Brings the row into view with its top at 30 % of the list's height and tints it. The lazy list
+    // builds only the rows near what is shown, so the row is first brought near (proportionally for
+    // the first-unread jump, by its index for a quote) and measured once it is built.
+    function revealRow(row, count, proportional, messageId) {
+        if (row < 0 || row >= messageList.count)
+            return
+        vm.adjustingScroll = true
+        scrollAnimation.stop()
+        if (proportional && count > 1)
+            messageList.contentY = messageList.originY + Math.max(0, Math.min(extent(), extent() * row / (count - 1)))
+        messageList.positionViewAtIndex(row, ListView.Contain)
+        Qt.callLater(function () {
+            const item = messageList.itemAtIndex(row)
+            if (!item) {
+                vm.finishAdjusting(page.distanceToEnd())
+                if (!proportional)
+                    page.showSnack("找不到原消息")
+                return
+            }
+            const target = item.y - 0.3 * messageList.height
+            scrollAnimation.toEnd = false
+            scrollAnimation.from = messageList.contentY
+            scrollAnimation.to = Math.max(messageList.originY, Math.min(page.endY(), target))
+            scrollAnimation.duration = 280
+            scrollAnimation.start()
+            detail.highlight(messageId)
+        })
+    }
+
+    NumberAnimation {
+        id: scrollAnimation
+        property bool toEnd: false
+        target: messageList
+        property: "contentY"
+        easing.type: Easing.OutCubic
+        onFinished: {
+            if (toEnd)
+                messageList.positionViewAtEnd()
+            // Measured again: after a jump away from the end the next rebuild must not go back there.
+            vm.finishAdjusting(page.distanceToEnd())
+        }
+    }
+
+    // ---- the message menu ----
+    function openMenu(messageId) {
+        const entries = detail.menuEntries(messageId)
+        if (entries.length === 0)
+            return
+        menuSheet.messageId = messageId
+        menuSheet.entries = entries
+        menuSheet.open()
+    }
+    function chooseMenuEntry(value, messageId) {
+        menuSheet.close()
+        if (value === "select") {
+            selection.enter(messageId)
+            return
+        }
+        if (value === "forward") {
+            openForwardSheet(function (chatId) { vm.forward(messageId, chatId) })
+            return
+        }
+        const question = vm.confirmationFor(value, messageId)
+        if (question.title === undefined) {
+            vm.runMenuEntry(value, messageId)
+            return
+        }
+        PeopleDialogs.ask(page, question, function (yes) {
+            if (yes)
+                vm.runMenuEntry(value, messageId)
+        })
+    }
+    // ---- batch actions ----
+    function batchForward() {
+        const refusal = selection.forwardRefusal()
+        if (refusal.length > 0) {
+            showSnack(refusal)
+            return
+        }
+        openForwardSheet(function (chatId) { selection.forwardTo(chatId) })
+    }
+    function batchDelete(everyone) {
+        const question = everyone ? selection.deleteEveryoneQuestion() : selection.deleteLocalQuestion()
+        if (question.refusal !== undefined) {
+            showSnack(question.refusal)
+            return
+        }
+        PeopleDialogs.ask(page, question, function (yes) {
+            if (!yes)
+                return
+            if (everyone)
+                selection.deleteEveryone()
+            else
+                selection.deleteLocal()
+        })
+    }
+
+    function openForwardSheet(onChosen) {
+        forwardSheet.targets = detail.forwardTargets()
+        forwardSheet.onChosen = onChosen
+        forwardSheet.open()
+    }
+
+    Text {
+        objectName: "chatMissing"
+        visible: !vm.chatExists
+        anchors.centerIn: parent
+        text: "会话不存在"
+        textFormat: Text.PlainText
+        color: AppTheme.secondaryText
+        font.pixelSize: 16
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: vm.chatExists
+        spacing: 0
+
+        // ---- title bar ----
+        Rectangle {
+            objectName: "chatDetailBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: AppTheme.appBarHeight
+            color: page.barColor
+
+            IconButton {
+                id: backButton
+                objectName: "chatBack"
+                anchors.left: parent.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !selection.active && page.navigator !== null && page.navigator !== undefined
+                         && !page.navigator.isFirstPage(page)
+                iconName: "arrow_back"
+                iconColor: AppTheme.surfaceForeground
+                tooltip: "返回"
+                onClicked: page.close(undefined)
+            }
+
+            IconButton {
+                objectName: "selectClose"
+                visible: selection.active
+                anchors.left: parent.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "close"
+                iconColor: AppTheme.surfaceForeground
+                tooltip: "关闭"
+                onClicked: selection.exit()
+            }
+            Text {
+                objectName: "selectTitle"
+                visible: selection.active
+                anchors.centerIn: parent
+                text: selection.title
+                font.pixelSize: 17
+                font.weight: Font.Medium
+                color: AppTheme.surfaceForeground
+            }
+            TextButton {
+                objectName: "selectCancel"
+                visible: selection.active
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: "取消"
+                onClicked: selection.exit()
+            }
+
+            Text {
+                objectName: "chatTitle"
+                visible: !page.searchOpen && !selection.active
+                anchors.centerIn: parent
+                width: parent.width - 2 * 104
+                horizontalAlignment: Text.AlignHCenter
+                text: detail.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 17
+                font.weight: Font.Medium
+                color: detail.titleTyping ? "#888888" : AppTheme.surfaceForeground
+            }
+
+            TextField {
+                id: searchField
+                objectName: "chatSearchField"
+                visible: page.searchOpen
+                anchors.left: backButton.visible ? backButton.right : parent.left
+                anchors.leftMargin: backButton.visible ? 4 : 16
+                anchors.right: parent.right
+                anchors.rightMargin: 52
+                anchors.verticalCenter: parent.verticalCenter
+                placeholderText: "查找消息"
+                font.pixelSize: 16
+                background: null
+                topPadding: 6
+                bottomPadding: 6
+                onTextChanged: vm.searchQuery = text
+                onVisibleChanged: if (visible) forceActiveFocus()
+            }
+
+            Row {
+                visible: !selection.active
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                IconButton {
+                    id: searchClose
+                    objectName: "chatSearchClose"
+                    visible: page.searchOpen
+                    iconName: "close"
+                    iconColor: AppTheme.surfaceForeground
+                    tooltip: "关闭"
+                    onClicked: page.closeSearch()
+                }
+                IconButton {
+                    objectName: "chatSearchButton"
+                    visible: !page.searchOpen
+                    iconName: "search"
+                    iconColor: AppTheme.surfaceForeground
+                    tooltip: "查找"
+                    onClicked: page.searchOpen = true
+                    enabled: !selection.active
+                }
+                IconButton {
+                    objectName: "chatInfoButton"
+                    visible: !page.searchOpen
+                    iconName: "more_horiz"
+                    iconColor: AppTheme.surfaceForeground
+                    tooltip: "聊天信息"
+                    onClicked: page.openChatInfo()
+                }
+            }
+        }
+
+        // ---- notices of other conversations ----
+        IncomingChatBanner {
+            objectName: "chatDetailBanner"
+            Layout.fillWidth: true
+            Layout.leftMargin: visible ? 8 : 0
+            Layout.rightMargin: visible ? 8 : 0
+            Layout.topMargin: visible ? 6 : 0
+            Layout.preferredHeight: implicitHeight
+            notices: ImProvider.incomingNotices
+            onDismiss: function (messageId) { ImProvider.dismissIncomingNotice(messageId) }
+            onOpen: function (conversationId) { page.openChat(conversationId) }
+        }
+
+        // ---- the group notice ----
+        Rectangle {
+            objectName: "groupNoticeBar"
+            visible: detail.groupNotice.length > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: visible ? 36 : 0
+            color: page.dark ? "#2A2418" : "#FFF7E8"
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 8
+                spacing: 8
+                AppIcon { name: "campaign"; Layout.preferredWidth: 18; Layout.preferredHeight: 18; color: "#FA9D3B" }
+                Text {
+                    objectName: "groupNoticeText"
+                    Layout.fillWidth: true
+                    text: detail.groupNotice
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 13
+                    color: page.dark ? "#E6D3B3" : "#6B4A1E"
+                }
+                AppIcon { name: "chevron_right"; Layout.preferredWidth: 18; Layout.preferredHeight: 18; color: "#FA9D3B" }
+            }
+            TapHandler { onTapped: noticeDialog.open() }
+        }
+
+        // ---- messages ----
+        Item {
+            id: messageArea
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            Text {
+                objectName: "chatNoMatch"
+                visible: vm.searching && vm.listEmpty
+                anchors.centerIn: parent
+                text: "没有找到"
+                color: page.mutedText
+                font.pixelSize: 14
+            }
+
+            ListView {
+                id: messageList
+                objectName: "messageList"
+                anchors.fill: parent
+                model: vm.messages
+                topMargin: 8
+                bottomMargin: 8
+                boundsBehavior: Flickable.StopAtBounds
+                reuseItems: false
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                // The top row on screen and how far its bottom stood from the view's top when rows are
+                // about to be added above, so older pages appear above without moving what is read.
+                property string anchorId: ""
+                property real anchorOffset: 0
+                property bool anchorWasAdjusting: false
+                property int lastCount: 0
+
+                onContentYChanged: report()
+                onCountChanged: {
+                    // The first rows are shown from the end at once, not animated down from the top.
+                    if (lastCount === 0 && count > 0 && vm.atEnd && !vm.adjustingScroll)
+                        positionViewAtEnd()
+                    lastCount = count
+                }
+                onContentHeightChanged: {
+                    // Rows that grow once laid out (pictures, wrapped text) keep a list at its end there.
+                    if (vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running && count > 0 && !vm.searching)
+                        positionViewAtEnd()
+                    else
+                        report()
+                }
+                onHeightChanged: {
+                    if (count > 0 && vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running && !vm.searching)
+                        positionViewAtEnd()
+                    report()
+                }
+                function report() {
+                    if (count === 0 || vm.adjustingScroll || vm.loadingOlder || vm.searching)
+                        return
+                    vm.scrolled(page.distanceToEnd(), page.distanceToTop())
+                    seenTimer.restart()
+                }
+                // Rows count as seen once the list has rested on them for a moment.
+                Timer {
+                    id: seenTimer
+                    interval: 200
+                    onTriggered: {
+                        const row = messageList.indexAt(20, messageList.contentY + messageList.topMargin + 1)
+                        if (!vm.adjustingScroll && !messageList.moving)
+                            vm.topRowShown(row)
+                    }
+                }
+
+                function restoreAnchor() {
+                    const id = anchorId
+                    anchorId = ""
+                    const row = vm.messages.indexOfId(id)
+                    if (row >= 0) {
+                        forceLayout()
+                        positionViewAtIndex(row, ListView.Beginning)
+                        let item = itemAtIndex(row)
+                        if (item) {
+                            item.settle()
+                            forceLayout()
+                            positionViewAtIndex(row, ListView.Beginning)
+                            item = itemAtIndex(row)
+                        }
+                        if (item)
+                            contentY = item.y + item.height - anchorOffset
+                    }
+                    vm.adjustingScroll = anchorWasAdjusting
+                    // A page that still does not fill the list pages back again.
+                    if (page.extent() <= 1 && !vm.searching)
+                        vm.loadOlder()
+                }
+
+                Connections {
+                    target: vm.messages
+                    function onRowsAboutToBeInserted(parent, first, last) {
+                        if (first !== 0 || messageList.count === 0 || messageList.anchorId !== "")
+                            return
+                        const row = messageList.indexAt(20, messageList.contentY + 1)
+                        const item = row >= 0 ? messageList.itemAtIndex(row) : null
+                        if (!item)
+                            return
+                        messageList.anchorId = vm.messages.idAt(row)
+                        messageList.anchorOffset = item.y + item.height - messageList.contentY
+                        messageList.anchorWasAdjusting = vm.adjustingScroll
+                        vm.adjustingScroll = true
+                    }
+                    function onRowsInserted(parent, first, last) {
+                        if (first === 0 && messageList.anchorId !== "")
+                            Qt.callLater(messageList.restoreAnchor)
+                    }
+                }
+
+                delegate: Rectangle {
+                    id: row
+                    required property int index
+                    required property string messageId
+                    required property bool isTypingRow
+                    required property int type
+                    required property string content
+                    required property bool outgoing
+                    required property var createdAt
+                    required property string fileName
+                    required property real fileSize
+                    required property string replyLabel
+                    required property string readLabel
+                    required property string redPacketLabel
+                    required property bool redPacketFaded
+                    required property string senderId
+                    required property string senderName
+                    required property bool showSender
+                    required property int senderArea
+                    required property string avatarInitials
+                    required property color avatarColor
+                    required property string avatar
+                    required property bool dateSeparator
+
+                    readonly property bool highlighted: !isTypingRow && detail.highlightedId === messageId
+                    readonly property bool selecting: selection.active && !isTypingRow
+                    readonly property bool selected: selecting && selection.selectedIds.indexOf(messageId) >= 0
+
+                    objectName: isTypingRow ? "typingRow" : "messageRow_" + messageId
+                    function settle() { rowColumn.forceLayout() }
+                    width: messageList.width
+                    height: isTypingRow ? typing.height + 8 : rowColumn.height
+                    color: selected ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.10)
+                           : highlighted ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.14)
+                           : "transparent"
+
+                    TypingIndicator {
+                        id: typing
+                        visible: row.isTypingRow
+                        x: 8
+                        y: 4
+                    }
+
+                    Column {
+                        id: rowColumn
+                        visible: !row.isTypingRow
+                        width: parent.width
+                        DateSeparator {
+                            visible: row.dateSeparator
+                            width: parent.width
+                            time: row.createdAt
+                        }
+                        Row {
+                            width: parent.width
+                            Item {
+                                visible: row.selecting
+                                width: 40
+                                height: 42
+                                AppIcon {
+                                    objectName: "selectMark"
+                                    x: 10
+                                    y: 10
+                                    width: 22
+                                    height: 22
+                                    name: row.selected ? "check_circle" : "radio_unchecked"
+                                    color: row.selected ? AppTheme.primary : "#B0B0B0"
+                                }
+                            }
+                            Item {
+                                visible: !row.selecting && row.senderArea !== 0
+                                width: 48
+                                height: 42
+                                UserAvatar {
+                                    objectName: "senderAvatar"
+                                    visible: row.senderArea === 1
+                                    x: 8
+                                    y: 2
+                                    size: 40
+                                    radius: 4
+                                    initials: row.avatarInitials
+                                    color: row.avatarColor
+                                    avatar: row.avatar
+                                    TapHandler { onTapped: page.openProfileCard(row.senderId) }
+                                }
+                            }
+                            MessageBubble {
+                                objectName: "bubble_" + row.messageId
+                                width: parent.width - (row.selecting ? 40 : row.senderArea !== 0 ? 48 : 0)
+                                // The width limit follows the window, also inside the desktop's panel.
+                                screenWidth: page.Window.width > 0 ? page.Window.width : page.width
+                                messageId: row.messageId
+                                type: row.type
+                                content: row.content
+                                outgoing: row.outgoing
+                                createdAt: row.createdAt
+                                fileName: row.fileName
+                                fileSize: row.fileSize
+                                replyLabel: row.replyLabel
+                                readLabel: row.readLabel
+                                redPacketLabel: row.redPacketLabel
+                                redPacketFaded: row.redPacketFaded
+                                senderName: row.senderName
+                                showSender: row.showSender
+                                senderTappable: !row.selecting && row.senderArea === 1
+                                replyTappable: !row.selecting && row.replyLabel.length > 0
+                                redPacketTappable: !row.selecting
+                                onSenderTapped: page.openProfileCard(row.senderId)
+                                onReplyTapped: detail.jumpToReply(row.messageId)
+                                onRedPacketTapped: page.showRedPacketDialog(row.messageId)
+                                onMenuRequested: {
+                                    if (row.selecting)
+                                        selection.toggle(row.messageId)
+                                    else
+                                        page.openMenu(row.messageId)
+                                }
+                            }
+                        }
+                    }
+                    // In selection mode a tap anywhere on the row toggles its message.
+                    MouseArea {
+                        objectName: "selectArea"
+                        anchors.fill: parent
+                        visible: row.selecting
+                        onClicked: selection.toggle(row.messageId)
+                        onPressAndHold: selection.toggle(row.messageId)
+                    }
+                }
+            }
+
+            NewMessageHint {
+                objectName: "newMessageHint"
+                visible: vm.hintShown
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: parent.top
+                anchors.topMargin: 8
+                count: vm.hintCount
+                up: vm.hintUp
+                onTapped: {
+                    if (vm.hintUp)
+                        vm.hintTapped()
+                    else
+                        page.scrollToBottom(true)
+                }
+            }
+
+            RoundButton {
+                objectName: "downButton"
+                visible: vm.downButtonShown && !vm.listEmpty
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.rightMargin: 16
+                anchors.bottomMargin: 12
+                width: 40
+                height: 40
+                Material.background: page.dark ? "#232E3C" : "#FFFFFF"
+                Material.elevation: 2
+                contentItem: Item {
+                    AppIcon {
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 22
+                        name: "arrow_downward"
+                        color: AppTheme.primary
+                    }
+                }
+                onClicked: page.scrollToBottom(true)
+            }
+        }
+
+        // ---- the batch bar ----
+        Rectangle {
+            objectName: "batchBar"
+            visible: selection.active
+            Layout.fillWidth: true
+            Layout.preferredHeight: visible ? 56 : 0
+            color: page.dark ? "#232E3C" : "#FFFFFF"
+            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: page.lineColor }
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+                Repeater {
+                    model: [
+                        { value: "forward", text: "转发", icon: "forward", danger: false },
+                        { value: "delete", text: "删除", icon: "delete", danger: true },
+                        { value: "everyone", text: selection.everyoneButtonText, icon: "delete_sweep", danger: true }
+                    ]
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        objectName: "batch_" + modelData.value
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 1
+                        enabled: modelData.value === "everyone" ? selection.canDeleteEveryone : selection.canForward
+                        readonly property color tint: !enabled ? "#BDBDBD" : modelData.danger ? "#E53935" : AppTheme.surfaceForeground
+                        contentItem: Column {
+                            spacing: 2
+                            AppIcon {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 22
+                                height: 22
+                                name: modelData.icon
+                                color: parent.parent.tint
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: modelData.text
+                                font.pixelSize: 12
+                                color: parent.parent.tint
+                            }
+                        }
+                        onClicked: {
+                            if (modelData.value === "forward")
+                                page.batchForward()
+                            else
+                                page.batchDelete(modelData.value === "everyone")
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- composer ----
+        Rectangle {
+            id: inputBar
+            objectName: "inputBar"
+            visible: !selection.active
+            Layout.fillWidth: true
+            Layout.preferredHeight: inputColumn.implicitHeight + 16
+            color: page.dark ? "#1A1A1A" : "#F7F7F7"
+
+            ColumnLayout {
+                id: inputColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.topMargin: 8
+                spacing: 6
+
+                // The quote strip.
+                Item {
+                    objectName: "quoteStrip"
+                    visible: vm.quotedMessageId.length > 0
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.max(28, quoteLabel.implicitHeight + 8)
+                    Rectangle { x: 12; y: 4; width: 3; height: parent.height - 8; radius: 1.5; color: "#C8C8C8" }
+                    Text {
+                        id: quoteLabel
+                        objectName: "quoteText"
+                        x: 22
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 22 - 40
+                        text: vm.quoteText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        color: "#888888"
+                    }
+                    IconButton {
+                        objectName: "quoteClose"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        implicitWidth: 32
+                        implicitHeight: 32
+                        iconName: "close"
+                        iconColor: "#888888"
+                        onClicked: vm.clearQuote()
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Item { Layout.preferredWidth: 2 }
+
+                    ScrollView {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignBottom
+                        Layout.preferredHeight: Math.min(composerField.implicitHeight,
+                                                         composerField.lineHeight * 5 + composerField.topPadding + composerField.bottomPadding)
+                        TextArea {
+                            id: composerField
+                            objectName: "composerField"
+                            // Edits reach the view-model (typing reports) once the draft is in place.
+                            property bool listening: false
+                            readonly property real lineHeight: font.pixelSize * 1.4
+                            readonly property bool hasText: text.trim().length > 0
+                            enabled: vm.canSend
+                            placeholderText: vm.canSend ? "" : detail.composerHint
+                            wrapMode: TextEdit.Wrap
+                            font.pixelSize: 16
+                            topPadding: 8
+                            bottomPadding: 8
+                            leftPadding: 10
+                            rightPadding: 10
+                            background: Rectangle {
+                                radius: 6
+                                color: page.dark ? "#2C2C2C" : "#FFFFFF"
+                            }
+                            onTextChanged: if (listening) vm.draftEdited(text)
+                            onCursorPositionChanged: if (listening) vm.draftEdited(text)
+
+                            Keys.onPressed: function (event) {
+                                if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                                    return
+                                if (event.modifiers & Qt.ShiftModifier)
+                                    return
+                                event.accepted = true
+                                if (preeditText.length > 0)
+                                    return
+                                page.send()
+                            }
+                        }
+                    }
+
+                    IconButton {
+                        objectName: "emojiButton"
+                        Layout.alignment: Qt.AlignBottom
+                        implicitWidth: 36
+                        implicitHeight: 36
+                        enabled: vm.canSend
+                        iconName: detail.panel === ChatDetailModel.Emoji ? "mood_filled" : "mood"
+                        iconColor: enabled ? AppTheme.surfaceForeground : "#BDBDBD"
+                        tooltip: "表情"
+                        onClicked: detail.togglePanel(ChatDetailModel.Emoji)
+                    }
+
+                    // "发送" while there is something to send, else the plus of the attachment panel.
+                    Button {
+                        objectName: "sendButton"
+                        visible: composerField.hasText
+                        Layout.alignment: Qt.AlignBottom
+                        Layout.bottomMargin: 2
+                        implicitWidth: Math.max(52, implicitContentWidth + 24)
+                        implicitHeight: 32
+                        enabled: vm.canSend
+                        padding: 0
+                        topInset: 0
+                        bottomInset: 0
+                        contentItem: Text {
+                            text: "发送"
+                            color: "#FFFFFF"
+                            font.pixelSize: 15
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            radius: 4
+                            color: page.green
+                            opacity: parent.enabled ? 1 : 0.5
+                        }
+                        onClicked: page.send()
+                    }
+                    IconButton {
+                        objectName: "plusButton"
+                        visible: !composerField.hasText
+                        Layout.alignment: Qt.AlignBottom
+                        implicitWidth: 36
+                        implicitHeight: 36
+                        enabled: vm.canSend
+                        iconName: "add_circle"
+                        iconColor: !enabled ? "#BDBDBD"
+                                   : detail.panel === ChatDetailModel.Attachment ? page.green : AppTheme.surfaceForeground
+                        tooltip: "更多"
+                        onClicked: detail.togglePanel(ChatDetailModel.Attachment)
+                    }
+                    Item { Layout.preferredWidth: 4 }
+                }
+            }
+        }
+
+        // ---- the panel under the composer ----
+        Loader {
+            objectName: "panelLoader"
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            active: !selection.active && detail.panel !== ChatDetailModel.None
+            sourceComponent: detail.panel === ChatDetailModel.Emoji ? emojiPanel : attachmentPanel
+        }
+    }
+
+    function send() {
+        if (vm.canSend)
+            vm.send(composerField.text)
+    }
+    Connections {
+        target: vm
+        function onSendSucceeded() { page.scrollToBottom(true) }
+    }
+
+    Component {
+        id: emojiPanel
+        EmojiPickerPanel {
+            objectName: "emojiPanel"
+            onPick: function (emoji) { detail.sendEmoji(emoji) }
+        }
+    }
+    Component {
+        id: attachmentPanel
+        AttachmentPanel {
+            objectName: "attachmentPanel"
+            cells: detail.attachmentCells
+            onSelect: function (type) { detail.handleAttachment(type) }
+        }
+    }
+
+    // ---- the system's open-file dialog, for the picker ----
+    FileDialog {
+        id: fileDialog
+        property int ticket: 0
+        fileMode: FileDialog.OpenFile
+        Component.onCompleted: FilePickerHost.addDialog(fileDialog)
+        onAccepted: FilePickerHost.accept(ticket, selectedFile)
+        onRejected: FilePickerHost.reject(ticket)
+    }
+    Connections {
+        target: FilePickerHost
+        enabled: detail.onTop
+        function onOpenRequested(ticket, imagesOnly) {
+            fileDialog.ticket = ticket
+            fileDialog.title = imagesOnly ? "选择图片" : "选择文件"
+            fileDialog.nameFilters = imagesOnly ? ["图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"] : []
+            fileDialog.open()
+        }
+    }
+
+    // ---- the group notice in full ----
+    Dialog {
+        id: noticeDialog
+        objectName: "groupNoticeDialog"
+        // Above the desktop panel this page may be hosted in.
+        z: 20
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: "群公告"
+        width: Math.min(400, (parent ? parent.width : 400) - 48)
+        contentItem: Flickable {
+            implicitHeight: Math.min(noticeFull.implicitHeight, 320)
+            contentHeight: noticeFull.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Label {
+                id: noticeFull
+                objectName: "groupNoticeFull"
+                width: noticeDialog.availableWidth
+                text: detail.groupNotice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 15
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "groupNoticeOk"
+                text: "知道了"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+    }
+
+    // ---- message menu ----
+    BottomSheet {
+        id: menuSheet
+        objectName: "messageMenu"
+        // Above the desktop panel this page may be hosted in.
+        z: 20
+        property string messageId
+        property var entries: []
+        parent: Overlay.overlay
+        contentItem: Column {
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36
+                height: 4
+                radius: 2
+                color: page.lineColor
+            }
+            Item { width: 1; height: 8 }
+            Repeater {
+                model: menuSheet.entries
+                delegate: ItemDelegate {
+                    required property var modelData
+                    objectName: "menu_" + modelData.value
+                    width: menuSheet.availableWidth
+                    height: 48
+                    leftPadding: 56
+                    contentItem: Text {
+                        text: modelData.text
+                        verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 15
+                        color: modelData.danger ? "#E53935" : AppTheme.surfaceForeground
+                    }
+                    AppIcon {
+                        x: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 22
+                        height: 22
+                        name: modelData.icon
+                        color: modelData.danger ? "#E53935" : page.mutedText
+                    }
+                    onClicked: page.chooseMenuEntry(modelData.value, menuSheet.messageId)
+                }
+            }
+        }
+    }
+
+    // ---- forward targets ----
+    BottomSheet {
+        id: forwardSheet
+        objectName: "forwardSheet"
+        // Above the desktop panel this page may be hosted in.
+        z: 20
+        property var targets: []
+        property var onChosen: null
+        parent: Overlay.overlay
+        onClosed: onChosen = null
+        contentItem: Column {
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36
+                height: 4
+                radius: 2
+                color: page.lineColor
+            }
+            Text {
+                objectName: "noForwardTargets"
+                visible: forwardSheet.targets.length === 0
+                width: forwardSheet.availableWidth
+                height: 96
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: "没有可转发的会话"
+                color: page.mutedText
+                font.pixelSize: 14
+            }
+            Text {
+                visible: forwardSheet.targets.length > 0
+                leftPadding: 16
+                topPadding: 12
+                bottomPadding: 8
+                text: "转发到"
+                font.pixelSize: 16
+                font.bold: true
+                color: AppTheme.surfaceForeground
+            }
+            ListView {
+                visible: forwardSheet.targets.length > 0
+                width: forwardSheet.availableWidth
+                height: Math.min(contentHeight, 48 * 8)
+                clip: true
+                model: forwardSheet.targets
+                delegate: ItemDelegate {
+                    required property var modelData
+                    objectName: "forwardTarget_" + modelData.chatId
+                    width: ListView.view.width
+                    height: 48
+                    text: modelData.title
+                    onClicked: {
+                        const chosen = forwardSheet.onChosen
+                        forwardSheet.onChosen = null
+                        forwardSheet.close()
+                        if (chosen)
+                            chosen(modelData.chatId)
+                    }
+                }
+            }
+        }
+    }
+}
