@@ -193,6 +193,9 @@ private slots:
         QTRY_VERIFY(w->item("confirmAccept"));
         QCOMPARE(w->item("confirmTitle")->property("text").toString(), "删除动态");
         w->click(w->item("confirmCancel"));
+        // The first question must be gone before the second is asked, or the taps below land on the
+        // closing one.
+        QTRY_VERIFY(!w->item("confirmAccept"));
         QTest::qWait(100);
         QVERIFY(backend->moment(myPost));
 

@@ -140,6 +140,10 @@ private slots:
         ImProviderQml::install(im.get());
         QCOMPARE(QCoro::waitFor(im->login("demo", "123456")), std::nullopt);
         QTRY_COMPARE(im->contacts().size(), 2);
+        // The socket's arrival fetches the conversation list again; conversations seeded by hand below
+        // must come after that answer, or it replaces them on a loaded machine.
+        QTRY_VERIFY(im->socketConnects() > 0);
+        QCOMPARE(QCoro::waitFor(im->pullRefreshConversations()), std::nullopt);
         // The blocked friend and the stranger as the directory knows them after a look-up.
         QCOMPARE(QCoro::waitFor(im->loadBlockedUsers()).error, std::nullopt);
         QCOMPARE(QCoro::waitFor(im->searchUser("10000009")).error, std::nullopt);
