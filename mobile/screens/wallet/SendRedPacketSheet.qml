@@ -148,7 +148,6 @@ BottomSheet {
                 background: Rectangle {
                     radius: 12
                     color: sheet.packetRed
-                    opacity: vm.sending ? 0.75 : 1
                     Rectangle {
                         anchors.fill: parent
                         radius: parent.radius
@@ -157,7 +156,7 @@ BottomSheet {
                     }
                 }
                 contentItem: Item {
-                    implicitHeight: 24
+                    implicitHeight: 32
                     Text {
                         anchors.centerIn: parent
                         visible: !vm.sending
@@ -171,8 +170,9 @@ BottomSheet {
                         anchors.centerIn: parent
                         visible: vm.sending
                         running: vm.sending
-                        width: 24
-                        height: 24
+                        width: 32
+                        height: 32
+                        padding: 2
                         Material.accent: "white"
                     }
                 }
@@ -180,11 +180,17 @@ BottomSheet {
             }
         }
 
+        // Just above the sheet, over the dimmed conversation: inside it a message would cover the
+        // fields it is about.
         SnackBarHost {
             id: snacks
             objectName: "sheetSnacks"
-            anchors.fill: parent
-            bottomMargin: 72
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.top
+            anchors.bottomMargin: sheet.topPadding
+            height: 120
+            bottomMargin: 12
         }
     }
 }

@@ -1,7 +1,11 @@
-// red_packet_shot <out.png> [--dark] [--sheet] [--packet <greeting>] [--open]
-// Renders the hiking group of the devserver's demo seed with the red packet send sheet, or with the
-// open dialog of the packet whose greeting is given (--open taps "開" first), for looking at them
-// while building them. Run under a virtual display:
+// red_packet_shot <out.png> [--dark] [--sheet] [--packet <greeting>] [--open] [--again]
+//                 [--send <yuan>] [--chat <title>] [--slow <ms>] [--size <w>x<h>] [--grab <ms>]
+// Renders a conversation of the devserver's demo seed (the hiking group unless --chat names another)
+// with the red packet send sheet, or with the open dialog of the packet whose greeting is given, for
+// looking at them while building them. --open taps "開"; --send types an amount into the sheet and
+// sends it; --again closes the sheet or dialog and opens a new one before the grab; --slow makes the
+// packet and wallet answers take that long and leaves a send unanswered; --grab sets when the window
+// is grabbed. Run under a virtual display:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/tests/desktop/chats/red_packet_shot a.png --sheet
 #include "desktop/shell/qml_modules.h"
 #include "mobile/core/io/session_store.h"
@@ -9,6 +13,7 @@
 #include "mobile/widgets/im_provider_qml.h"
 #include "mobile/widgets/popup_teardown.h"
 #include "support/fake_backend.h"
+#include "support/fake_backend_wallet.h"
 #include "support/fake_secret_store.h"
 #include "support/fake_server.h"
 #include "support/temp_key_value_store.h"
@@ -16,6 +21,7 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -82,9 +88,20 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG to write"));
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Dark theme.")});
     parser.addOption({QStringLiteral("sheet"), QStringLiteral("Open the send sheet.")});
-    parser.addOption({QStringLiteral("packet"), QStringLiteral("Open the dialog of the packet with this greeting."),
-        QStringLiteral("greeting")});
+    parser.addOption({QStringLiteral("packet"),
+        QStringLiteral("Open the dialog of the packet with this greeting."), QStringLiteral("greeting")});
     parser.addOption({QStringLiteral("open"), QStringLiteral("Tap \"開\" in the dialog.")});
+    parser.addOption({QStringLiteral("send"), QStringLiteral("Type this amount in the sheet and send."),
+        QStringLiteral("yuan")});
+    parser.addOption(
+        {QStringLiteral("again"), QStringLiteral("Close it and open a new one before the grab.")});
+    parser.addOption({QStringLiteral("chat"), QStringLiteral("The conversation to show."),
+        QStringLiteral("title"), QStringLiteral("周末爬山小分队")});
+    parser.addOption({QStringLiteral("slow"), QStringLiteral("Packet and wallet answers take this long."),
+        QStringLiteral("ms")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH")});
+    parser.addOption({QStringLiteral("grab"), QStringLiteral("Grab after this long."), QStringLiteral("ms"),
+        QStringLiteral("2300")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -104,8 +121,37 @@ int main(int argc, char *argv[])
     }
     QString group;
     for (const Chat &chat : im.chats()) {
-        if (im.chatDisplayTitle(chat) == QStringLiteral("周末爬山小分队"))
+        if (im.chatDisplayTitle(chat) == parser.value(QStringLiteral("chat")))
             group = chat.id;
+    }
+
+    // A slow server: the packet detail, the claim and the wallet take their time, and a send is never
+    // answered, so the busy states can be seen.
+    if (const int slow = parser.value(QStringLiteral("slow")).toInt(); slow > 0) {
+        const QString me = im.currentUser().id;
+        const std::chrono::milliseconds wait(slow);
+        FakeMoney *money = &backend.money();
+        for (const QString &id : money->redPacketsIn(group)) {
+            const QString path = QStringLiteral("/api/v1/red-packets/") + id;
+            server.on(QStringLiteral("GET"), path, [money, id, wait](const FakeRequest &) {
+                return FakeReply::ok(money->redPacketJson(*money->redPacket(id))).after(wait);
+            });
+            server.on(QStringLiteral("POST"), path + QStringLiteral("/claim"),
+                [money, id, me, wait](const FakeRequest &) {
+                    const std::optional<double> amount = money->claimRedPacketAs(me, id);
+                    QJsonObject detail = money->redPacketJson(*money->redPacket(id));
+                    if (amount)
+                        detail.insert(QStringLiteral("amount"), *amount);
+                    return FakeReply::ok(detail).after(wait);
+                });
+        }
+        server.on(
+            QStringLiteral("GET"), QStringLiteral("/api/v1/wallet"), [money, me, wait](const FakeRequest &) {
+                return FakeReply::ok(money->walletJson(me)).after(wait);
+            });
+        server.on(QStringLiteral("POST"),
+            QStringLiteral("/api/v1/conversations/") + group + QStringLiteral("/red-packets"),
+            FakeReply::noAnswer());
     }
 
     QQmlEngine engine;
@@ -119,40 +165,68 @@ int main(int argc, char *argv[])
         return 1;
     }
     root->setProperty("dark", parser.isSet(QStringLiteral("dark")));
+    if (const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+        size.size() == 2)
+        window->resize(size.at(0).toInt(), size.at(1).toInt());
     root->property("nav").value<QObject *>()->setProperty("openChatId", group);
     window->show();
 
     const bool sheet = parser.isSet(QStringLiteral("sheet"));
     const QString greeting = parser.value(QStringLiteral("packet"));
     const bool tap = parser.isSet(QStringLiteral("open"));
-    QTimer::singleShot(900, window, [&im, window, group, sheet, greeting, tap] {
+    const bool again = parser.isSet(QStringLiteral("again"));
+    const QString amount = parser.value(QStringLiteral("send"));
+    // Opens the sheet or the dialog; returns it.
+    const auto show = [&im, window, group, sheet, greeting]() -> QObject * {
         QQuickItem *view = threadView(window->contentItem());
         if (!view) {
             qWarning("no thread view");
-            return;
+            return nullptr;
         }
+        QVariant shown;
         if (sheet) {
-            QVariant shown;
             QMetaObject::invokeMethod(view, "showSendRedPacketSheet", Q_RETURN_ARG(QVariant, shown));
-            return;
+            return shown.value<QObject *>();
         }
         for (const Message &m : im.messagesForChat(group)) {
-            if (m.type != MessageType::redPacket || m.content != greeting)
-                continue;
-            QVariant dialog;
-            QMetaObject::invokeMethod(
-                view, "showRedPacketDialog", Q_RETURN_ARG(QVariant, dialog), Q_ARG(QVariant, m.id));
-            if (tap) {
-                QObject *d = dialog.value<QObject *>();
-                QTimer::singleShot(500, d, [d] {
-                    QObject *model = d->property("model").value<QObject *>();
-                    QMetaObject::invokeMethod(model, "open");
-                });
+            if (m.type == MessageType::redPacket && m.content == greeting) {
+                QMetaObject::invokeMethod(
+                    view, "showRedPacketDialog", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, m.id));
+                return shown.value<QObject *>();
             }
+        }
+        qWarning("no such packet");
+        return nullptr;
+    };
+    QTimer::singleShot(900, window, [window, show, tap, again, amount] {
+        QPointer<QObject> first = show();
+        if (!amount.isEmpty() && first) {
+            QTimer::singleShot(500, first, [first, amount] {
+                QObject *field = first->property("amountField").value<QObject *>();
+                field->setProperty("text", amount);
+                QObject *count = first->property("countField").value<QObject *>();
+                QObject *greeting = first->property("greetingField").value<QObject *>();
+                QMetaObject::invokeMethod(first->property("model").value<QObject *>(), "send",
+                    Q_ARG(QString, amount), Q_ARG(QString, count->property("text").toString()),
+                    Q_ARG(QString, greeting->property("text").toString()));
+            });
+        }
+        if (tap && first) {
+            QTimer::singleShot(500, first, [first] {
+                QObject *model = first->property("model").value<QObject *>();
+                QMetaObject::invokeMethod(model, "open");
+            });
+        }
+        if (again && first) {
+            QTimer::singleShot(tap ? 1100 : 500, window, [first, show] {
+                if (first)
+                    QMetaObject::invokeMethod(first, "close");
+                QTimer::singleShot(400, show);
+            });
         }
     });
     const QString out = parser.positionalArguments().first();
-    QTimer::singleShot(2300, window, [window, out] {
+    QTimer::singleShot(parser.value(QStringLiteral("grab")).toInt(), window, [window, out] {
         const QImage image = window->grabWindow();
         closePopupsNow(window);
         QCoreApplication::exit(!image.isNull() && image.save(out) ? 0 : 1);
