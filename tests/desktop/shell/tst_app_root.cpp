@@ -226,7 +226,7 @@ private slots:
         QVERIFY(f->root->start());
         QQuickItem *page = f->item(QStringLiteral("startingPage"));
         QVERIFY(page);
-        QTRY_COMPARE(page->property("color").value<QColor>(), systemDark ? QColor(0x17, 0x21, 0x2B) : QColor(Qt::white));
+        QCOMPARE(page->property("color").value<QColor>(), systemDark ? QColor(0x17, 0x21, 0x2B) : QColor(Qt::white));
         QTRY_VERIFY(f->item(QStringLiteral("homeShell")));
     }
 };
