@@ -57,6 +57,8 @@ std::optional<QString> waitForConfig()
 
 int main(int argc, char *argv[])
 {
+    // Each marks the end of what is declared after it, so the shutdown log shows what each teardown costs.
+    const StartupTrace::EndMark appGone("app_gone");
     QGuiApplication app(argc, argv);
     StartupTrace::mark("main");
     QGuiApplication::setApplicationName(QStringLiteral("TAVRO"));
@@ -69,9 +71,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const StartupTrace::EndMark engineGone("engine_gone");
     QQmlApplicationEngine engine;
     // Qt 6.4 does not search the module resource prefix on its own.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const StartupTrace::EndMark rootGone("root_gone");
     AppRoot root(&engine);
     device::setNetwork(root.provider().api().network());
     // Qt 6.4 crashes when a window goes while one of its popups is still shown.

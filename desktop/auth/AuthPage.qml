@@ -41,9 +41,10 @@ Item {
 
     Flickable {
         id: scroller
+        objectName: "authScroller"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: Math.max(height, column.implicitHeight + 64)
+        contentHeight: Math.max(height, column.implicitHeight + 48)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
@@ -67,7 +68,7 @@ Item {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 12
+                Layout.topMargin: model.registerMode ? 0 : 12
                 text: "TAVRO"
                 textFormat: Text.PlainText
                 color: "white"
@@ -89,7 +90,7 @@ Item {
                 id: card
                 objectName: "authCard"
                 Layout.fillWidth: true
-                Layout.topMargin: model.registerMode ? 20 : 32
+                Layout.topMargin: model.registerMode ? 16 : 32
                 implicitHeight: forms.implicitHeight + 56
                 radius: 20
                 elevation: 8

@@ -27,7 +27,9 @@ Item {
         Rectangle {
             id: starting
             objectName: "startingPage"
-            color: AppTheme.pageBackground
+            // The person's theme comes with their settings, late on a slow server; until then the
+            // page follows the desktop, so a dark desktop does not get a white window at every start.
+            color: AppTheme.isDark || SystemTheme.dark ? AppTheme.dark.pageBackground : AppTheme.pageBackground
             // A start that ends soon shows no spinner: it would only flash, and each of its frames
             // takes the processor from the start itself.
             property bool spinnerDue: false

@@ -28,6 +28,18 @@ public:
 
     static double nowMs();
 
+    // Marks `event` when it goes out of scope.
+    struct EndMark {
+        explicit EndMark(const char *event)
+            : event(event)
+        {
+        }
+        ~EndMark() { mark(event); }
+        EndMark(const EndMark &) = delete;
+        EndMark &operator=(const EndMark &) = delete;
+        const char *event;
+    };
+
 private:
     explicit StartupTrace(QQuickWindow *window);
     bool _rowsShown() const;

@@ -155,9 +155,11 @@ private slots:
         f->window()->resize(1200, 780);
         f->click(f->item(QStringLiteral("toRegister")));
         QTRY_VERIFY(f->item(QStringLiteral("registerForm")));
-        QQuickItem *back = f->item(QStringLiteral("toLogin"));
-        QTRY_VERIFY(back->mapToScene(QPointF(0, back->height())).y() <= 780);
-        QVERIFY(f->item(QStringLiteral("regNickname"))->mapToScene(QPointF(0, 0)).y() >= 0);
+        // The card whole, its rounded foot included, with nothing to scroll.
+        QQuickItem *card = f->item(QStringLiteral("authCard"));
+        QTRY_VERIFY(card->mapToScene(QPointF(0, card->height())).y() <= 780 - 16);
+        QVERIFY(card->mapToScene(QPointF(0, 0)).y() >= 0);
+        QVERIFY(f->item(QStringLiteral("authScroller"))->property("contentHeight").toReal() <= 780);
     }
 
     void enterSubmitsTheRegistrationForm()

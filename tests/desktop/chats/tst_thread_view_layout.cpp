@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray harness(const QString &chatId)
+QByteArray harness(const QString &chatId, QSize size)
 {
     return QByteArray(R"QML(
 import QtQuick
@@ -25,13 +25,13 @@ import Tavro.Mobile
 import Tavro.Desktop
 
 ApplicationWindow {
-    width: 900
-    height: 700
+    width: )QML") + QByteArray::number(size.width()) + "\n    height: " + QByteArray::number(size.height())
+        + R"QML(
     visible: true
     ThreadView {
         objectName: "thread"
         anchors.fill: parent
-        chatId: ")QML")
+        chatId: ")QML"
         + chatId.toUtf8() + R"QML("
     }
     DialogHost { objectName: "dialogs" }
@@ -43,6 +43,7 @@ struct Thread {
     ConversationFixture f;
     QmlWindow w;
     QStringList ids;
+    QSize size{900, 700};
 
     bool open(int messages, int unread = 0)
     {
@@ -54,7 +55,7 @@ struct Thread {
                 c = c.copyWith({.unreadCount = unread});
         }
         ImProviderQml::install(f.im.get());
-        if (!w.load(harness(f.chat), u"ThreadLayoutHarness.qml"_s))
+        if (!w.load(harness(f.chat, size), u"ThreadLayoutHarness.qml"_s))
             return false;
         const qsizetype total = f.backend.conversation(f.chat)->messages.size();
         return QTest::qWaitFor([&] { return list()->property("count").toInt() == total; }) && settled();
@@ -211,6 +212,7 @@ private slots:
     void escapeClosesTheSearch_data()
     {
         QTest::addColumn<QString>("focused");
+        QTest::newRow("as it opened") << QString();
         QTest::newRow("from the search field") << u"threadSearchField"_s;
         QTest::newRow("from the composer") << u"composerField"_s;
     }
@@ -224,11 +226,51 @@ private slots:
         QVERIFY(field);
         field->setProperty("text", u"消息 2"_s);
         QTRY_COMPARE(t.list()->property("count").toInt(), 1);
-        t.w.item(focused)->forceActiveFocus();
+        if (!focused.isEmpty())
+            t.w.item(focused)->forceActiveFocus();
         t.w.key(Qt::Key_Escape);
         QTRY_VERIFY(!t.w.item(u"threadSearchField"_s));
         QTRY_COMPARE(t.list()->property("count").toInt(), 3);
         QVERIFY(t.w.item(u"composerField"_s)->hasActiveFocus());
+    }
+
+    // The narrowest the pane gets: the window at its minimum of 960 x 640, less the rail and the
+    // conversation list. A long name gives way to the header's buttons, and a long text wraps inside
+    // the list instead of running past its edge.
+    void narrowestPaneKeepsItsPartsApart()
+    {
+        Thread t;
+        t.size = QSize(960 - 77 - 341, 640);
+        const QString longName = u"一个名字很长很长很长很长很长很长很长很长很长很长的朋友"_s;
+        const QString friendId = t.f.backend.addUser({.nickname = longName, .username = u"longname"_s});
+        t.f.backend.makeFriends(t.f.me, friendId);
+        t.f.chat = t.f.backend.createPrivateChat(t.f.me, friendId);
+        t.f.seed(3, friendId);
+        const QString longText = QString(u"很长的一条消息，"_s).repeated(30);
+        const QString textId = t.f.backend.postMessageAs(friendId, t.f.chat, longText);
+        QVERIFY(t.open(0));
+        QTRY_VERIFY(t.w.item(u"bubble_"_s + textId));
+
+        const auto sceneRect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QQuickItem *title = t.w.item(u"threadTitle"_s);
+        QCOMPARE(title->property("text").toString(), longName);
+        QVERIFY(title->property("truncated").toBool());
+        for (const QString &button : {u"voiceCallButton"_s, u"videoCallButton"_s, u"searchButton"_s, u"infoButton"_s}) {
+            QQuickItem *b = t.w.item(button);
+            if (!b)
+                continue;
+            QVERIFY2(sceneRect(title).right() <= sceneRect(b).left() + 0.5, qPrintable(button));
+            QVERIFY2(sceneRect(b).right() <= t.size.width() + 0.5, qPrintable(button));
+        }
+        const QRectF list = sceneRect(t.list());
+        const QRectF bubble = sceneRect(QmlWindow::find(t.w.item(u"bubble_"_s + textId), u"bubbleBox"_s, true));
+        QVERIFY2(bubble.left() >= list.left() && bubble.right() <= list.right(),
+            qPrintable(u"%1..%2 in %3..%4"_s.arg(bubble.left()).arg(bubble.right()).arg(list.left()).arg(list.right())));
+        QVERIFY(bubble.height() > 60);
+        QQuickItem *send = t.w.item(u"sendButton"_s);
+        QVERIFY(send && sceneRect(send).right() <= t.size.width() + 0.5);
     }
 };
 

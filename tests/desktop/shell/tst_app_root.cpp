@@ -201,6 +201,34 @@ private slots:
         QCOMPARE(
             card->property("color").value<QColor>(), dark ? QColor(0x17, 0x21, 0x2B) : QColor(Qt::white));
     }
+
+    // The start before the settings have come: the starting page takes the desktop's look.
+    void startingPageFollowsTheDesktop_data()
+    {
+        QTest::addColumn<bool>("systemDark");
+        QTest::newRow("light desktop") << false;
+        QTest::newRow("dark desktop") << true;
+    }
+    void startingPageFollowsTheDesktop()
+    {
+        QFETCH(bool, systemDark);
+        if (systemDark) {
+            QPalette palette;
+            palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+            palette.setColor(QPalette::WindowText, Qt::white);
+            QGuiApplication::setPalette(palette);
+        }
+        QCoro::waitFor(SessionStore::saveToken(QStringLiteral("stored")));
+        f->scriptSession(QStringLiteral("7"));
+        f->server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
+            FakeReply::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")}})
+                .after(std::chrono::milliseconds(600)));
+        QVERIFY(f->root->start());
+        QQuickItem *page = f->item(QStringLiteral("startingPage"));
+        QVERIFY(page);
+        QCOMPARE(page->property("color").value<QColor>(), systemDark ? QColor(0x17, 0x21, 0x2B) : QColor(Qt::white));
+        QTRY_VERIFY(f->item(QStringLiteral("homeShell")));
+    }
 };
 
 QTEST_MAIN(TstAppRoot)
