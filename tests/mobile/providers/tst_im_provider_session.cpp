@@ -107,23 +107,14 @@ private slots:
     void signedOutTokenLeavesNoBytesOnDisk()
     {
         _vault->available = false;
-        const auto onDisk = [this] {
-            QByteArray bytes;
-            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-                QFile file(_kv->path() + suffix);
-                if (file.open(QIODevice::ReadOnly))
-                    bytes += file.readAll();
-            }
-            return bytes;
-        };
         QCOMPARE(signIn(QStringLiteral("4711")), std::nullopt);
         QCOMPARE(_kv->store().text(QStringLiteral("user_token")), std::optional<QString>(QStringLiteral("tok-4711")));
-        QVERIFY(onDisk().contains("tok-4711"));
+        QVERIFY(_kv->bytesOnDisk().contains("tok-4711"));
 
         _im->logout();
         settle();
         QVERIFY(!_kv->store().contains(QStringLiteral("user_token")));
-        QVERIFY(!onDisk().contains("tok-4711"));
+        QVERIFY(!_kv->bytesOnDisk().contains("tok-4711"));
     }
 
     void bootWithoutTokenShowsTheSignInPage()
