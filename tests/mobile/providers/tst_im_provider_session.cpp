@@ -111,7 +111,8 @@ private slots:
         _vault->available = false;
         QCOMPARE(signIn(QStringLiteral("4711")), std::nullopt);
         QCOMPARE(_kv->store().text(QStringLiteral("user_token")), std::optional<QString>(QStringLiteral("tok-4711")));
-        ChatHistoryStore::saveDraft(QStringLiteral("4711"), QStringLiteral("c1"), QStringLiteral("draft-9c2e"));
+        ChatHistoryStore::saveDraft(
+            QStringLiteral("4711"), QStringLiteral("c1"), QStringLiteral("draft-9c2e"));
         ChatHistoryStore::saveDraft(QStringLiteral("4711"), QStringLiteral("c1"), QString());
         QVERIFY(_kv->bytesOnDisk().contains("tok-4711"));
         QVERIFY(_kv->bytesOnDisk().contains("draft-9c2e"));

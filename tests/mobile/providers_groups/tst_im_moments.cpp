@@ -106,14 +106,15 @@ private slots:
         QTest::newRow("negative") << -2.0 << 0;
         QTest::newRow("far below zero") << -1e15 << 0;
         QTest::newRow("just past 32 bits") << 4294967297.0 << std::numeric_limits<int>::max();
-        QTest::newRow("at the top of the range") << double(std::numeric_limits<int>::max())
-                                                 << std::numeric_limits<int>::max();
+        QTest::newRow("at the top of the range")
+            << double(std::numeric_limits<int>::max()) << std::numeric_limits<int>::max();
     }
     void feedCountOutOfRange()
     {
         QFETCH(double, served);
         QFETCH(int, unread);
-        f.ok(u"GET"_s, u"/api/v1/moments"_s, QJsonObject{{u"list"_s, QJsonArray()}, {u"unread_count"_s, served}});
+        f.ok(u"GET"_s, u"/api/v1/moments"_s,
+            QJsonObject{{u"list"_s, QJsonArray()}, {u"unread_count"_s, served}});
         QCOMPARE(QCoro::waitFor(f.im->pullRefreshMoments()), std::nullopt);
         QCOMPARE(f.im->momentsUnread(), unread);
     }

@@ -260,7 +260,8 @@ private slots:
         const QString longName = QString(kShownTextLimit * 2, u'n');
         const QString cutName = longName.left(kShownTextLimit) + QChar(0x2026);
         QCOMPARE(chatformat::pictureCaption(QStringLiteral("C:\\") + longName), cutName);
-        QCOMPARE(chatformat::fileDisplayName(message(MessageType::file, QStringLiteral("/uploads/") + longName)),
+        QCOMPARE(
+            chatformat::fileDisplayName(message(MessageType::file, QStringLiteral("/uploads/") + longName)),
             cutName);
         file.fileName = longName;
         QCOMPARE(chatformat::fileDisplayName(file), cutName);
