@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QSet>
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,7 +104,9 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshMoments()
             co_return kMomentsRefreshFailed;
         bool addedPeople = false;
         QList<MomentPost> page = _momentPage(answer, &addedPeople);
-        const int unread = int(json::integer(answer.toObject(), "unread_count"_L1, 0));
+        // Below zero is none; beyond the range is the top of it rather than a wrapped small number.
+        const int unread = int(std::clamp<qint64>(
+            json::integer(answer.toObject(), "unread_count"_L1, 0), 0, std::numeric_limits<int>::max()));
         _session.moments.feed = std::move(page);
         _session.moments.momentsAtEnd = false;
         // What is on screen has been seen, whatever the server counted before it knew.

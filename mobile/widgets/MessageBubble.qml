@@ -427,8 +427,7 @@ Item {
                     id: nameText
                     objectName: "fileName"
                     width: parent.width
-                    text: bubble.fileName.length > 0 ? bubble.fileName
-                        : bubble.content.substring(bubble.content.lastIndexOf("/") + 1)
+                    text: ChatFormat.fileDisplayName(bubble.fileName, bubble.content)
                     textFormat: Text.PlainText
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2

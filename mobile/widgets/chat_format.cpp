@@ -128,13 +128,14 @@ bool needsDateSeparator(const std::optional<QDateTime> &previous, const QDateTim
 QString fileDisplayName(const Message &message)
 {
     if (message.fileName && !message.fileName->isEmpty())
-        return *message.fileName;
-    return message.content.mid(message.content.lastIndexOf(QLatin1Char('/')) + 1);
+        return boundedText(*message.fileName);
+    return boundedText(message.content.mid(message.content.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 QString pictureCaption(const QString &source)
 {
-    return source.mid(source.lastIndexOf(QLatin1Char('\\')) + 1);
+    // The source is whatever the sender put there, of any length; the caption is laid out in the bubble.
+    return boundedText(source.mid(source.lastIndexOf(QLatin1Char('\\')) + 1));
 }
 
 QString draftLine(const QString &draft)

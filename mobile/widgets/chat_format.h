@@ -41,10 +41,12 @@ QString clock(const QDateTime &time);
 // whole minutes or more after the row before it.
 bool needsDateSeparator(const std::optional<QDateTime> &previous, const QDateTime &current);
 
-// The name a file bubble shows: the file name, else the last path segment of the content.
+// The name a file bubble shows: the file name, else the last path segment of the content; either
+// bounded as a message's text is.
 QString fileDisplayName(const Message &message);
 
-// The caption of a picture that cannot be shown: the part of the source after its last backslash.
+// The caption of a picture that cannot be shown: the part of the source after its last backslash,
+// bounded as a message's text is.
 QString pictureCaption(const QString &source);
 
 // The composer draft as a row shows it: trimmed, empty when blank.

@@ -50,6 +50,16 @@ QString ChatFormatQml::pictureCaption(const QString &source) const
     return chatformat::pictureCaption(source);
 }
 
+QString ChatFormatQml::fileDisplayName(const QString &fileName, const QString &content) const
+{
+    Message message;
+    message.type = MessageType::file;
+    message.content = content;
+    if (!fileName.isEmpty())
+        message.fileName = fileName;
+    return chatformat::fileDisplayName(message);
+}
+
 QString ChatFormatQml::typingLine(const QString &typingText) const
 {
     return chatformat::typingLine(typingText);

@@ -26,6 +26,8 @@ public:
     Q_INVOKABLE QString voiceLength(double seconds) const;
     Q_INVOKABLE QString fileSize(double bytes) const;
     Q_INVOKABLE QString pictureCaption(const QString &source) const;
+    // The name a file bubble shows for its message's file name (empty when it has none) and content.
+    Q_INVOKABLE QString fileDisplayName(const QString &fileName, const QString &content) const;
     Q_INVOKABLE QString typingLine(const QString &typingText) const;
     Q_INVOKABLE QString draftLine(const QString &draft) const;
     // {title, coord, latitude, longitude} of a location text; an empty map for any other text.

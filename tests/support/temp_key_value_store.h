@@ -2,6 +2,7 @@
 
 #include "mobile/core/io/key_value_store.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -20,6 +21,18 @@ public:
 
     QString path() const { return _dir.filePath(QStringLiteral("tavro.db")); }
     KeyValueStore &store() { return *_store; }
+
+    // Every byte of the database's files as they are on disk: the database, its log and the log's index.
+    QByteArray bytesOnDisk() const
+    {
+        QByteArray bytes;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QFile file(path() + suffix);
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll();
+        }
+        return bytes;
+    }
 
     void reopen()
     {

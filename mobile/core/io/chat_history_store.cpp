@@ -317,6 +317,8 @@ void clearUser(const QString &user)
     for (const QString &base : {kMessagesPrefix, kDraftPrefix, kHiddenPrefix})
         for (const QString &key : kv().keysWithPrefix(userPrefix(base, user)))
             kv().remove(key);
+    // The user asked for these to be gone: the log would keep them readable until its next checkpoint.
+    kv().checkpoint();
 }
 
 void clearMessages(const QString &user)
@@ -325,6 +327,7 @@ void clearMessages(const QString &user)
         return;
     for (const QString &key : kv().keysWithPrefix(userPrefix(kMessagesPrefix, user)))
         kv().remove(key);
+    kv().checkpoint();
 }
 
 int count(const QString &user)

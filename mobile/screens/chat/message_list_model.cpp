@@ -79,9 +79,11 @@ QVariant MessageListModel::roleData(const Row &row, int role) const
     case TypeRole:
         return int(m.type);
     case ContentRole:
-        // Texts are shown; other contents are addresses and paths that must stay whole.
-        return m.type == MessageType::text || m.type == MessageType::sticker ? boundedText(m.content)
-                                                                              : m.content;
+        // Texts are shown (a red packet's content is its greeting); other contents are addresses and
+        // paths that must stay whole.
+        return m.type == MessageType::text || m.type == MessageType::sticker || m.type == MessageType::redPacket
+            ? boundedText(m.content)
+            : m.content;
     case OutgoingRole:
         return m.isOutgoing();
     case CreatedAtRole:

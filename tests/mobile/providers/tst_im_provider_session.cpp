@@ -1,3 +1,4 @@
+#include "mobile/core/io/chat_history_store.h"
 #include "mobile/core/io/session_store.h"
 #include "mobile/core/push/device_push.h"
 #include "mobile/models/current_user.h"
@@ -103,27 +104,24 @@ private slots:
     }
 
     // Without a vault the token is kept in the database; once its user has signed out, its bytes are
-    // in none of the database's files (the deleted row overwritten, the log copied back and emptied).
+    // in none of the database's files (the deleted row overwritten, the log copied back and emptied),
+    // and neither is anything else deleted during the session, such as a sent draft.
     void signedOutTokenLeavesNoBytesOnDisk()
     {
         _vault->available = false;
-        const auto onDisk = [this] {
-            QByteArray bytes;
-            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-                QFile file(_kv->path() + suffix);
-                if (file.open(QIODevice::ReadOnly))
-                    bytes += file.readAll();
-            }
-            return bytes;
-        };
         QCOMPARE(signIn(QStringLiteral("4711")), std::nullopt);
         QCOMPARE(_kv->store().text(QStringLiteral("user_token")), std::optional<QString>(QStringLiteral("tok-4711")));
-        QVERIFY(onDisk().contains("tok-4711"));
+        ChatHistoryStore::saveDraft(
+            QStringLiteral("4711"), QStringLiteral("c1"), QStringLiteral("draft-9c2e"));
+        ChatHistoryStore::saveDraft(QStringLiteral("4711"), QStringLiteral("c1"), QString());
+        QVERIFY(_kv->bytesOnDisk().contains("tok-4711"));
+        QVERIFY(_kv->bytesOnDisk().contains("draft-9c2e"));
 
         _im->logout();
         settle();
         QVERIFY(!_kv->store().contains(QStringLiteral("user_token")));
-        QVERIFY(!onDisk().contains("tok-4711"));
+        QVERIFY(!_kv->bytesOnDisk().contains("tok-4711"));
+        QVERIFY(!_kv->bytesOnDisk().contains("draft-9c2e"));
     }
 
     void bootWithoutTokenShowsTheSignInPage()

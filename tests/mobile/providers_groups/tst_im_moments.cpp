@@ -2,6 +2,7 @@
 #include "support/fake_backend.h"
 
 #include <QSignalSpy>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -94,6 +95,28 @@ private slots:
         QVERIFY(!f.im->momentsAtEnd());
         QCOMPARE(f.im->momentsUnread(), unread);
         QCOMPARE(f.im->displayNameOf(u"3"_s), u"作者"_s);
+    }
+
+    // The badge's count as a hostile server may send it: below zero reads as none, beyond the range as
+    // the top of it, never wrapped around to a small number.
+    void feedCountOutOfRange_data()
+    {
+        QTest::addColumn<double>("served");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("negative") << -2.0 << 0;
+        QTest::newRow("far below zero") << -1e15 << 0;
+        QTest::newRow("just past 32 bits") << 4294967297.0 << std::numeric_limits<int>::max();
+        QTest::newRow("at the top of the range")
+            << double(std::numeric_limits<int>::max()) << std::numeric_limits<int>::max();
+    }
+    void feedCountOutOfRange()
+    {
+        QFETCH(double, served);
+        QFETCH(int, unread);
+        f.ok(u"GET"_s, u"/api/v1/moments"_s,
+            QJsonObject{{u"list"_s, QJsonArray()}, {u"unread_count"_s, served}});
+        QCOMPARE(QCoro::waitFor(f.im->pullRefreshMoments()), std::nullopt);
+        QCOMPARE(f.im->momentsUnread(), unread);
     }
 
     void refreshFailureKeepsTheFeed_data()

@@ -256,6 +256,15 @@ private slots:
 
         QCOMPARE(chatformat::pictureCaption(QStringLiteral("C:\\Users\\a\\b.png")), QStringLiteral("b.png"));
         QCOMPARE(chatformat::pictureCaption(QStringLiteral("/tmp/x/b.png")), QStringLiteral("/tmp/x/b.png"));
+        // A name or a source of any length is laid out only as far as a message's text is.
+        const QString longName = QString(kShownTextLimit * 2, u'n');
+        const QString cutName = longName.left(kShownTextLimit) + QChar(0x2026);
+        QCOMPARE(chatformat::pictureCaption(QStringLiteral("C:\\") + longName), cutName);
+        QCOMPARE(
+            chatformat::fileDisplayName(message(MessageType::file, QStringLiteral("/uploads/") + longName)),
+            cutName);
+        file.fileName = longName;
+        QCOMPARE(chatformat::fileDisplayName(file), cutName);
 
         QCOMPARE(chatformat::draftLine(QStringLiteral("   ")), QString());
         QCOMPARE(chatformat::draftLine(QStringLiteral("  词 \n")), QStringLiteral("词"));

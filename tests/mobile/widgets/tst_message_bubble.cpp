@@ -2,6 +2,7 @@
 #include "mobile/core/io/device_services.h"
 #include "mobile/core/io/launcher.h"
 #include "mobile/core/io/local_file.h"
+#include "mobile/models/bounded_text.h"
 #include "mobile/widgets/voice_playback.h"
 #include "view_harness.h"
 
@@ -78,6 +79,49 @@ private slots:
         LocalFileRegistry::clear();
     }
     void cleanup() { w.reset(); }
+
+    // A picture or a file bubble gets its message's content whole, since it loads or opens it: a content
+    // of megabytes must still be laid out only as far as a message's text is, and draw at once.
+    void hugeAddressDrawsQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("props");
+        QTest::addColumn<QString>("shownIn");
+        QTest::newRow("picture that cannot be shown") << QByteArray("type: 1") << "pictureCaption";
+        QTest::newRow("file without a name") << QByteArray("type: 3") << "fileName";
+    }
+    void hugeAddressDrawsQuickly()
+    {
+        QFETCH(QByteArray, props);
+        QFETCH(QString, shownIn);
+        QVERIFY(show(bubble("objectName: \"huge\"; " + props)));
+        QVERIFY(QTest::qWaitForWindowExposed(w->window()));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+        constexpr qsizetype kHugeSize = 5'000'000;
+#else
+        constexpr qsizetype kHugeSize = 500'000;
+#endif
+        QString huge;
+        huge.reserve(kHugeSize + 64);
+        while (huge.size() < kHugeSize)
+            huge += QStringLiteral("很长的地址 long address 123 😀 ");
+        QElapsedTimer clock;
+        clock.start();
+        w->item(QStringLiteral("huge"))->setProperty("content", huge);
+        QSignalSpy frame(w->window(), &QQuickWindow::frameSwapped);
+        w->window()->update();
+        QVERIFY(frame.wait());
+        const qint64 elapsed = clock.elapsed();
+        QQuickItem *text = w->item(shownIn);
+        QVERIFY(text);
+        const QString shown = text->property("text").toString();
+        QVERIFY(shown.size() <= kShownTextLimit + 1);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms to the first frame").arg(elapsed)));
+#else
+        Q_UNUSED(elapsed);
+#endif
+    }
 
     // Every kind of bubble builds without a warning and shows what the message holds.
     void contentByType_data()

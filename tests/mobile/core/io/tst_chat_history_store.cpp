@@ -391,6 +391,33 @@ private slots:
         QCOMPARE(ChatHistoryStore::count("77"), 2);
     }
 
+    // Clearing the cache leaves nothing of it readable on disk: not in the database, where the rows are
+    // overwritten, and not in the log, which is copied back and emptied.
+    void clearedCacheLeavesNoBytesOnDisk_data()
+    {
+        QTest::addColumn<bool>("everything"); // clearUser, else clearMessages
+        QTest::newRow("cached messages") << false;
+        QTest::newRow("everything of the user") << true;
+    }
+    void clearedCacheLeavesNoBytesOnDisk()
+    {
+        QFETCH(bool, everything);
+        Message m = message("a", kBase);
+        m.content = QStringLiteral("cached-secret-5e1f");
+        ChatHistoryStore::save(kUser, "c1", {m});
+        ChatHistoryStore::saveDraft(kUser, "c2", QStringLiteral("draft-secret-77ab"));
+        QVERIFY(_temp->bytesOnDisk().contains("cached-secret-5e1f"));
+        QVERIFY(_temp->bytesOnDisk().contains("draft-secret-77ab"));
+
+        if (everything)
+            ChatHistoryStore::clearUser(kUser);
+        else
+            ChatHistoryStore::clearMessages(kUser);
+        QVERIFY(!_temp->bytesOnDisk().contains("cached-secret-5e1f"));
+        QCOMPARE(_temp->bytesOnDisk().contains("draft-secret-77ab"), !everything);
+        QCOMPARE(ChatHistoryStore::readDrafts(kUser).size(), everything ? 0 : 1);
+    }
+
     void emptyIdsTouchAndReadNothing_data()
     {
         QTest::addColumn<QString>("user");

@@ -1,3 +1,4 @@
+#include "mobile/models/bounded_text.h"
 #include "mobile/models/current_user.h"
 #include "mobile/screens/chat/message_list_model.h"
 
@@ -219,6 +220,32 @@ private slots:
         QCOMPARE(model.data(i, MessageListModel::SenderAreaRole).toInt(), area);
         QCOMPARE(model.data(i, MessageListModel::SenderNameRole).toString(), name);
         QCOMPARE(model.data(i, MessageListModel::ShowSenderRole).toBool(), showSender);
+    }
+
+    // A long content is cut where it is shown as text, and kept whole where it is an address that the
+    // bubble loads or opens.
+    void longContentByType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("text") << int(MessageType::text) << true;
+        QTest::newRow("sticker") << int(MessageType::sticker) << true;
+        QTest::newRow("red packet greeting") << int(MessageType::redPacket) << true;
+        QTest::newRow("picture address") << int(MessageType::image) << false;
+        QTest::newRow("voice address") << int(MessageType::voice) << false;
+        QTest::newRow("file address") << int(MessageType::file) << false;
+    }
+    void longContentByType()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, cut);
+        Message m = msg(0, 0);
+        m.type = MessageType(type);
+        m.content = u"/uploads/"_s + QString(kShownTextLimit * 3, u'w');
+        MessageListModel model;
+        model.sync({m}, false, known);
+        const QString shown = model.data(model.index(0), MessageListModel::ContentRole).toString();
+        QCOMPARE(shown, cut ? m.content.left(kShownTextLimit) + QChar(0x2026) : m.content);
     }
 
     void renamedSenderReachesOnlyTheirRows()
