@@ -154,6 +154,37 @@ private slots:
         QCOMPARE(f.count(kPut, kSettings), 1);
     }
 
+    // A refusal that lands late undoes nothing that came after it: the user's next choice, already
+    // saved, or the settings of the session that followed a sign-out.
+    void aLateRefusalLeavesWhatCameAfter_data()
+    {
+        QTest::addColumn<bool>("signOutBetween");
+        QTest::newRow("a later choice") << false;
+        QTest::newRow("the next session") << true;
+    }
+    void aLateRefusalLeavesWhatCameAfter()
+    {
+        QFETCH(bool, signOutBetween);
+        f.actAs(u"7"_s);
+        f.server->once(kPut, kSettings, FakeReply::fail(1, u"稍后再试"_s).after(std::chrono::milliseconds(300)));
+        f.server->once(kPut, kSettings, FakeReply::ok(QJsonObject{{u"theme_mode"_s, 0}}));
+        QCoro::Task<void> first = f.im->setThemeMode(ThemeMode::dark);
+        ThemeMode expected = ThemeMode::system;
+        if (signOutBetween) {
+            f.im->logout();
+            f.actAs(u"8"_s);
+            // The next user's own settings happen to name the same theme.
+            keptOf(f.im).settings.themeMode = ThemeMode::dark;
+            expected = ThemeMode::dark;
+        } else {
+            QCoro::waitFor(f.im->setThemeMode(ThemeMode::system));
+            QCOMPARE(settings().themeMode, ThemeMode::system);
+        }
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(f.count(kPut, kSettings), signOutBetween ? 1 : 2);
+        QCOMPARE(settings().themeMode, expected);
+    }
+
     void savedAnswerReplacesAllThree()
     {
         f.actAs(u"7"_s);
