@@ -170,9 +170,8 @@ QString ImProvider::_normalizePhone(const QString &phone)
 
 QString ImProvider::_hexColor(const QColor &color)
 {
-    const auto channel = [](float value) {
-        return std::clamp(static_cast<int>(std::lround(value * 255.0)), 0, 255);
-    };
+    const auto channel
+        = [](float value) { return std::clamp(static_cast<int>(std::lround(value * 255.0)), 0, 255); };
     const quint32 rgb = (quint32(channel(color.redF())) << 16) | (quint32(channel(color.greenF())) << 8)
         | quint32(channel(color.blueF()));
     return argb::toHex(rgb);
@@ -270,6 +269,8 @@ QCoro::Task<void> ImProvider::clearLocalCache()
 {
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return;
+    // A cache write still owed from this turn would put a conversation back after the removal.
+    _writeMessageCache();
     // Only the cached messages go: a draft would be lost for good, and a message deleted on this
     // computer would come back with the next fetch if its hidden id went with them.
     ChatHistoryStore::clearMessages(_session.signedInUser->id);

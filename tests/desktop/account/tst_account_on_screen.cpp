@@ -295,7 +295,7 @@ private slots:
             QVERIFY(closePanel());
         }
         setDark(false);
-        window()->resize(860, 560);
+        window()->resize(960, 640);
         QTRY_COMPARE(window()->size(), QSize(960, 640));
         shot(u"section_small"_s);
         QVERIFY(openPage(u"settingsEditProfile"_s, u"editProfileScreen"_s));
