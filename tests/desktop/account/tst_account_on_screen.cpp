@@ -294,6 +294,32 @@ private slots:
             QTRY_VERIFY(!popup(u"storageQuestion"_s));
             QVERIFY(closePanel());
         }
+        // The picker's two ways in this window: no camera, and the system's file dialog.
+        QVERIFY(openPage(u"settingsEditProfile"_s, u"editProfileScreen"_s));
+        f->click(u"editProfilePreview"_s);
+        QVERIFY(waitOpened(u"avatarOptions"_s));
+        QTest::qWait(250);
+        f->click(u"avatarFromCamera"_s);
+        QTRY_VERIFY(!f->pageSnack().isEmpty());
+        shot(u"avatarNoCamera"_s);
+        QTRY_VERIFY(!popup(u"avatarOptions"_s));
+        f->click(u"editProfilePreview"_s);
+        QVERIFY(waitOpened(u"avatarOptions"_s));
+        QTest::qWait(250);
+        f->click(u"avatarFromAlbum"_s);
+        QTest::qWait(800);
+        shot(u"avatarFileDialog"_s);
+        key(Qt::Key_Escape);
+        QTest::qWait(300);
+        if (f->item(u"panelNavigator"_s))
+            QVERIFY(closePanel());
+        // A slow server: the pages wait with their progress indicator.
+        f->shell->server.on(u"GET"_s, u"/api/v1/pages/help"_s,
+            FakeReply::ok(QJsonObject{{u"title"_s, u"帮助"_s}}).after(std::chrono::milliseconds(3000)));
+        QVERIFY(openPage(u"settingsHelp"_s, u"helpScreen"_s));
+        shot(u"helpLoading"_s);
+        QVERIFY(closePanel());
+
         setDark(false);
         window()->resize(960, 640);
         QTRY_COMPARE(window()->size(), QSize(960, 640));
