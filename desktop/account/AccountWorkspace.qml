@@ -376,6 +376,10 @@ Rectangle {
         bottomPadding: 8
         title: "选择主题"
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        Overlay.modal: Rectangle {
+            color: "#8A000000"
+            Accessible.name: "关闭"
+        }
         background: Elevated {
             color: AppTheme.surface
             radius: AppTheme.dialogRadius

@@ -58,12 +58,15 @@ QCoro::Task<std::optional<QString>> ImProvider::_saveSettings(QJsonObject partia
 
 QCoro::Task<void> ImProvider::setThemeMode(ThemeMode mode)
 {
+    const SessionGuard guard = _guard();
     const ThemeMode old = _kept.settings.themeMode;
     _kept.settings.themeMode = mode;
     _notify(ChangeSet::settings);
     const QJsonObject body{{u"theme_mode"_s, theme_mode::toCode(mode)}};
     const auto failure = co_await _saveSettings(body);
-    if (failure) {
+    // Undone only while this change is still what shows: neither a later choice of the user nor the
+    // next session is overwritten by the answer to an earlier request.
+    if (failure && guard.live() && _kept.settings.themeMode == mode) {
         _kept.settings.themeMode = old;
         _notify(ChangeSet::settings);
     }
@@ -71,13 +74,14 @@ QCoro::Task<void> ImProvider::setThemeMode(ThemeMode mode)
 
 QCoro::Task<void> ImProvider::setNotificationsEnabled(bool on)
 {
+    const SessionGuard guard = _guard();
     const bool old = _kept.settings.notificationsOn;
     _kept.settings.notificationsOn = on;
     // The unread badge counts nothing while notifications are off.
     _notify({ChangeSet::settings, ChangeSet::chats});
     const QJsonObject body{{u"notifications_enabled"_s, on}};
     const auto failure = co_await _saveSettings(body);
-    if (failure) {
+    if (failure && guard.live() && _kept.settings.notificationsOn == on) {
         _kept.settings.notificationsOn = old;
         _notify({ChangeSet::settings, ChangeSet::chats});
     }
@@ -85,6 +89,7 @@ QCoro::Task<void> ImProvider::setNotificationsEnabled(bool on)
 
 QCoro::Task<void> ImProvider::setReadReceiptsEnabled(bool on)
 {
+    const SessionGuard guard = _guard();
     const bool old = _kept.settings.readReceiptsOn;
     _kept.settings.readReceiptsOn = on;
     if (!on)
@@ -92,7 +97,7 @@ QCoro::Task<void> ImProvider::setReadReceiptsEnabled(bool on)
     _notify(ChangeSet::settings);
     const QJsonObject body{{u"read_receipts_enabled"_s, on}};
     const auto failure = co_await _saveSettings(body);
-    if (failure) {
+    if (failure && guard.live() && _kept.settings.readReceiptsOn == on) {
         // Demoted marks stay demoted: the server sends them again with the next fetch if they hold.
         _kept.settings.readReceiptsOn = old;
         _notify(ChangeSet::settings);
@@ -165,9 +170,8 @@ QString ImProvider::_normalizePhone(const QString &phone)
 
 QString ImProvider::_hexColor(const QColor &color)
 {
-    const auto channel = [](float value) {
-        return std::clamp(static_cast<int>(std::lround(value * 255.0)), 0, 255);
-    };
+    const auto channel
+        = [](float value) { return std::clamp(static_cast<int>(std::lround(value * 255.0)), 0, 255); };
     const quint32 rgb = (quint32(channel(color.redF())) << 16) | (quint32(channel(color.greenF())) << 8)
         | quint32(channel(color.blueF()));
     return argb::toHex(rgb);
@@ -265,6 +269,8 @@ QCoro::Task<void> ImProvider::clearLocalCache()
 {
     if (!_session.signedInUser || _session.signedInUser->id.isEmpty())
         co_return;
+    // A cache write still owed from this turn would put a conversation back after the removal.
+    _writeMessageCache();
     // Only the cached messages go: a draft would be lost for good, and a message deleted on this
     // computer would come back with the next fetch if its hidden id went with them.
     ChatHistoryStore::clearMessages(_session.signedInUser->id);

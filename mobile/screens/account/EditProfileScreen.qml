@@ -195,7 +195,7 @@ ScreenPage {
                     color: bioArea.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
                 }
                 Label {
-                    x: 56
+                    x: 48
                     y: 8
                     visible: bioArea.text.length > 0 || bioArea.activeFocus
                     text: "个人简介"
@@ -205,9 +205,12 @@ ScreenPage {
                 TextArea {
                     id: bioArea
                     objectName: "editProfileBio"
-                    x: 44
+                    // The text lines up with the other fields' text.
+                    x: 48
                     y: bioArea.text.length > 0 || bioArea.activeFocus ? 14 : 4
-                    width: parent.width - 52
+                    width: parent.width - 60
+                    leftPadding: 0
+                    rightPadding: 0
                     placeholderText: activeFocus ? "" : "个人简介"
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap

@@ -67,6 +67,7 @@ ScreenPage {
                 visible: vm.title.length > 0 && vm.content.length > 0
             }
             TextEdit {
+                id: content
                 objectName: "helpContent"
                 width: parent.width
                 visible: vm.content.length > 0
@@ -80,6 +81,10 @@ ScreenPage {
                 color: AppTheme.surfaceForeground
                 selectionColor: AppTheme.primary
                 selectedTextColor: AppTheme.primaryForeground
+                LineHeight {
+                    document: content.textDocument
+                    factor: 1.5
+                }
             }
         }
     }

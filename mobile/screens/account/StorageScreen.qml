@@ -56,40 +56,30 @@ ScreenPage {
             text: "清除本地缓存"
             highlighted: true
             enabled: vm.canClear
-            onClicked: question.open()
+            onClicked: page.askClear()
         }
     }
 
-    Dialog {
-        id: question
-        objectName: "storageQuestion"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        // Above the hosted panel the page may sit in.
-        z: 20
-        width: Math.min(360, page.width - 48)
-        title: "清除本地缓存"
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        Label {
-            width: parent.width
-            text: "只删除这台设备上的聊天记录，服务器上的消息会保留。"
-            wrapMode: Text.Wrap
-            color: AppTheme.surfaceForeground
+    // Made for each question, so an answer never carries over to the next; it goes with the page.
+    function askClear() {
+        const dialog = questionComponent.createObject(page)
+        dialog.answered.connect(function (yes) {
+            dialog.destroy()
+            if (yes)
+                vm.clear()
+        })
+        dialog.open()
+    }
+    Component {
+        id: questionComponent
+        AskDialog {
+            objectName: "storageQuestion"
+            // Above the hosted panel the page may sit in.
+            parent: Overlay.overlay
+            title: "清除本地缓存"
+            message: "只删除这台设备上的聊天记录，服务器上的消息会保留。"
+            confirmText: "清除"
+            danger: true
         }
-        footer: DialogButtonBox {
-            TextButton {
-                objectName: "storageQuestionNo"
-                text: "取消"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            TextButton {
-                objectName: "storageQuestionYes"
-                text: "清除"
-                textColor: AppTheme.error
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: vm.clear()
     }
 }

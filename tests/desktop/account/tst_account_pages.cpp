@@ -4,7 +4,10 @@
 #include "mobile/screens/account/blocked_users_model.h"
 #include "mobile/screens/account/edit_profile_model.h"
 
+#include <QQuickTextDocument>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -275,16 +278,16 @@ private slots:
         QTRY_COMPARE(f->text(u"storageHeadline"_s), u"本机缓存了 2 个会话"_s);
         QVERIFY(f->item(u"storageClear"_s)->isEnabled());
         f->click(u"storageClear"_s);
-        QTRY_VERIFY(f->item(u"storageQuestionNo"_s));
+        QTRY_VERIFY(f->item(u"confirmCancel"_s));
         QTest::qWait(200);
-        f->click(u"storageQuestionNo"_s);
-        QTRY_VERIFY(!f->item(u"storageQuestionNo"_s));
+        f->click(u"confirmCancel"_s);
+        QTRY_VERIFY(!f->item(u"confirmCancel"_s));
         QCOMPARE(ChatHistoryStore::count(f->me), 2);
 
         f->click(u"storageClear"_s);
-        QTRY_VERIFY(f->item(u"storageQuestionYes"_s));
+        QTRY_VERIFY(f->item(u"confirmAccept"_s));
         QTest::qWait(200);
-        f->click(u"storageQuestionYes"_s);
+        f->click(u"confirmAccept"_s);
         QTRY_COMPARE(f->text(u"storageHeadline"_s), u"没有本地缓存"_s);
         QVERIFY(!f->item(u"storageClear"_s)->isEnabled());
         QCOMPARE(ChatHistoryStore::count(f->me), 0);
@@ -390,6 +393,11 @@ private slots:
         QQuickItem *shown = f->item(u"helpContent"_s);
         QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(shown->property("text").toString(), plain);
+        // Lines one and a half high, in every paragraph.
+        auto *document = shown->property("textDocument").value<QQuickTextDocument *>();
+        QVERIFY(document);
+        for (QTextBlock block = document->textDocument()->begin(); block.isValid(); block = block.next())
+            QCOMPARE(block.blockFormat().lineHeight(), 150.0);
         // The escaped tag stays visible, and no markup or remote picture of the server is kept.
         QVERIFY(plain.contains(u"<b>"_s));
         QVERIFY(!plain.contains(u"<img"_s) && !plain.contains(u"tracker.example.com"_s));

@@ -30,7 +30,11 @@ Message ownMessage(const QString &id, const QString &sender, MessageStatus statu
 struct LogCapture {
     static inline QStringList lines;
     QtMessageHandler previous;
-    LogCapture() : previous(qInstallMessageHandler(&LogCapture::handle)) { lines.clear(); }
+    LogCapture()
+        : previous(qInstallMessageHandler(&LogCapture::handle))
+    {
+        lines.clear();
+    }
     ~LogCapture() { qInstallMessageHandler(previous); }
     static void handle(QtMsgType, const QMessageLogContext &, const QString &text) { lines.append(text); }
 };
@@ -56,17 +60,27 @@ private slots:
         QTest::addColumn<bool>("receipts");
         const int system = int(ThemeMode::system), light = int(ThemeMode::light), dark = int(ThemeMode::dark);
         QTest::newRow("empty object: defaults") << QJsonObject() << light << true << true;
-        QTest::newRow("dark alone switches both on") << QJsonObject{{u"theme_mode"_s, 2}} << dark << true << true;
+        QTest::newRow("dark alone switches both on")
+            << QJsonObject{{u"theme_mode"_s, 2}} << dark << true << true;
         QTest::newRow("follow the system") << QJsonObject{{u"theme_mode"_s, 0}} << system << true << true;
         QTest::newRow("unknown mode is light") << QJsonObject{{u"theme_mode"_s, 5}} << light << true << true;
-        QTest::newRow("fraction cut to an integer") << QJsonObject{{u"theme_mode"_s, 2.9}} << dark << true << true;
+        QTest::newRow("light named") << QJsonObject{{u"theme_mode"_s, 1}} << light << true << true;
+        QTest::newRow("negative mode is light")
+            << QJsonObject{{u"theme_mode"_s, -1}} << light << true << true;
+        QTest::newRow("receipts off alone")
+            << QJsonObject{{u"theme_mode"_s, 0}, {u"read_receipts_enabled"_s, false}} << system << true
+            << false;
+        QTest::newRow("fraction cut to an integer")
+            << QJsonObject{{u"theme_mode"_s, 2.9}} << dark << true << true;
         QTest::newRow("both false") << QJsonObject{{u"notifications_enabled"_s, false},
-            {u"read_receipts_enabled"_s, false}} << light << false << false;
+            {u"read_receipts_enabled"_s, false}}
+                                    << light << false << false;
         QTest::newRow("only exactly false is off")
             << QJsonObject{{u"notifications_enabled"_s, 0}, {u"read_receipts_enabled"_s, u"false"_s}} << light
             << true << true;
-        QTest::newRow("null means on") << QJsonObject{{u"notifications_enabled"_s, QJsonValue::Null},
-            {u"read_receipts_enabled"_s, true}} << light << true << true;
+        QTest::newRow("null means on")
+            << QJsonObject{{u"notifications_enabled"_s, QJsonValue::Null}, {u"read_receipts_enabled"_s, true}}
+            << light << true << true;
     }
     void applySettingsReadsEachKey()
     {
@@ -119,7 +133,8 @@ private slots:
         const QJsonObject receipts{{u"read_receipts_enabled"_s, false}};
         const FakeReply refused = FakeReply::fail(1, u"设置失败"_s);
         const FakeReply broken = FakeReply::raw("<html>", "text/html", 502);
-        QTest::newRow("theme saved") << u"theme"_s << FakeReply::ok(QJsonObject{{u"theme_mode"_s, 2}}) << theme << true;
+        QTest::newRow("theme saved") << u"theme"_s << FakeReply::ok(QJsonObject{{u"theme_mode"_s, 2}})
+                                     << theme << true;
         QTest::newRow("theme refused") << u"theme"_s << refused << theme << false;
         QTest::newRow("theme unreadable answer") << u"theme"_s << broken << theme << false;
         QTest::newRow("notifications saved")
@@ -154,6 +169,38 @@ private slots:
         QCOMPARE(f.count(kPut, kSettings), 1);
     }
 
+    // A refusal that lands late undoes nothing that came after it: the user's next choice, already
+    // saved, or the settings of the session that followed a sign-out.
+    void aLateRefusalLeavesWhatCameAfter_data()
+    {
+        QTest::addColumn<bool>("signOutBetween");
+        QTest::newRow("a later choice") << false;
+        QTest::newRow("the next session") << true;
+    }
+    void aLateRefusalLeavesWhatCameAfter()
+    {
+        QFETCH(bool, signOutBetween);
+        f.actAs(u"7"_s);
+        f.server->once(
+            kPut, kSettings, FakeReply::fail(1, u"稍后再试"_s).after(std::chrono::milliseconds(300)));
+        f.server->once(kPut, kSettings, FakeReply::ok(QJsonObject{{u"theme_mode"_s, 0}}));
+        QCoro::Task<void> first = f.im->setThemeMode(ThemeMode::dark);
+        ThemeMode expected = ThemeMode::system;
+        if (signOutBetween) {
+            f.im->logout();
+            f.actAs(u"8"_s);
+            // The next user's own settings happen to name the same theme.
+            keptOf(f.im).settings.themeMode = ThemeMode::dark;
+            expected = ThemeMode::dark;
+        } else {
+            QCoro::waitFor(f.im->setThemeMode(ThemeMode::system));
+            QCOMPARE(settings().themeMode, ThemeMode::system);
+        }
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(f.count(kPut, kSettings), signOutBetween ? 1 : 2);
+        QCOMPARE(settings().themeMode, expected);
+    }
+
     void savedAnswerReplacesAllThree()
     {
         f.actAs(u"7"_s);
@@ -178,7 +225,8 @@ private slots:
     {
         f.actAs(u"7"_s);
         sessionOf(f.im).messages.byChat.insert(u"c1"_s,
-            {ownMessage(u"a"_s, u"7"_s, MessageStatus::read), ownMessage(u"b"_s, u"7"_s, MessageStatus::sent, 3, 5),
+            {ownMessage(u"a"_s, u"7"_s, MessageStatus::read),
+                ownMessage(u"b"_s, u"7"_s, MessageStatus::sent, 3, 5),
                 ownMessage(u"c"_s, u"9"_s, MessageStatus::read, 2, 5),
                 ownMessage(u"d"_s, u"7"_s, MessageStatus::delivered)});
         f.fail(kPut, kSettings, u"离线"_s);
@@ -290,19 +338,19 @@ private slots:
         QTest::addColumn<QVariant>("expected"); // the avatar sent, or the failure text
         QTest::addColumn<int>("uploads");
         const FakeReply stored = FakeReply::ok(QJsonObject{{u"url"_s, u"/uploads/new.png"_s}});
-        QTest::newRow("unchanged keeps the current") << QString() << false << false << stored
-                                                     << QVariant(u"/uploads/old.png"_s) << 0;
-        QTest::newRow("unchanged ignores a stray path") << u"local"_s << false << false << stored
-                                                        << QVariant(u"/uploads/old.png"_s) << 0;
-        QTest::newRow("local picture uploaded") << u"local"_s << true << false << stored
-                                                << QVariant(u"/uploads/new.png"_s) << 1;
-        QTest::newRow("answer without url") << u"local"_s << true << false << FakeReply::ok(QJsonObject())
-                                            << QVariant(QString(u""_s)) << 1;
+        QTest::newRow("unchanged keeps the current")
+            << QString() << false << false << stored << QVariant(u"/uploads/old.png"_s) << 0;
+        QTest::newRow("unchanged ignores a stray path")
+            << u"local"_s << false << false << stored << QVariant(u"/uploads/old.png"_s) << 0;
+        QTest::newRow("local picture uploaded")
+            << u"local"_s << true << false << stored << QVariant(u"/uploads/new.png"_s) << 1;
+        QTest::newRow("answer without url")
+            << u"local"_s << true << false << FakeReply::ok(QJsonObject()) << QVariant(QString(u""_s)) << 1;
         QTest::newRow("remote address kept") << u"https://cdn.example.com/a.png"_s << true << false << stored
                                              << QVariant(u"https://cdn.example.com/a.png"_s) << 0;
         QTest::newRow("removed") << QString() << true << true << stored << QVariant(QString(u""_s)) << 0;
-        QTest::newRow("picked then removed") << u"local"_s << true << true << stored << QVariant(QString(u""_s))
-                                             << 0;
+        QTest::newRow("picked then removed")
+            << u"local"_s << true << true << stored << QVariant(QString(u""_s)) << 0;
         QTest::newRow("upload refused") << u"local"_s << true << false << FakeReply::fail(1, u"图片太大"_s)
                                         << QVariant(QStringList{u"图片太大"_s}) << 1;
         QTest::newRow("upload answer unreadable")
@@ -330,10 +378,11 @@ private slots:
             = path.isEmpty() ? std::nullopt : std::optional(path == u"local"_s ? local : path);
         f.server->on(u"POST"_s, u"/api/v1/upload/image"_s, upload);
         f.ok(kPut, u"/api/v1/me"_s,
-            userJson(u"7"_s, u"新名"_s, {{u"avatar"_s, u"/uploads/saved.png"_s}, {u"phone"_s, u"13800138000"_s}}));
+            userJson(
+                u"7"_s, u"新名"_s, {{u"avatar"_s, u"/uploads/saved.png"_s}, {u"phone"_s, u"13800138000"_s}}));
 
-        const auto result = QCoro::waitFor(f.im->updateProfile(0x80A1B2C3, avatarPath, u"  你好  "_s, removed,
-            u"  新名 "_s, u"+86 138-0013-8000"_s, changed));
+        const auto result = QCoro::waitFor(f.im->updateProfile(
+            0x80A1B2C3, avatarPath, u"  你好  "_s, removed, u"  新名 "_s, u"+86 138-0013-8000"_s, changed));
         QCOMPARE(f.count(u"POST"_s, u"/api/v1/upload/image"_s), uploads);
         if (expected.typeId() == QMetaType::QStringList) {
             QCOMPARE(result, std::optional(expected.toStringList().first()));
@@ -344,8 +393,9 @@ private slots:
         QCOMPARE(result, std::nullopt);
         const QJsonObject body = f.lastBody(kPut, u"/api/v1/me"_s);
         QCOMPARE(body,
-            (QJsonObject{{u"nickname"_s, u"新名"_s}, {u"bio"_s, u"你好"_s}, {u"avatar"_s, expected.toString()},
-                {u"avatar_color"_s, u"#A1B2C3"_s}, {u"phone"_s, u"13800138000"_s}}));
+            (QJsonObject{{u"nickname"_s, u"新名"_s}, {u"bio"_s, u"你好"_s},
+                {u"avatar"_s, expected.toString()}, {u"avatar_color"_s, u"#A1B2C3"_s},
+                {u"phone"_s, u"13800138000"_s}}));
         // The signed-in user is the server's answer, online.
         QCOMPARE(f.im->signedInUser()->nickname, u"新名"_s);
         QVERIFY(f.im->signedInUser()->isOnline);
@@ -365,8 +415,8 @@ private slots:
         QFETCH(QString, expected);
         f.actAs(u"7"_s, u"旧名"_s);
         f.server->on(kPut, u"/api/v1/me"_s, reply);
-        const auto result = QCoro::waitFor(
-            f.im->updateProfile(0xFF3390EC, std::nullopt, QString(), false, u"新名"_s, u"13800138000"_s, false));
+        const auto result = QCoro::waitFor(f.im->updateProfile(
+            0xFF3390EC, std::nullopt, QString(), false, u"新名"_s, u"13800138000"_s, false));
         QCOMPARE(result, std::optional(expected));
         QCOMPARE(f.im->signedInUser()->nickname, u"旧名"_s);
     }
@@ -380,7 +430,8 @@ private slots:
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QVariant>("expected"); // none (an invalid QVariant) for success
         QTest::addColumn<bool>("sent");
-        QTest::newRow("six blanks pass") << u"      "_s << u"old123"_s << FakeReply::ok() << QVariant() << true;
+        QTest::newRow("six blanks pass")
+            << u"      "_s << u"old123"_s << FakeReply::ok() << QVariant() << true;
         QTest::newRow("five characters") << u"ab cd"_s << u"old123"_s << FakeReply::ok()
                                          << QVariant(ImProvider::kPasswordTooShort) << false;
         QTest::newRow("blanks around do not count as equal")
@@ -390,7 +441,7 @@ private slots:
         QTest::newRow("server refuses") << u"new1234"_s << u"wrong1"_s << FakeReply::fail(1, u"原密码错误"_s)
                                         << QVariant(u"原密码错误"_s) << true;
         QTest::newRow("refused without a message") << u"new1234"_s << u"old123"_s << FakeReply::fail(1, u""_s)
-                                           << QVariant(ImProvider::kChangeFailed) << true;
+                                                   << QVariant(ImProvider::kChangeFailed) << true;
     }
     void passwordChecksOnTheRawText()
     {
@@ -430,13 +481,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("content");
         QTest::addColumn<QVariant>("error");
-        QTest::newRow("page") << FakeReply::ok(QJsonObject{{u"title"_s, u"帮助"_s}, {u"content"_s, u"<p>x</p>"_s}})
+        QTest::newRow("page") << FakeReply::ok(
+            QJsonObject{{u"title"_s, u"帮助"_s}, {u"content"_s, u"<p>x</p>"_s}})
                               << u"帮助"_s << u"<p>x</p>"_s << QVariant();
         QTest::newRow("empty page") << FakeReply::ok(QJsonObject()) << QString() << QString() << QVariant();
         QTest::newRow("refused") << FakeReply::fail(1, u"页面不存在"_s) << QString() << QString()
                                  << QVariant(u"页面不存在"_s);
-        QTest::newRow("not an object") << FakeReply::ok(QJsonArray()) << QString() << QString()
-                                       << QVariant(ImProvider::kCannotConnect);
+        QTest::newRow("not an object")
+            << FakeReply::ok(QJsonArray()) << QString() << QString() << QVariant(ImProvider::kCannotConnect);
         QTest::newRow("title of the wrong kind") << FakeReply::ok(QJsonObject{{u"title"_s, 3}}) << QString()
                                                  << QString() << QVariant(ImProvider::kCannotConnect);
     }
@@ -472,8 +524,14 @@ private slots:
         sessionOf(f.im).messages.hiddenMessageIds.insert(u"c1"_s, {u"h1"_s});
 
         QCOMPARE(QCoro::waitFor(f.im->localCacheCount()), 2);
+        // A live message of this turn whose cache write is still owed.
+        Message live = ownMessage(u"m2"_s, u"9"_s, MessageStatus::sent);
+        live.conversationId = u"c3"_s;
+        f.im->_persistUpsert(live);
         QSignalSpy spy(f.im.get(), &ImProvider::changedParts);
         QCoro::waitFor(f.im->clearLocalCache());
+        QCOMPARE(QCoro::waitFor(f.im->localCacheCount()), 0);
+        QCoreApplication::processEvents();
         QCOMPARE(QCoro::waitFor(f.im->localCacheCount()), 0);
         QTRY_COMPARE(spy.count(), 1);
         QVERIFY(spy.at(0).at(0).value<ChangeSet>().touchesMessagesOf(u"c1"_s));
