@@ -316,10 +316,20 @@ private slots:
         QVERIFY(oldPage && newer);
         QTRY_COMPARE(layerNav()->property("depth").toInt(), 2);
 
-        oldPage->property("model").value<VoiceCallScreenModel *>()->tick();
+        auto *oldModel = oldPage->property("model").value<VoiceCallScreenModel *>();
+        // Still showing how its own call ended, the old screen's buttons leave the newer call alone.
+        QCOMPARE(oldModel->property("statusText").toString(), u"通话已结束"_s);
+        oldModel->hangup();
+        oldModel->reject();
+        oldModel->toggleMute();
+        oldModel->tick();
         newer->property("model").value<VoiceCallScreenModel *>()->tick();
 
         QTest::qWait(100);
+        QCOMPARE(f->server.count(u"POST"_s, u"/api/v1/call-sessions/s1/hangup"_s), 0);
+        QCOMPARE(f->server.count(u"POST"_s, u"/api/v1/call-sessions/s1/reject"_s), 0);
+        QCOMPARE(f->im().activeCall()->phase, CallPhase::ringing);
+        QCOMPARE(f->im().callMuted(), false);
         QVERIFY(newer);
         QCOMPARE(layerNav()->property("currentItem").value<QQuickItem *>(), newer.data());
         // The finished screen goes the moment it is uncovered, and then the layer closes.
@@ -356,6 +366,9 @@ private slots:
     // declines, is rung and declines again, and both histories show the calls.
     void invitationRingsOverAPanelAndIsDeclined()
     {
+        // The call is dropped well before the next tick closes its screen.
+        VoiceCallScreenModel::tickInterval = std::chrono::milliseconds(600);
+        ImProvider::callDropDelay = std::chrono::milliseconds(50);
         auto bob = std::make_unique<ImProvider>();
         {
             // Bob's client is a plain second provider signed in to the same server.
@@ -400,10 +413,17 @@ private slots:
 
             f->click(ShellFixture::inside(callScreen(), u"rejectButtonCircle"_s));
             QTRY_COMPARE(textOf(u"callStatus"_s), ended);
-            QTRY_VERIFY(!layerNav());
+            QTRY_VERIFY(!f->im().activeCall());
+            // Dropped, the call still shows how it ended until its screen goes, never a progress page.
+            QDeadlineTimer deadline(5000);
+            while (layerNav() && !deadline.hasExpired()) {
+                QVERIFY(!shows(u"callWaiting"_s));
+                QCOMPARE(textOf(u"callStatus"_s), ended);
+                QTest::qWait(10);
+            }
+            QVERIFY(!layerNav());
             QVERIFY(f->item(u"panelNavigator"_s));
             QTRY_VERIFY(!bob->activeCall());
-            QTRY_VERIFY(!f->im().activeCall());
         }
 
         // The panel goes; the calls section shows the declined call, newest first.
@@ -494,6 +514,7 @@ private slots:
         QTRY_COMPARE(labelOf("cameraButton"), u"开摄像头"_s);
         QTRY_VERIFY(shows(u"cameraOffBox"_s));
         QVERIFY(!room->local->cameraOn);
+        shot(u"call_video_camera_off"_s);
         // With the camera off there is nothing to turn round.
         press("flipButton");
         QTest::qWait(50);
