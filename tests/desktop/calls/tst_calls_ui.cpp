@@ -538,7 +538,8 @@ private slots:
         QTRY_COMPARE(callScreen()->width(), 960.0);
         QTest::qWait(50);
         qreal right = -1;
-        for (const char *b : {"muteButtonCircle", "cameraButtonCircle", "hangupButtonCircle", "flipButtonCircle"}) {
+        for (const char *b :
+            {"muteButtonCircle", "cameraButtonCircle", "hangupButtonCircle", "flipButtonCircle"}) {
             QQuickItem *circle = ShellFixture::inside(callScreen(), QString::fromLatin1(b));
             QVERIFY2(circle, b);
             const QRectF r = circle->mapRectToScene(QRectF(0, 0, circle->width(), circle->height()));
