@@ -243,22 +243,22 @@ Item {
                             implicitWidth: centred.implicitWidth
                             implicitHeight: centred.implicitHeight
                             Row {
-                            id: centred
-                            anchors.centerIn: parent
-                            spacing: 6
-                            AppIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 18
-                                height: 18
-                                name: "chat_bubble"
-                                color: "white"
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "发消息"
-                                color: "white"
-                                font.pixelSize: 14
-                            }
+                                id: centred
+                                anchors.centerIn: parent
+                                spacing: 6
+                                AppIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 18
+                                    height: 18
+                                    name: "chat_bubble"
+                                    color: AppTheme.primaryForeground
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "发消息"
+                                    color: AppTheme.primaryForeground
+                                    font.pixelSize: 14
+                                }
                             }
                         }
                         onClicked: flows.openChat()
@@ -271,22 +271,22 @@ Item {
                             implicitWidth: backCentred.implicitWidth
                             implicitHeight: backCentred.implicitHeight
                             Row {
-                            id: backCentred
-                            anchors.centerIn: parent
-                            spacing: 6
-                            AppIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 18
-                                height: 18
-                                name: flows.detailVideo ? "videocam" : "call"
-                                color: AppTheme.primary
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: flows.detailVideo ? "视频回拨" : "语音回拨"
-                                color: AppTheme.primary
-                                font.pixelSize: 14
-                            }
+                                id: backCentred
+                                anchors.centerIn: parent
+                                spacing: 6
+                                AppIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 18
+                                    height: 18
+                                    name: flows.detailVideo ? "videocam" : "call"
+                                    color: AppTheme.primary
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: flows.detailVideo ? "视频回拨" : "语音回拨"
+                                    color: AppTheme.primary
+                                    font.pixelSize: 14
+                                }
                             }
                         }
                         background: Rectangle {

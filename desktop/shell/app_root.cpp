@@ -12,9 +12,14 @@
 #include <QVariant>
 
 AppRoot::AppRoot(QQmlEngine *engine, QObject *parent)
+    : AppRoot(engine, CallMediaSession::desktopBackends(), parent)
+{
+}
+
+AppRoot::AppRoot(QQmlEngine *engine, CallMediaSession::Backends callBackends, QObject *parent)
     : QObject(parent)
     , _engine(engine)
-    , _provider(std::make_unique<ImProvider>())
+    , _provider(std::make_unique<ImProvider>(std::move(callBackends)))
 {
     ImProviderQml::install(_provider.get());
     _provider->setIncomingCallHook([this](const QString &sessionId) { _incomingCall(sessionId); });

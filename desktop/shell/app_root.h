@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mobile/core/call/call_media_session.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,6 +21,8 @@ public:
 
     // Makes the provider, installs it for QML and sets its incoming-call hook.
     explicit AppRoot(QQmlEngine *engine, QObject *parent = nullptr);
+    // The same over other media back-ends than this desktop's (a test that lets calls through).
+    AppRoot(QQmlEngine *engine, CallMediaSession::Backends callBackends, QObject *parent = nullptr);
     ~AppRoot() override;
 
     ImProvider &provider() { return *_provider; }

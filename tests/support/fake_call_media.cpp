@@ -220,7 +220,8 @@ std::shared_ptr<MediaRoom> FakeMediaRoomClient::createRoom()
 QCoro::Task<QList<VideoInputDevice>> FakeMediaRoomClient::videoInputDevices()
 {
     co_await log.step(u"videoInputDevices"_s);
-    co_return devices;
+    // A copy: QCoro 0.8 moves from any lvalue handed to co_return, and the list is asked for again.
+    co_return QList<VideoInputDevice>(devices);
 }
 
 // --- engine ------------------------------------------------------------------------------------------

@@ -48,6 +48,7 @@ Item {
             : stage.model.remoteVideoShown ? remotePicture : waiting
     }
     Loader {
+        id: localVideo
         objectName: "localVideo"
         x: parent.width - width - 16
         y: 72
@@ -58,6 +59,18 @@ Item {
             : stage.model.localVideoShown ? localPicture : cameraOff
         layer.enabled: false
         clip: true
+    }
+    // The inset's edge: without it the own picture merges with a remote picture or waiting box of
+    // the same tone.
+    Rectangle {
+        x: localVideo.x
+        y: localVideo.y
+        width: localVideo.width
+        height: localVideo.height
+        radius: 12
+        color: "transparent"
+        border.color: Qt.rgba(1, 1, 1, 0.16)
+        border.width: 1
     }
 
     Component { id: remoteEngine; EngineView { objectName: "remoteEngineView" } }

@@ -79,11 +79,12 @@ void VoiceCallScreenModel::setSessionId(const QString &sessionId)
     if (_sessionId == sessionId)
         return;
     _sessionId = sessionId;
+    _ended.reset();
     emit sessionIdChanged();
     _sync();
 }
 
-std::optional<ActiveCall> VoiceCallScreenModel::_call() const
+std::optional<ActiveCall> VoiceCallScreenModel::_liveCall() const
 {
     if (!_provider || _sessionId.isEmpty())
         return std::nullopt;
@@ -93,8 +94,16 @@ std::optional<ActiveCall> VoiceCallScreenModel::_call() const
     return call;
 }
 
+std::optional<ActiveCall> VoiceCallScreenModel::_call() const
+{
+    std::optional<ActiveCall> live = _liveCall();
+    return live ? live : _ended;
+}
+
 void VoiceCallScreenModel::_sync()
 {
+    if (const auto live = _liveCall(); live && live->phase == CallPhase::ended)
+        _ended = live;
     QList<CallMemberRow> rows;
     const auto call = _call();
     if (call && call->kind == 2) {
@@ -255,39 +264,41 @@ bool VoiceCallScreenModel::localVideoShown() const
     return media.trtcRoom() || media.amazonJoined() || media.localVideoTrack() != nullptr;
 }
 
+// The buttons act only while this screen's own call is the provider's: a screen left showing how its
+// call ended must not answer, end or mute a newer one.
 void VoiceCallScreenModel::accept()
 {
-    if (_provider)
+    if (_liveCall())
         fireAndForget(_provider->acceptActiveCall(), "accept call");
 }
 
 void VoiceCallScreenModel::reject()
 {
-    if (_provider)
+    if (_liveCall())
         fireAndForget(_provider->rejectActiveCall(), "decline call");
 }
 
 void VoiceCallScreenModel::hangup()
 {
-    if (_provider)
+    if (_liveCall())
         fireAndForget(_provider->hangupActiveCall(), "hang up");
 }
 
 void VoiceCallScreenModel::toggleMute()
 {
-    if (_provider)
+    if (_liveCall())
         fireAndForget(_provider->toggleCallMute(), "mute");
 }
 
 void VoiceCallScreenModel::toggleCamera()
 {
-    if (_provider)
+    if (_liveCall())
         fireAndForget(_provider->toggleCallCamera(), "camera");
 }
 
 void VoiceCallScreenModel::flipCamera()
 {
-    if (_provider)
+    if (_liveCall())
         fireAndForget(_provider->switchCallCamera(), "switch camera");
 }
 

@@ -128,11 +128,16 @@ signals:
 
 private:
     // The provider's call when it is the one this screen was opened for.
+    std::optional<ActiveCall> _liveCall() const;
+    // What the screen shows: the live call, or, once it has ended and gone, how it ended.
     std::optional<ActiveCall> _call() const;
     void _sync();
 
     QPointer<ImProvider> _provider;
     QString _sessionId;
+    // This screen's call as it ended; the screen keeps saying so until its ticker closes it, rather
+    // than turning into a progress page when the provider drops the call.
+    std::optional<ActiveCall> _ended;
     qint64 _elapsed = 0;
     QTimer _ticker;
     CallMembersModel _members;

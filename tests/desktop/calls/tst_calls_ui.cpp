@@ -7,6 +7,7 @@
 #include "mobile/screens/call/voice_call_screen_model.h"
 #include "support/await_task.h"
 #include "support/fake_backend.h"
+#include "support/fake_call_media.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -65,6 +66,8 @@ std::optional<std::optional<QString>> completedWithoutError()
 class TstCallsUi : public QObject {
     Q_OBJECT
 
+    // Alice's media: stand-ins that can be joined once a test opens the permission gate.
+    std::shared_ptr<FakeMediaRoomClient> rooms;
     std::unique_ptr<ShellFixture> f;
     std::unique_ptr<FakeBackend> backend;
     QString aliceId, bobId, chatId;
@@ -121,7 +124,9 @@ private slots:
     {
         VoiceCallScreenModel::tickInterval = std::chrono::milliseconds(100);
         ImProvider::callDropDelay = std::chrono::milliseconds(150);
-        f = std::make_unique<ShellFixture>();
+        rooms = std::make_shared<FakeMediaRoomClient>();
+        f = std::make_unique<ShellFixture>(CallMediaSession::Backends{
+            rooms, std::make_shared<FakeTrtcEngine>(), std::make_shared<FakeMeetingChannel>()});
         backend = std::make_unique<FakeBackend>(&f->server);
         aliceId = backend->addUser({.nickname = u"Alice"_s, .username = u"alice"_s});
         bobId = backend->addUser({.nickname = u"Bob"_s, .username = u"bob"_s, .avatarColor = u"#E53935"_s});
@@ -139,6 +144,7 @@ private slots:
         CallMediaSession::setPermissionGate({});
         f.reset();
         backend.reset();
+        rooms.reset();
     }
 
     // ---- texts --------------------------------------------------------------------------------------
@@ -310,10 +316,20 @@ private slots:
         QVERIFY(oldPage && newer);
         QTRY_COMPARE(layerNav()->property("depth").toInt(), 2);
 
-        oldPage->property("model").value<VoiceCallScreenModel *>()->tick();
+        auto *oldModel = oldPage->property("model").value<VoiceCallScreenModel *>();
+        // Still showing how its own call ended, the old screen's buttons leave the newer call alone.
+        QCOMPARE(oldModel->property("statusText").toString(), u"通话已结束"_s);
+        oldModel->hangup();
+        oldModel->reject();
+        oldModel->toggleMute();
+        oldModel->tick();
         newer->property("model").value<VoiceCallScreenModel *>()->tick();
 
         QTest::qWait(100);
+        QCOMPARE(f->server.count(u"POST"_s, u"/api/v1/call-sessions/s1/hangup"_s), 0);
+        QCOMPARE(f->server.count(u"POST"_s, u"/api/v1/call-sessions/s1/reject"_s), 0);
+        QCOMPARE(f->im().activeCall()->phase, CallPhase::ringing);
+        QCOMPARE(f->im().callMuted(), false);
         QVERIFY(newer);
         QCOMPARE(layerNav()->property("currentItem").value<QQuickItem *>(), newer.data());
         // The finished screen goes the moment it is uncovered, and then the layer closes.
@@ -347,9 +363,12 @@ private slots:
     // ---- end to end -----------------------------------------------------------------------------
 
     // Bob rings Alice while a panel is open over her chats; she answers (refused on the desktop),
-    // declines, and both histories show the call.
+    // declines, is rung and declines again, and both histories show the calls.
     void invitationRingsOverAPanelAndIsDeclined()
     {
+        // The call is dropped well before the next tick closes its screen.
+        VoiceCallScreenModel::tickInterval = std::chrono::milliseconds(600);
+        ImProvider::callDropDelay = std::chrono::milliseconds(50);
         auto bob = std::make_unique<ImProvider>();
         {
             // Bob's client is a plain second provider signed in to the same server.
@@ -366,40 +385,60 @@ private slots:
             Q_ARG(QVariant, QVariant())));
         QTRY_VERIFY(f->item(u"panelNavigator"_s));
 
-        CallMediaSession::setPermissionGate([](bool video) { return allowCalls(video); });
-        QCOMPARE(awaitTask(bob->startVoiceCall(aliceId, chatId)).value, completedWithoutError());
-        CallMediaSession::setPermissionGate({});
+        // Twice in a row: the layer opens again over the same panel once the first call has gone.
+        for (int round = 0; round < 2; ++round) {
+            CallMediaSession::setPermissionGate([](bool video) { return allowCalls(video); });
+            QCOMPARE(awaitTask(bob->startVoiceCall(aliceId, chatId)).value, completedWithoutError());
+            CallMediaSession::setPermissionGate({});
 
-        QTRY_VERIFY(callScreen());
-        QTRY_COMPARE(textOf(u"callStatus"_s), u"邀请你语音通话"_s);
-        QCOMPARE(textOf(u"callName"_s), u"Bob"_s);
-        QVERIFY(f->item(u"panelNavigator"_s));
-        shot(u"call_incoming"_s);
+            QTRY_VERIFY(callScreen());
+            QTRY_COMPARE(textOf(u"callStatus"_s), u"邀请你语音通话"_s);
+            QCOMPARE(textOf(u"callName"_s), u"Bob"_s);
+            QCOMPARE(layerNav()->property("depth").toInt(), 1);
+            QVERIFY(f->item(u"panelNavigator"_s));
+            QString ended = u"通话已结束"_s;
+            if (round == 0) {
+                shot(u"call_incoming"_s);
+                f->click(ShellFixture::inside(callScreen(), u"acceptButtonCircle"_s));
+                QTRY_COMPARE(textOf(u"callError"_s), u"桌面端暂不支持通话"_s);
+                QVERIFY(shows(u"acceptButton"_s));
+                ended = u"桌面端暂不支持通话"_s;
+            } else {
+                // Escape neither closes the ringing screen nor reaches the panel beneath it.
+                QTest::keyClick(f->window(), Qt::Key_Escape);
+                QTest::qWait(100);
+                QVERIFY(callScreen());
+                QVERIFY(f->item(u"panelNavigator"_s));
+            }
 
-        f->click(ShellFixture::inside(callScreen(), u"acceptButtonCircle"_s));
-        QTRY_COMPARE(textOf(u"callError"_s), u"桌面端暂不支持通话"_s);
-        QVERIFY(shows(u"acceptButton"_s));
-
-        f->click(ShellFixture::inside(callScreen(), u"rejectButtonCircle"_s));
-        QTRY_COMPARE(textOf(u"callStatus"_s), u"桌面端暂不支持通话"_s);
-        QTRY_VERIFY(!layerNav());
-        QVERIFY(f->item(u"panelNavigator"_s));
-        QTRY_VERIFY(!bob->activeCall());
-        QTRY_VERIFY(!f->im().activeCall());
+            f->click(ShellFixture::inside(callScreen(), u"rejectButtonCircle"_s));
+            QTRY_COMPARE(textOf(u"callStatus"_s), ended);
+            QTRY_VERIFY(!f->im().activeCall());
+            // Dropped, the call still shows how it ended until its screen goes, never a progress page.
+            QDeadlineTimer deadline(5000);
+            while (layerNav() && !deadline.hasExpired()) {
+                QVERIFY(!shows(u"callWaiting"_s));
+                QCOMPARE(textOf(u"callStatus"_s), ended);
+                QTest::qWait(10);
+            }
+            QVERIFY(!layerNav());
+            QVERIFY(f->item(u"panelNavigator"_s));
+            QTRY_VERIFY(!bob->activeCall());
+        }
 
         // The panel goes; the calls section shows the declined call, newest first.
         QMetaObject::invokeMethod(f->item(u"panelNavigator"_s), "back");
         QTRY_VERIFY(!f->item(u"panelNavigator"_s));
         f->click(f->item(u"rail_calls"_s));
         QTRY_VERIFY(f->item(u"callsWorkspace"_s));
-        QTRY_VERIFY(!f->im().calls().isEmpty());
+        QTRY_COMPARE(f->im().calls().size(), 2);
         const QString entry = f->im().calls().value(0).id;
         QTRY_VERIFY(f->item(u"callRow_"_s + entry));
         QQuickItem *row = f->item(u"callRow_"_s + entry);
         QCOMPARE(ShellFixture::inside(row, u"callLabel"_s)->property("text").toString(), u"来电 (语音)"_s);
         QVERIFY(f->item(u"callDetailEmpty"_s));
         // Bob's client fetched his history when his call ended.
-        QTRY_COMPARE(bob->calls().size(), 1);
+        QTRY_COMPARE(bob->calls().size(), 2);
         QCOMPARE(bob->calls().value(0).type, CallType::outgoing);
 
         f->click(row);
@@ -412,6 +451,117 @@ private slots:
         f->click(f->item(u"callMessageButton"_s));
         QTRY_COMPARE(nav()->section(), DeskSection::chats);
         QCOMPARE(nav()->openChatId(), std::optional(chatId));
+    }
+
+    // With the permission gate open, as a build with a media engine has it, Bob's video call is
+    // answered here: the screen goes through connecting to the call and shows both pictures once the
+    // media have them; each control works there and back, the layout holds at the window's smallest
+    // size, and hanging up ends the call on both sides and lets go of the room.
+    void answeredThroughTheOpenGate()
+    {
+        backend->setCallCredentials(QJsonObject{
+            {u"provider"_s, u"local"_s}, {u"url"_s, u"wss://media.test"_s}, {u"token"_s, u"media-token"_s}});
+        auto bobRooms = std::make_shared<FakeMediaRoomClient>();
+        auto bob = std::make_unique<ImProvider>(CallMediaSession::Backends{
+            bobRooms, std::make_shared<FakeTrtcEngine>(), std::make_shared<FakeMeetingChannel>()});
+        QVERIFY(awaitTask(bob->login(u"bob"_s, u"123456"_s)).succeeded());
+        QTRY_VERIFY(bob->socketUp());
+        CallMediaSession::setPermissionGate([](bool video) { return allowCalls(video); });
+
+        QCOMPARE(awaitTask(bob->startVideoCall(aliceId, chatId)).value, completedWithoutError());
+        QTRY_VERIFY(callScreen());
+        QTRY_COMPARE(textOf(u"callStatus"_s), u"邀请你视频通话"_s);
+        // Still ringing, a video call keeps the plain layout.
+        QVERIFY(shows(u"plainLayout"_s));
+        f->click(ShellFixture::inside(callScreen(), u"acceptButtonCircle"_s));
+
+        QTRY_COMPARE(f->im().activeCall()->phase, CallPhase::active);
+        const QString session = f->im().activeCall()->sessionId;
+        QTRY_VERIFY(shows(u"videoLayout"_s));
+        QTRY_COMPARE(textOf(u"videoStatus"_s), u"00:00"_s);
+        QCOMPARE(rooms->rooms.size(), 1);
+        const std::shared_ptr<FakeMediaRoom> room = rooms->lastRoom();
+        QCOMPARE(rooms->log.last(u"connect"_s).args, (QVariantList{u"wss://media.test"_s, u"media-token"_s}));
+        QVERIFY(room->local->micOn && room->local->cameraOn);
+        QTRY_COMPARE(bob->activeCall()->phase, CallPhase::active);
+        // Alice's own camera shows in the inset; Bob's picture is awaited until his track arrives.
+        QTRY_VERIFY(shows(u"localPicture"_s));
+        QVERIFY(shows(u"waitingBox"_s));
+        const std::shared_ptr<FakeRemoteParticipant> remote = room->addRemote(bobId);
+        remote->publications.append(VideoPublication{std::make_shared<FakeVideoTrack>(u"bob-camera"_s)});
+        room->raise(MediaRoomEvent::trackSubscribed);
+        QTRY_VERIFY(shows(u"remotePicture"_s));
+        QVERIFY(!shows(u"waitingBox"_s));
+        QTRY_COMPARE(textOf(u"videoStatus"_s), u"00:01"_s);
+        shot(u"call_video_active"_s);
+
+        const auto labelOf = [this](const char *button) {
+            QQuickItem *screen = callScreen();
+            QQuickItem *b = screen ? ShellFixture::inside(screen, QString::fromLatin1(button)) : nullptr;
+            return b ? b->property("label").toString() : QString();
+        };
+        const auto press = [this](const char *button) {
+            f->click(ShellFixture::inside(callScreen(), QString::fromLatin1(button) + u"Circle"_s));
+        };
+        press("muteButton");
+        QTRY_COMPARE(labelOf("muteButton"), u"取消静音"_s);
+        QVERIFY(!room->local->micOn);
+        press("muteButton");
+        QTRY_COMPARE(labelOf("muteButton"), u"静音"_s);
+        QVERIFY(room->local->micOn);
+
+        press("cameraButton");
+        QTRY_COMPARE(labelOf("cameraButton"), u"开摄像头"_s);
+        QTRY_VERIFY(shows(u"cameraOffBox"_s));
+        QVERIFY(!room->local->cameraOn);
+        shot(u"call_video_camera_off"_s);
+        // With the camera off there is nothing to turn round.
+        press("flipButton");
+        QTest::qWait(50);
+        QCOMPARE(rooms->log.count(u"switchDevice"_s), 0);
+        press("cameraButton");
+        QTRY_COMPARE(labelOf("cameraButton"), u"关摄像头"_s);
+        QTRY_VERIFY(shows(u"localPicture"_s));
+
+        press("flipButton");
+        QTRY_COMPARE(rooms->log.count(u"switchDevice"_s), 1);
+        QCOMPARE(rooms->log.last(u"switchDevice"_s).args, QVariantList{u"camera-back"_s});
+        QTRY_COMPARE(f->im().callMedia().frontCamera(), false);
+        press("flipButton");
+        QTRY_COMPARE(rooms->log.count(u"switchDevice"_s), 2);
+        QCOMPARE(rooms->log.last(u"switchDevice"_s).args, QVariantList{u"camera-front"_s});
+        QTRY_COMPARE(f->im().callMedia().frontCamera(), true);
+
+        // At the smallest window the four buttons stay in one row inside it, the hang-up button in
+        // the middle, and the inset keeps to the top right.
+        f->window()->resize(960, 640);
+        QTRY_COMPARE(callScreen()->width(), 960.0);
+        QTest::qWait(50);
+        qreal right = -1;
+        for (const char *b :
+            {"muteButtonCircle", "cameraButtonCircle", "hangupButtonCircle", "flipButtonCircle"}) {
+            QQuickItem *circle = ShellFixture::inside(callScreen(), QString::fromLatin1(b));
+            QVERIFY2(circle, b);
+            const QRectF r = circle->mapRectToScene(QRectF(0, 0, circle->width(), circle->height()));
+            QVERIFY2(r.left() > right && r.bottom() <= 640 && r.top() >= 0, b);
+            right = r.right();
+        }
+        QQuickItem *hangup = ShellFixture::inside(callScreen(), u"hangupButtonCircle"_s);
+        QVERIFY(qAbs(hangup->mapToScene(QPointF(32, 0)).x() - 480) < 80);
+        QQuickItem *inset = ShellFixture::inside(callScreen(), u"localVideo"_s);
+        const QRectF insetRect = inset->mapRectToScene(QRectF(0, 0, inset->width(), inset->height()));
+        QCOMPARE(insetRect, QRectF(960 - 16 - 110, 72, 110, 160));
+        shot(u"call_video_small"_s);
+
+        press("hangupButton");
+        QTRY_VERIFY(!layerNav());
+        QTRY_VERIFY(!f->im().activeCall());
+        QCOMPARE(f->server.count(u"POST"_s, u"/api/v1/call-sessions/"_s + session + u"/hangup"_s), 1);
+        QVERIFY(!room->live());
+        QTRY_VERIFY(!bob->activeCall());
+        QTRY_VERIFY(!bobRooms->lastRoom()->live());
+        QTRY_COMPARE(f->im().calls().size(), 1);
+        QCOMPARE(f->im().calls().value(0).type, CallType::incoming);
     }
 
     // The history list follows the provider incrementally, and a refresh that drops the chosen entry

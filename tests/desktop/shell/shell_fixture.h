@@ -58,11 +58,16 @@ public:
     ToastRecorder toasts;
 
     ShellFixture()
+        : ShellFixture(CallMediaSession::desktopBackends())
+    {
+    }
+    // Over other call media back-ends (stand-ins that let a call be joined).
+    explicit ShellFixture(CallMediaSession::Backends callBackends)
     {
         SessionStore::setSecretStore(vault);
         ApiClient::useBaseUrl(server.baseUrl());
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        root = std::make_unique<AppRoot>(&engine);
+        root = std::make_unique<AppRoot>(&engine, std::move(callBackends));
     }
     ~ShellFixture()
     {

@@ -734,6 +734,19 @@ private slots:
         QCOMPARE(rig.session->localVideoTrack(), nullptr);
     }
 
+    // Each switch goes to the camera the track is not on, so a second one comes back to the first.
+    void switchingTwiceComesBack()
+    {
+        Rig rig;
+        QVERIFY(rig.connect("room", true));
+        for (const char *device : {"camera-back", "camera-front"}) {
+            QVERIFY(awaitTask(rig.session->switchCamera()).succeeded());
+            QCOMPARE(rig.rooms->log.last("switchDevice").args, QVariantList{device});
+        }
+        QCOMPARE(rig.rooms->log.count("switchDevice"), 2);
+        QCOMPARE(rig.session->frontCamera(), true);
+    }
+
     void disconnectKeepsFrontCamera()
     {
         Rig rig;
