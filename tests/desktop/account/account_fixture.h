@@ -107,7 +107,7 @@ public:
     {
         if (source == Source::camera)
             throw std::runtime_error("no camera");
-        co_return _path;
+        co_return std::optional<QString>(_path);
     }
 
 private:

@@ -95,7 +95,7 @@ public:
         : _path(std::move(path))
     {
     }
-    QCoro::Task<std::optional<QString>> pick(Source) override { co_return _path; }
+    QCoro::Task<std::optional<QString>> pick(Source) override { co_return std::optional<QString>(_path); }
 
 private:
     QString _path;

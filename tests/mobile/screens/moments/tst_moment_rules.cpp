@@ -35,7 +35,7 @@ public:
         if (fail)
             throw std::runtime_error("the dialog cannot be shown");
         // Hands back everything it holds, more than asked included: the page must cap it.
-        co_return paths;
+        co_return QStringList(paths);
     }
 };
 

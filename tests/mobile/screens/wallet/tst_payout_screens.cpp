@@ -21,7 +21,7 @@ const QString kAccounts = u"/api/v1/payout-accounts"_s;
 class OnePicture : public FilePicker {
 public:
     explicit OnePicture(QString path) : _path(std::move(path)) { }
-    QCoro::Task<std::optional<QString>> pick(Source) override { co_return _path; }
+    QCoro::Task<std::optional<QString>> pick(Source) override { co_return std::optional<QString>(_path); }
 
 private:
     QString _path;
