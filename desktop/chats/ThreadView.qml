@@ -401,6 +401,8 @@ Item {
                 objectName: "messageList"
                 anchors.fill: parent
                 visible: !vm.listEmpty
+                // A press on a message in a panel above must not also open this list's menu or viewer.
+                enabled: !Dialogs.panelOpen
                 model: vm.messages
                 topMargin: 8
                 bottomMargin: 8

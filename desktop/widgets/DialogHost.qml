@@ -10,6 +10,8 @@ Item {
     anchors.fill: parent
 
     readonly property alias toastText: toastQueue.current
+    // How many hosted-page panels are open.
+    property int openPanels: 0
     // How long a toast shows, in milliseconds.
     property int toastDuration: 4000
 
@@ -36,7 +38,9 @@ Item {
 
     function openMobilePage(page, properties, callback) {
         const panel = panelComponent.createObject(host, { page: page, pageProperties: properties || {} })
+        ++openPanels
         panel.finished.connect(function (result) {
+            --openPanels
             panel.destroy()
             if (callback)
                 callback(result)

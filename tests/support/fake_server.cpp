@@ -380,6 +380,7 @@ bool FakeServer::_handle(const FakeRequest &request, QTcpSocket *socket)
             "no route for " + request.method.toUtf8() + ' ' + request.path.toUtf8(), "text/plain", 404);
     }
 
+    reply->delay += latency;
     if (reply->hold) {
         _held.append(QPointer<QTcpSocket>(socket));
     } else if (reply->delay.count() > 0) {

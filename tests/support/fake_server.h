@@ -144,6 +144,9 @@ public:
     // side noticed: frames pushed to it count as sent and are lost, frames from it are never read.
     void silenceSocket(int id);
 
+    // Added to the delay of every answer, for looking at the client against a slow server.
+    std::chrono::milliseconds latency{0};
+
     static FakeHeaders parseHeaderBlock(const QByteArray &block);
     static QList<FakePart> parseMultipart(const QByteArray &contentType, const QByteArray &body);
 

@@ -4,6 +4,7 @@
 #include "mobile/core/api/media_address.h"
 #include "mobile/models/json_reader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
@@ -364,15 +365,12 @@ QCoro::Task<QJsonObject> ApiClient::_upload(
 {
     const bool imagesOnly = path.endsWith(QLatin1String("/image"));
     const QString name = _uploadName(fileName.isEmpty() ? _fileName(localPath) : fileName, imagesOnly);
-    if (bytes.isEmpty())
-        bytes = _readLocal(localPath);
-    if (bytes.isEmpty())
-        throw ApiException(ApiException::Kind::Local, kCannotRead);
+    const UploadBody body = _uploadBody(localPath, bytes);
 
     const std::weak_ptr<InFlight> flight = _inFlight;
     std::optional<QJsonObject> signature;
     try {
-        signature = co_await _signUpload(name, bytes.size(), imagesOnly);
+        signature = co_await _signUpload(name, body.size, imagesOnly);
     } catch (const ApiException &e) {
         // A server without a signing endpoint answers with something that is not an envelope; that
         // alone sends the file the old way. Every other refusal stands.
@@ -384,8 +382,8 @@ QCoro::Task<QJsonObject> ApiClient::_upload(
 
     if (signature && signature->value(QLatin1String("mode")).toString() == QLatin1String("put")
         && !textOf(*signature, QLatin1String("upload_url")).isEmpty())
-        co_return co_await _putSigned(*signature, name, bytes);
-    co_return co_await _uploadMultipart(path, name, bytes);
+        co_return co_await _putSigned(*signature, name, body);
+    co_return co_await _uploadMultipart(path, name, body);
 }
 
 QCoro::Task<std::optional<QJsonObject>> ApiClient::_signUpload(QString name, qint64 size, bool imagesOnly)
@@ -398,7 +396,7 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::_signUpload(QString name, qin
     co_return result.toObject();
 }
 
-QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString name, QByteArray bytes)
+QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString name, UploadBody body)
 {
     const QString uploadUrl = textOf(signature, QLatin1String("upload_url"));
     const QString url = textOf(signature, QLatin1String("url"));
@@ -427,9 +425,14 @@ QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString na
     const QString contentType = textOf(signature, QLatin1String("content_type"));
     if (!contentType.isEmpty() && !hasContentType)
         request.setRawHeader("Content-Type", contentType.toUtf8());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size);
 
     _ensureOpen();
-    QNetworkReply *reply = _network->put(request, bytes);
+    QIODevice *device = _openBody(body);
+    QNetworkReply *reply = _network->put(request, device);
+    // The access manager reads the device until the transfer ends, abort included; the reply goes
+    // only once the coroutine is done with it, and takes the device along.
+    device->setParent(reply);
     const InFlight::Entry entry(_inFlight, reply);
     Deadline deadline(reply, uploadTimeout);
     co_await reply;
@@ -451,11 +454,11 @@ QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString na
         {QStringLiteral("url"), url},
         {QStringLiteral("file_name"), storedName.isString() ? storedName.toString() : name},
         {QStringLiteral("file_size"),
-            storedSize.isDouble() ? json::truncate(storedSize.toDouble()) : qint64(bytes.size())},
+            storedSize.isDouble() ? json::truncate(storedSize.toDouble()) : body.size},
     };
 }
 
-QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name, QByteArray bytes)
+QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name, UploadBody body)
 {
     QNetworkRequest request(QUrl(baseUrl() + path));
     stayOnOrigin(request);
@@ -463,13 +466,15 @@ QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name,
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
     _ensureOpen();
+    QIODevice *device = _openBody(body);
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    device->setParent(form);
     QHttpPart part;
     // The cleaned name holds only letters, digits, "_", "-" and ".", so it needs no quoting rules.
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
         QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(name));
     part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    part.setBody(bytes);
+    part.setBodyDevice(device);
     form->append(part);
 
     QNetworkReply *reply = _network->post(request, form);
@@ -555,7 +560,7 @@ QString ApiClient::_ioPath(const QUrl &fileUri)
     return fileUri.toLocalFile();
 }
 
-QByteArray ApiClient::_readLocal(const QString &localPath)
+QString ApiClient::_localFile(const QString &localPath)
 {
     QString path = localPath.trimmed();
     if (path.startsWith(QLatin1String("file:"))) {
@@ -563,11 +568,48 @@ QByteArray ApiClient::_readLocal(const QString &localPath)
         if (uri.isValid() && uri.scheme() == QLatin1String("file"))
             path = _ioPath(uri);
     }
+    return path;
+}
+
+// Without a parent: the caller hands it to the reply that sends it. A file that went away or changed
+// its size since it was measured and signed fails as unreadable before anything is sent.
+QIODevice *ApiClient::_openBody(const UploadBody &body)
+{
+    if (body.file.isEmpty()) {
+        auto *buffer = new QBuffer;
+        buffer->setData(body.bytes);
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }
+    auto file = std::make_unique<QFile>(body.file);
+    if (!file->open(QIODevice::ReadOnly) || file->size() != body.size)
+        throw ApiException(ApiException::Kind::Local, kCannotRead);
+    return file.release();
+}
+
+ApiClient::UploadBody ApiClient::_uploadBody(const QString &localPath, QByteArray bytes)
+{
+    UploadBody body;
+    if (!bytes.isEmpty()) {
+        body.size = bytes.size();
+        body.bytes = std::move(bytes);
+        return body;
+    }
+    const QString path = _localFile(localPath);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw ApiException(ApiException::Kind::Local, kCannotRead);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.isSequential()) {
+        // A pipe has no size to sign and cannot be read twice: it is the one case read whole.
+        body.bytes = file.readAll();
+        body.size = body.bytes.size();
+        if (file.error() != QFileDevice::NoError)
+            throw ApiException(ApiException::Kind::Local, kCannotRead);
+    } else {
+        body.file = path;
+        body.size = file.size();
+    }
+    if (body.size <= 0)
         throw ApiException(ApiException::Kind::Local, kCannotRead);
-    return bytes;
+    return body;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QRegularExpression;
@@ -104,17 +105,27 @@ public:
     static QString _uploadName(const QString &name, bool imagesOnly);
     static const QRegularExpression &_plainExt();
     static const QRegularExpression &_imageExt();
-    // Throws ApiException("无法读取文件") when the file cannot be read.
-    static QByteArray _readLocal(const QString &localPath);
+    // The file a local path names: trimmed, with a "file:" address turned into its path.
+    static QString _localFile(const QString &localPath);
     static QString _ioPath(const QUrl &fileUri);
 
 private:
+    // What an upload sends: the given bytes, or else the local file, which is opened again for each
+    // transfer and read while it goes out, so that a large file is never held in memory whole.
+    struct UploadBody {
+        QByteArray bytes;
+        QString file; // read when bytes is empty
+        qint64 size = 0;
+    };
+    static UploadBody _uploadBody(const QString &localPath, QByteArray bytes);
+    static QIODevice *_openBody(const UploadBody &body);
+
     // The coroutines take their arguments by value: a caller may start one without waiting for it.
     QCoro::Task<QJsonObject> _upload(QString path, QString localPath, QByteArray bytes, QString fileName);
     QCoro::Task<QJsonValue> _send(QByteArray method, QString path, std::optional<QJsonObject> body);
     QCoro::Task<std::optional<QJsonObject>> _signUpload(QString name, qint64 size, bool imagesOnly);
-    QCoro::Task<QJsonObject> _putSigned(QJsonObject signature, QString name, QByteArray bytes);
-    QCoro::Task<QJsonObject> _uploadMultipart(QString path, QString name, QByteArray bytes);
+    QCoro::Task<QJsonObject> _putSigned(QJsonObject signature, QString name, UploadBody body);
+    QCoro::Task<QJsonObject> _uploadMultipart(QString path, QString name, UploadBody body);
 
     // The requests on their way, shared with the coroutines that wait for them. A coroutine holds a
     // weak reference and touches no member of the client once it has expired or been shut down.

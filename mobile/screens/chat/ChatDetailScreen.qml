@@ -811,7 +811,7 @@ ScreenPage {
                         Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         enabled: modelData.value === "everyone" ? selection.canDeleteEveryone : selection.canForward
-                        readonly property color tint: !enabled ? "#BDBDBD" : modelData.danger ? "#E53935" : AppTheme.surfaceForeground
+                        readonly property color tint: !enabled ? (page.dark ? "#5E6A78" : "#BDBDBD") : modelData.danger ? "#E53935" : AppTheme.surfaceForeground
                         contentItem: Column {
                             spacing: 2
                             AppIcon {
@@ -1090,7 +1090,8 @@ ScreenPage {
         z: 20
         property string messageId
         property var entries: []
-        parent: Overlay.overlay
+        // Along the page's own bottom edge and as wide as the page, also inside the desktop panel.
+        parent: page
         contentItem: Column {
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -1136,7 +1137,8 @@ ScreenPage {
         z: 20
         property var targets: []
         property var onChosen: null
-        parent: Overlay.overlay
+        // Along the page's own bottom edge and as wide as the page, also inside the desktop panel.
+        parent: page
         onClosed: onChosen = null
         contentItem: Column {
             Rectangle {

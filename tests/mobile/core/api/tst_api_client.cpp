@@ -7,7 +7,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTcpServer>
@@ -43,6 +46,73 @@ template <typename T> QString apiFailure(const testing::Outcome<T> &out)
         return QStringLiteral("<other exception: %1>").arg(*out.otherError);
     return out.apiError.value_or(QStringLiteral("<succeeded>"));
 }
+// The process's peak resident memory in KiB since the last reset, where the system can tell it.
+std::optional<qint64> peakMemoryKib()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression hwm(QStringLiteral("VmHWM:\\s+(\\d+)"));
+    const QRegularExpressionMatch m = hwm.match(QString::fromLatin1(status.readAll()));
+    if (m.hasMatch())
+        return m.captured(1).toLongLong();
+#endif
+    return std::nullopt;
+}
+
+bool resetPeakMemory()
+{
+#ifdef Q_OS_LINUX
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+#else
+    return false;
+#endif
+}
+
+constexpr bool kUnderAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
+// A server in a process of its own that takes uploads and tells what arrived, so that what it
+// buffers does not count towards the memory of the client under test. "put" signs every upload for a
+// direct PUT, "multipart" declines to sign.
+int runUploadSink(const QString &mode)
+{
+    FakeServer server;
+    if (!server.isListening())
+        return 1;
+    QJsonObject received;
+    const auto take = [&received](const QByteArray &data) {
+        received = QJsonObject{{"size", qint64(data.size())},
+            {"sha256", QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex())}};
+    };
+    if (mode == QLatin1String("put")) {
+        server.on("POST", kSign,
+            FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", server.baseUrl() + "/put"},
+                {"url", "/uploads/big.bin"}}));
+    } else {
+        server.on("POST", kSign, FakeReply::ok());
+    }
+    server.on("PUT", "/put", [&](const FakeRequest &r) {
+        take(r.body);
+        server.clearLog();
+        return FakeReply::raw({}, {}, 200);
+    });
+    server.on("POST", kFile, [&](const FakeRequest &r) {
+        take(r.part("file").value_or(FakePart()).data);
+        server.clearLog();
+        return FakeReply::ok(QJsonObject{{"url", "/uploads/big.bin"}});
+    });
+    server.on("GET", "/api/v1/received", [&](const FakeRequest &) { return FakeReply::ok(received); });
+    QTextStream(stdout) << server.port() << Qt::endl;
+    return QCoreApplication::exec();
+}
+
 QCoro::Task<void> failingStep()
 {
     throw std::runtime_error("broken store");
@@ -844,6 +914,120 @@ private slots:
         QCOMPARE(server->requests().size(), 0);
     }
 
+    // A file sent from its path goes out as it is read: the bytes arrive whole while the client's
+    // memory does not grow by the file's size, on both roads.
+    void largeFileIsStreamed_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("signed PUT") << "put";
+        QTest::newRow("multipart") << "multipart";
+    }
+
+    void largeFileIsStreamed()
+    {
+        QFETCH(QString, mode);
+        constexpr qint64 kChunk = 1 << 20;
+        constexpr qint64 kSize = 64 * kChunk;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("big.bin");
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QRandomGenerator random(19);
+            QByteArray chunk(kChunk, Qt::Uninitialized);
+            for (qint64 written = 0; written < kSize; written += kChunk) {
+                random.fillRange(reinterpret_cast<quint32 *>(chunk.data()), kChunk / 4);
+                sha.addData(chunk);
+                QCOMPARE(file.write(chunk), kChunk);
+            }
+        }
+
+        QProcess sink;
+        sink.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sink.start(QCoreApplication::applicationFilePath(), {"--upload-sink", mode});
+        QVERIFY(sink.waitForReadyRead(10000));
+        const QByteArray port = sink.readLine().trimmed();
+        ApiClient::useBaseUrl("http://127.0.0.1:" + QString::fromLatin1(port));
+        const auto stop = qScopeGuard([&sink] {
+            sink.kill();
+            sink.waitForFinished();
+        });
+
+        const bool measured = resetPeakMemory();
+        const std::optional<qint64> before = peakMemoryKib();
+        // A plain event loop: the test helpers' waits pause between their turns, which would hold
+        // the transfer back to a trickle.
+        const auto upload = testing::startTask(client->upload(kFile, path));
+        QEventLoop loop;
+        QTimer poll;
+        poll.callOnTimeout(&loop, [&] {
+            if (upload->finished)
+                loop.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(60s, &loop, &QEventLoop::quit);
+        loop.exec();
+        const testing::Outcome<QJsonObject> out = *upload;
+        const std::optional<qint64> after = peakMemoryKib();
+        QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
+
+        const auto received = awaitTask(client->get("/api/v1/received"));
+        QVERIFY2(received.succeeded(), qPrintable(received.errorText()));
+        QCOMPARE(received.value->toObject().value("size"), QJsonValue(kSize));
+        QCOMPARE(received.value->toObject().value("sha256").toString(), QString::fromLatin1(sha.result().toHex()));
+
+        // The sanitizer keeps freed memory in quarantine, so every chunk read stays counted there.
+        if (kUnderAddressSanitizer || !measured || !before || !after)
+            QSKIP("the peak memory of this process cannot be measured here");
+        const qint64 grownKib = *after - *before;
+        qInfo("peak memory grew by %lld KiB while sending %lld KiB", grownKib, kSize / 1024);
+        QVERIFY2(grownKib < kSize / 1024 / 4, qPrintable(QString::number(grownKib)));
+    }
+
+    // The file is opened again to be sent; one that went away or changed its size while the upload
+    // was being signed is not sent.
+    void fileChangedWhileSigning_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("change");
+        for (const char *mode : {"put", "multipart"}) {
+            QTest::addRow("%s, removed", mode) << mode << "remove";
+            QTest::addRow("%s, grown", mode) << mode << "grow";
+        }
+    }
+
+    void fileChangedWhileSigning()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("first version");
+        }
+        const QJsonObject signature{{"mode", "put"}, {"upload_url", server->baseUrl() + "/put"}, {"url", "/uploads/a"}};
+        server->on("POST", kSign, [&](const FakeRequest &) {
+            QFile file(path);
+            if (change == "remove")
+                file.remove();
+            else if (file.open(QIODevice::Append))
+                file.write(" and more");
+            return mode == "put" ? FakeReply::ok(signature) : FakeReply::ok();
+        });
+        server->on("PUT", "/put", FakeReply::raw({}, {}, 200));
+        server->on("POST", kFile, FakeReply::ok(QJsonObject{{"url", "/uploads/a"}}));
+
+        const auto out = awaitTask(client->upload(kFile, path));
+        QCOMPARE(apiFailure(out), QString("无法读取文件"));
+        QCOMPARE(out.apiKind, std::optional<Kind>(Kind::Local));
+        QTest::qWait(50);
+        QCOMPARE(server->count("PUT", "/put") + server->count("POST", kFile), 0);
+    }
+
     // Requests still waiting when their client goes: each fails there and then, so nothing waits on
     // for good. More requests than the access manager opens
     // connections to one host, so that some are still queued inside it.
@@ -934,5 +1118,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstApiClient)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--upload-sink") == 0)
+        return runUploadSink(QString::fromLatin1(argv[2]));
+    TstApiClient test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_api_client.moc"

@@ -7,7 +7,9 @@
 #include "mobile/core/constants/emoji_data.h"
 #include "support/qml_test_support.h"
 
+#include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,6 +80,26 @@ ApplicationWindow {
 }
 
 const QString kScreen = u"chat/ChatDetailScreen.qml"_s;
+
+QRectF sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The parts of message bubbles under `from` that its message list shows, in scene coordinates.
+QList<QRectF> bubbleRects(QQuickItem *from, QRectF shown = {})
+{
+    QList<QRectF> out;
+    if (!from || !from->isVisible())
+        return out;
+    if (from->objectName() == u"messageList"_s)
+        shown = sceneRect(from);
+    if (from->objectName() == u"bubbleBox"_s && !(sceneRect(from) & shown).isEmpty())
+        out.append(sceneRect(from) & shown);
+    for (QQuickItem *child : from->childItems())
+        out += bubbleRects(child, shown);
+    return out;
+}
 
 // Hands out one fixed path, as if the user had chosen it in the dialog; none for a cancel.
 class FixedPicker : public FilePicker {
@@ -363,6 +385,47 @@ private slots:
         QVERIFY(p.page);
         QTRY_COMPARE(p.rows(), 70);
         QTRY_VERIFY(p.distanceToEnd() < 1);
+    }
+
+    // Scrolling up to the top loads the page before it above the rows that were read, and those rows
+    // stay where they stood on the screen.
+    void pagingBackKeepsTheRowsInPlace()
+    {
+        Page p;
+        const QStringList ids = p.f.seed(120);
+        QVERIFY(p.open(p.f.chat));
+        QTRY_COMPARE(p.rows(), 50);
+        QTRY_VERIFY(p.distanceToEnd() < 1);
+        QVERIFY(p.w.settle());
+        // A slow answer, so that the rows can be read while the older page is on its way.
+        p.f.server.latency = std::chrono::milliseconds(300);
+        QQuickItem *l = p.list();
+        // Scroll up step by step until the older page is asked for; the rows are read at that moment.
+        bool asked = false;
+        for (int i = 0; i < 400 && !asked; ++i) {
+            const qreal top = l->property("originY").toReal() - l->property("topMargin").toReal();
+            l->setProperty("contentY", qMax(top, l->property("contentY").toReal() - 60));
+            asked = p.vm()->property("loadingOlder").toBool();
+            if (!asked)
+                QTest::qWait(5);
+        }
+        QVERIFY(asked);
+        QHash<QString, qreal> before;
+        for (const QString &id : ids.mid(70, 20)) {
+            const qreal share = p.rowShare(id);
+            if (share >= 0 && share < 1)
+                before.insert(id, share * l->height());
+        }
+        QVERIFY(before.size() >= 3);
+
+        QTRY_COMPARE(p.rows(), 100);
+        QVERIFY(p.w.settle());
+        QTRY_VERIFY(!p.vm()->property("loadingOlder").toBool());
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const qreal y = p.rowShare(it.key()) * l->height();
+            QVERIFY2(qAbs(y - it.value()) < 2,
+                qPrintable(u"%1 moved from %2 to %3"_s.arg(it.key()).arg(it.value()).arg(y)));
+        }
     }
 
     // ---- the quote jump ----
@@ -909,6 +972,62 @@ private slots:
         // The last one closes: nothing is on screen any more.
         p.w.call("back");
         QTRY_COMPARE(p.f.im->viewingChatId(), std::nullopt);
+    }
+
+    // A press on a message in the panel is the panel's: the thread view beneath, whose own message
+    // lies under the same spot, opens no menu of its own.
+    void pressesOnAMessageInThePanelStayThere_data()
+    {
+        QTest::addColumn<bool>("longPress");
+        QTest::newRow("right click") << false;
+        QTest::newRow("long press") << true;
+    }
+
+    void pressesOnAMessageInThePanelStayThere()
+    {
+        QFETCH(bool, longPress);
+        ConversationFixture f;
+        // Long messages, so that bubbles of the thread and of the panel lie over one another.
+        for (int i = 0; i < 12; ++i)
+            f.backend.postMessageAs(f.peer, f.chat, u"一条很长的消息，写满整整一行还要再多一些。"_s.repeated(4) + QString::number(i));
+        QVERIFY(f.signIn());
+        ImProviderQml::install(f.im.get());
+        const auto uninstall = qScopeGuard([] { ImProviderQml::install(nullptr); });
+        QmlWindow w;
+        QVERIFY(w.load(shellHarness(f.chat), u"ShellHarness.qml"_s));
+        QQuickItem *thread = w.item(u"thread"_s);
+        QTRY_VERIFY(!bubbleRects(thread).isEmpty());
+        QVERIFY(w.call("openPanel", {u"qrc:/qt/qml/Tavro/Mobile/screens/"_s + kScreen,
+                                         QVariantMap{{u"chatId"_s, f.chat}}}).value<QObject *>());
+        QTRY_VERIFY(w.item(u"chatDetailScreen"_s));
+        QQuickItem *page = w.item(u"chatDetailScreen"_s);
+        QTRY_VERIFY(!bubbleRects(page).isEmpty());
+        QVERIFY(w.settle());
+        QTest::qWait(300);
+
+        std::optional<QPointF> spot;
+        for (const QRectF &mine : bubbleRects(page)) {
+            for (const QRectF &beneath : bubbleRects(thread)) {
+                const QRectF both = mine.adjusted(4, 4, -4, -4) & beneath.adjusted(4, 4, -4, -4);
+                if (!spot && both.width() > 4 && both.height() > 4)
+                    spot = both.center();
+            }
+        }
+        QVERIFY(spot);
+        QObject *pageMenu = page->findChild<QObject *>(u"messageMenu"_s);
+        QObject *threadMenu = thread->findChild<QObject *>(u"messageMenu"_s);
+        QVERIFY(pageMenu && threadMenu);
+
+        if (longPress) {
+            QTest::mousePress(w.window(), Qt::LeftButton, Qt::NoModifier, spot->toPoint());
+            QTest::qWait(int(QGuiApplication::styleHints()->mousePressAndHoldInterval()) + 300);
+            QTest::mouseRelease(w.window(), Qt::LeftButton, Qt::NoModifier, spot->toPoint());
+        } else {
+            QTest::mouseClick(w.window(), Qt::RightButton, Qt::NoModifier, spot->toPoint());
+        }
+        QTRY_VERIFY(pageMenu->property("opened").toBool());
+        QTest::qWait(300);
+        QVERIFY(!threadMenu->property("visible").toBool());
     }
 
     void closingThePanelKeepsTheThreadBeneathRead()
