@@ -75,6 +75,8 @@ Item {
     IncomingChatBanner {
         objectName: "incomingChatBanner"
         z: 5
+        // Lies beneath an open panel, whose presses Qt would also hand to the banner's tap handlers.
+        enabled: !Dialogs.panelOpen
         x: workspaceLoader.x + workspaceLoader.width - width - 12
         y: 61 + 8
         width: Math.min(380, workspaceLoader.width - 24)

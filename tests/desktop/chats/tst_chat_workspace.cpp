@@ -9,10 +9,13 @@
 #include "support/temp_key_value_store.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
 TAVRO_IMPORT_QML_MODULES()
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -401,6 +404,60 @@ private slots:
         QTRY_VERIFY(w->item("searchChat_" + wangChat));
         w->click(w->item("searchClose"));
         QTRY_VERIFY(!w->item("searchQuery"));
+    }
+
+    // A press in a panel over the list is the panel's: the row beneath the same spot opens nothing,
+    // even where the panel's own message bubble answers the same press.
+    void pressInAPanelOverTheListStaysThere_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("click") << Qt::LeftButton;
+        QTest::newRow("right click") << Qt::RightButton;
+    }
+    void pressInAPanelOverTheListStaysThere()
+    {
+        QFETCH(Qt::MouseButton, button);
+        for (int i = 0; i < 8; ++i)
+            backend->postMessageAs(wang, wangChat, u"一条很长的消息，写满整整一行还要再多一些。"_s.repeated(3));
+        QVERIFY(show());
+        QTRY_VERIFY(row(wangChat));
+        const QVariantMap pageProperties{{u"chatId"_s, wangChat}};
+        QVERIFY(QMetaObject::invokeMethod(w->root()->findChild<QObject *>("dialogs"), "openMobilePage",
+            Q_ARG(QVariant, u"qrc:/qt/qml/Tavro/Mobile/screens/chat/ChatDetailScreen.qml"_s),
+            Q_ARG(QVariant, pageProperties), Q_ARG(QVariant, QVariant())));
+        QTRY_VERIFY(w->item("chatDetailScreen"));
+        QVERIFY(w->settle());
+        QTest::qWait(300);
+        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        // Visible items under `from` whose object name begins with `prefix`.
+        std::function<void(QQuickItem *, const QString &, QList<QQuickItem *> &)> collect =
+            [&](QQuickItem *from, const QString &prefix, QList<QQuickItem *> &out) {
+                if (!from->isVisible())
+                    return;
+                if (from->objectName().startsWith(prefix))
+                    out.append(from);
+                for (QQuickItem *child : from->childItems())
+                    collect(child, prefix, out);
+            };
+        QQuickItem *page = w->item("chatDetailScreen");
+        QList<QQuickItem *> bubbles, rows;
+        collect(page, u"bubbleBox"_s, bubbles);
+        collect(w->item("chatList"), u"chatRow_"_s, rows);
+        std::optional<QPointF> spot;
+        for (QQuickItem *bubble : bubbles) {
+            for (QQuickItem *r : rows) {
+                const QRectF both = sceneRect(bubble).adjusted(4, 4, -4, -4) & sceneRect(r).adjusted(4, 4, -4, -4)
+                    & sceneRect(page);
+                if (!spot && both.width() > 4 && both.height() > 4)
+                    spot = both.center();
+            }
+        }
+        QVERIFY2(spot, "no bubble of the panel lies over a row of the list");
+        QTest::mouseClick(w->window(), button, Qt::NoModifier, spot->toPoint());
+        QTest::qWait(400);
+        QCOMPARE(openChatId(), QString());
+        QVERIFY(!w->item("chatMenuMute"));
+        QVERIFY(w->item("chatDetailScreen"));
     }
 
     void startPrivateChat()
