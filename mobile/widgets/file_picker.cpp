@@ -3,6 +3,8 @@
 #include "mobile/core/io/local_file.h"
 
 #include <QJSEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 #include <qcoro/qcorosignal.h>
@@ -13,6 +15,31 @@ std::shared_ptr<FilePicker> &installedPicker()
 {
     static std::shared_ptr<FilePicker> picker;
     return picker;
+}
+
+// Where the platform has no dialog of its own, Qt's stand-in is a popup in the window's overlay at
+// the default stacking, so a page in a panel or under a sheet would open it beneath them, and the
+// panel, being the modal popup on top, would take the Escape meant for the dialog. Lifted over every
+// panel, sheet and dialog of the window, but under the window-level layer (incoming calls) and toasts.
+constexpr qreal kShownDialogZ = 30;
+
+// The stand-in is made on the first opening and kept from then on; Qt gives it to the dialog's window,
+// not to the dialog. A native dialog has none, so nothing is changed there.
+void liftStandIns(QWindow *window)
+{
+    const QList<QObject *> parts = window->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+    for (QObject *part : parts) {
+        if (part->inherits("QQuickFileDialogImpl") && part->property("visible").toBool())
+            part->setProperty("z", kShownDialogZ);
+    }
+}
+
+QWindow *windowOf(QObject *dialog)
+{
+    if (auto *window = dialog->property("parentWindow").value<QWindow *>())
+        return window;
+    auto *item = qobject_cast<QQuickItem *>(dialog->parent());
+    return item ? item->window() : nullptr;
 }
 } // namespace
 
@@ -54,8 +81,10 @@ QCoro::Task<std::optional<QString>> FilePickerHost::pick(Source source)
         throw std::runtime_error("no file dialog is shown");
     const int ticket = _nextTicket++;
     // The dialog is modal and answers on a later turn of the event loop, after the wait has begun.
-    QTimer::singleShot(
-        0, this, [this, ticket, source] { emit openRequested(ticket, source == Source::album); });
+    QTimer::singleShot(0, this, [this, ticket, source] {
+        emit openRequested(ticket, source == Source::album);
+        _liftShownDialogs();
+    });
     while (true) {
         const auto [answered, path] = co_await qCoro(this, &FilePickerHost::_settled);
         if (answered != ticket)
@@ -84,7 +113,10 @@ QCoro::Task<QStringList> FilePickerHost::pickSeveral(Source source, int most)
     if (!_hasDialog())
         throw std::runtime_error("no file dialog is shown");
     const int ticket = _nextTicket++;
-    QTimer::singleShot(0, this, [this, ticket, most] { emit openSeveralRequested(ticket, most); });
+    QTimer::singleShot(0, this, [this, ticket, most] {
+        emit openSeveralRequested(ticket, most);
+        _liftShownDialogs();
+    });
     while (true) {
         const auto [answered, paths] = co_await qCoro(this, &FilePickerHost::_settledSeveral);
         if (answered != ticket)
@@ -117,6 +149,20 @@ bool FilePickerHost::_hasDialog()
 {
     _dialogs.removeAll(nullptr);
     return !_dialogs.isEmpty();
+}
+
+void FilePickerHost::_liftShownDialogs()
+{
+    // The dialogs open within the signal, before it returns.
+    _dialogs.removeAll(nullptr);
+    QList<QWindow *> windows;
+    for (const QPointer<QObject> &dialog : std::as_const(_dialogs)) {
+        QWindow *window = windowOf(dialog);
+        if (window && !windows.contains(window))
+            windows << window;
+    }
+    for (QWindow *window : std::as_const(windows))
+        liftStandIns(window);
 }
 
 void FilePickerHost::accept(int ticket, const QUrl &file)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QList>
-#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -66,6 +66,7 @@ signals:
 private:
     explicit FilePickerHost(QObject *parent = nullptr);
     bool _hasDialog();
+    void _liftShownDialogs();
 
     int _nextTicket = 1;
     QList<QPointer<QObject>> _dialogs;
