@@ -440,18 +440,26 @@ private slots:
                     collect(child, prefix, out);
             };
         QQuickItem *page = w->item("chatDetailScreen");
-        QList<QQuickItem *> bubbles, rows;
-        collect(page, u"bubbleBox"_s, bubbles);
-        collect(w->item("chatList"), u"chatRow_"_s, rows);
-        std::optional<QPointF> spot;
-        for (QQuickItem *bubble : bubbles) {
-            for (QQuickItem *r : rows) {
-                const QRectF both = sceneRect(bubble).adjusted(4, 4, -4, -4) & sceneRect(r).adjusted(4, 4, -4, -4)
-                    & sceneRect(page);
-                if (!spot && both.width() > 4 && both.height() > 4)
-                    spot = both.center();
+        const auto findSpot = [&]() -> std::optional<QPointF> {
+            QList<QQuickItem *> bubbles, rows;
+            collect(page, u"bubbleBox"_s, bubbles);
+            collect(w->item("chatList"), u"chatRow_"_s, rows);
+            for (QQuickItem *bubble : bubbles) {
+                for (QQuickItem *r : rows) {
+                    const QRectF both = sceneRect(bubble).adjusted(4, 4, -4, -4)
+                        & sceneRect(r).adjusted(4, 4, -4, -4) & sceneRect(page);
+                    if (both.width() > 4 && both.height() > 4)
+                        return both.center();
+                }
             }
-        }
+            return std::nullopt;
+        };
+        // The page's messages come after it opens.
+        std::optional<QPointF> spot;
+        QTRY_VERIFY_WITH_TIMEOUT((spot = findSpot()).has_value(), 15000);
+        QVERIFY(w->settle());
+        QTest::qWait(200);
+        spot = findSpot();
         QVERIFY2(spot, "no bubble of the panel lies over a row of the list");
         QTest::mouseClick(w->window(), button, Qt::NoModifier, spot->toPoint());
         QTest::qWait(400);
