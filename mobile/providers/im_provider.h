@@ -218,6 +218,10 @@ public:
     void _applySettings(const QJsonObject &settings);
     // Saves the given keys; the answer, when it is an object, replaces all three settings.
     QCoro::Task<std::optional<QString>> _saveSettings(QJsonObject partial);
+    // Sets one switch at once and saves `body`; a refusal puts the old value back only while this
+    // change is still what shows in the same session.
+    template <typename T>
+    QCoro::Task<void> _setLocalFirst(T SettingsState::*field, T value, QJsonObject body, ChangeSet parts);
     // Each applies at once, saves its one key and puts the old value back when the save fails.
     QCoro::Task<void> setThemeMode(ThemeMode mode);
     QCoro::Task<void> setNotificationsEnabled(bool on);

@@ -56,52 +56,45 @@ QCoro::Task<std::optional<QString>> ImProvider::_saveSettings(QJsonObject partia
     }
 }
 
-QCoro::Task<void> ImProvider::setThemeMode(ThemeMode mode)
+template <typename T>
+QCoro::Task<void> ImProvider::_setLocalFirst(T SettingsState::*field, T value, QJsonObject body, ChangeSet parts)
 {
     const SessionGuard guard = _guard();
-    const ThemeMode old = _kept.settings.themeMode;
-    _kept.settings.themeMode = mode;
-    _notify(ChangeSet::settings);
-    const QJsonObject body{{u"theme_mode"_s, theme_mode::toCode(mode)}};
+    const T old = _kept.settings.*field;
+    _kept.settings.*field = value;
+    _notify(parts);
     const auto failure = co_await _saveSettings(body);
     // Undone only while this change is still what shows: neither a later choice of the user nor the
     // next session is overwritten by the answer to an earlier request.
-    if (failure && guard.live() && _kept.settings.themeMode == mode) {
-        _kept.settings.themeMode = old;
-        _notify(ChangeSet::settings);
+    if (failure && guard.live() && _kept.settings.*field == value) {
+        _kept.settings.*field = old;
+        _notify(parts);
     }
+}
+
+QCoro::Task<void> ImProvider::setThemeMode(ThemeMode mode)
+{
+    return _setLocalFirst(&SettingsState::themeMode, mode,
+        QJsonObject{{u"theme_mode"_s, theme_mode::toCode(mode)}}, ChangeSet(ChangeSet::settings));
 }
 
 QCoro::Task<void> ImProvider::setNotificationsEnabled(bool on)
 {
-    const SessionGuard guard = _guard();
-    const bool old = _kept.settings.notificationsOn;
-    _kept.settings.notificationsOn = on;
     // The unread badge counts nothing while notifications are off.
-    _notify({ChangeSet::settings, ChangeSet::chats});
-    const QJsonObject body{{u"notifications_enabled"_s, on}};
-    const auto failure = co_await _saveSettings(body);
-    if (failure && guard.live() && _kept.settings.notificationsOn == on) {
-        _kept.settings.notificationsOn = old;
-        _notify({ChangeSet::settings, ChangeSet::chats});
-    }
+    return _setLocalFirst(&SettingsState::notificationsOn, on, QJsonObject{{u"notifications_enabled"_s, on}},
+        ChangeSet{ChangeSet::settings, ChangeSet::chats});
 }
 
 QCoro::Task<void> ImProvider::setReadReceiptsEnabled(bool on)
 {
-    const SessionGuard guard = _guard();
-    const bool old = _kept.settings.readReceiptsOn;
-    _kept.settings.readReceiptsOn = on;
+    // The switch is set before the task's first wait, so the demotion sees it off. Demoted marks stay
+    // demoted even when the save is refused: the server sends them again with the next fetch if they
+    // hold.
+    QCoro::Task<void> saving = _setLocalFirst(&SettingsState::readReceiptsOn, on,
+        QJsonObject{{u"read_receipts_enabled"_s, on}}, ChangeSet(ChangeSet::settings));
     if (!on)
         _demoteOwnReadReceipts();
-    _notify(ChangeSet::settings);
-    const QJsonObject body{{u"read_receipts_enabled"_s, on}};
-    const auto failure = co_await _saveSettings(body);
-    if (failure && guard.live() && _kept.settings.readReceiptsOn == on) {
-        // Demoted marks stay demoted: the server sends them again with the next fetch if they hold.
-        _kept.settings.readReceiptsOn = old;
-        _notify(ChangeSet::settings);
-    }
+    return saving;
 }
 
 void ImProvider::_demoteOwnReadReceipts()
