@@ -19,6 +19,39 @@
 
 // One QML window made from source text. The window closes its popups before it goes (see
 // popup_teardown.h) and is shown and exposed when load() returns true.
+// The shown popup of that name in the window, wherever it was made (a page's popups are children of
+// the page's items, not of the window); null while none shows.
+inline QObject *shownPopup(QQuickWindow *window, const QString &name)
+{
+    if (!window)
+        return nullptr;
+    const auto shown = [&](QObject *o) {
+        return o->objectName() == name && o->inherits("QQuickPopup") && o->property("visible").toBool();
+    };
+    for (QObject *o : window->findChildren<QObject *>(name)) {
+        if (shown(o))
+            return o;
+    }
+    QList<QQuickItem *> items{window->contentItem()};
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        items += items.at(i)->childItems();
+        for (QObject *o : items.at(i)->children()) {
+            if (shown(o))
+                return o;
+        }
+    }
+    return nullptr;
+}
+
+// Waits until the popup of that name has finished opening.
+inline bool waitPopupOpened(QQuickWindow *window, const QString &name)
+{
+    return QTest::qWaitFor([&] {
+        QObject *p = shownPopup(window, name);
+        return p && p->property("opened").toBool();
+    });
+}
+
 class QmlWindow {
 public:
     QmlWindow() { _engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }

@@ -36,32 +36,8 @@ class TstAccountOnScreen : public QObject {
     QQuickWindow *window() const { return f->shell->window(); }
     QRectF windowRect() const { return {QPointF(0, 0), window()->size()}; }
 
-    // The shown popup of that name, wherever it was made; null while none shows.
-    QObject *popup(const QString &name) const
-    {
-        const QList<QObject *> found = window()->findChildren<QObject *>(name);
-        for (QObject *o : found) {
-            if (o->inherits("QQuickPopup") && o->property("visible").toBool())
-                return o;
-        }
-        // Popups made by a page are children of that page's items, which are not the window's.
-        QList<QQuickItem *> items{window()->contentItem()};
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            items += items.at(i)->childItems();
-            for (QObject *o : items.at(i)->children()) {
-                if (o->objectName() == name && o->inherits("QQuickPopup") && o->property("visible").toBool())
-                    return o;
-            }
-        }
-        return nullptr;
-    }
-    bool waitOpened(const QString &name) const
-    {
-        return QTest::qWaitFor([&] {
-            QObject *p = popup(name);
-            return p && p->property("opened").toBool();
-        });
-    }
+    QObject *popup(const QString &name) const { return shownPopup(window(), name); }
+    bool waitOpened(const QString &name) const { return waitPopupOpened(window(), name); }
     // Where a popup's frame stands in the window.
     static QRectF frameOf(QObject *p)
     {

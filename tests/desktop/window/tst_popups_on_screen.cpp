@@ -90,23 +90,8 @@ struct Harness {
         QTest::mouseClick(w.window(), button, Qt::NoModifier,
             item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
-    // The shown popup of that name, wherever it was made; null while none shows.
-    QObject *popup(const QString &name) const
-    {
-        const QList<QObject *> found = w.root()->findChildren<QObject *>(name);
-        for (QObject *o : found) {
-            if (o->inherits("QQuickPopup") && o->property("visible").toBool())
-                return o;
-        }
-        return nullptr;
-    }
-    bool waitOpened(const QString &name) const
-    {
-        return QTest::qWaitFor([&] {
-            QObject *p = popup(name);
-            return p && p->property("opened").toBool();
-        });
-    }
+    QObject *popup(const QString &name) const { return shownPopup(w.window(), name); }
+    bool waitOpened(const QString &name) const { return waitPopupOpened(w.window(), name); }
     bool waitItem(const QString &name) const
     {
         return QTest::qWaitFor([&] { return w.item(name) != nullptr; });
