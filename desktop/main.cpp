@@ -59,6 +59,8 @@ int main(int argc, char *argv[])
 {
     // Each marks the end of what is declared after it, so the shutdown log shows what each teardown costs.
     const StartupTrace::EndMark appGone("app_gone");
+    // Before the application: what loading the program and its libraries cost.
+    StartupTrace::mark("entry");
     QGuiApplication app(argc, argv);
     StartupTrace::mark("main");
     QGuiApplication::setApplicationName(QStringLiteral("TAVRO"));
@@ -80,11 +82,14 @@ int main(int argc, char *argv[])
     device::setNetwork(root.provider().api().network());
     // Qt 6.4 crashes when a window goes while one of its popups is still shown.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &root, [&root] { closePopupsNow(root.window()); });
-    if (!root.start())
-        return 1;
-    StartupTrace::mark("window_made");
-    StartupTrace::install(root.window());
+    QObject::connect(&root, &AppRoot::windowMade, &root, [](QQuickWindow *window) {
+        StartupTrace::mark("window_made");
+        StartupTrace::install(window);
+    });
+    // Queued: a failure found while starting comes before the event loop that it must end.
+    QObject::connect(&root, &AppRoot::windowFailed, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     StartupTrace::watchSession(&root.provider());
+    root.start();
     const int status = app.exec();
     StartupTrace::mark("event_loop_left");
     root.closeWindow();

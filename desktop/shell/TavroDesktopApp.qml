@@ -15,7 +15,7 @@ ApplicationWindow {
     height: 780
     minimumWidth: 960
     minimumHeight: 640
-    visible: true
+    // The root shows the window once the start-up allows (app_root.h).
 
     // The navigation state of the main window; it outlives every sign-in.
     readonly property alias nav: deskNav

@@ -10,6 +10,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QVariant>
+#include "desktop/shell/startup_trace.h"
+#include <utility>
 
 AppRoot::AppRoot(QQmlEngine *engine, QObject *parent)
     : AppRoot(engine, CallMediaSession::desktopBackends(), parent)
@@ -31,19 +33,61 @@ AppRoot::~AppRoot()
     _provider->setIncomingCallHook(nullptr);
 }
 
-bool AppRoot::start()
+void AppRoot::start()
 {
     fireAndForget(_provider->boot(), "boot");
-    QQmlComponent component(_engine, QUrl(QString::fromLatin1(kWindowUrl)));
-    QObject *made = component.create();
+    _component = new QQmlComponent(_engine, QUrl(QString::fromLatin1(kWindowUrl)), QQmlComponent::Asynchronous, this);
+    // Types the engine has already loaded leave the component ready at once.
+    if (!_component->isLoading()) {
+        _makeWindow();
+        return;
+    }
+    connect(_component, &QQmlComponent::statusChanged, this, [this](QQmlComponent::Status status) {
+        if (status != QQmlComponent::Loading)
+            _makeWindow();
+    });
+}
+
+void AppRoot::_makeWindow()
+{
+    StartupTrace::mark("types_ready");
+    QQmlComponent *component = std::exchange(_component, nullptr);
+    QObject *made = component->isReady() ? component->create() : nullptr;
     _window = qobject_cast<QQuickWindow *>(made);
     if (!_window) {
-        qWarning().noquote() << "the window could not be made:" << component.errorString();
+        qWarning().noquote() << "the window could not be made:" << component->errorString();
         delete made;
-        return false;
+        component->deleteLater();
+        emit windowFailed();
+        return;
     }
-    _window->show();
-    return true;
+    component->deleteLater();
+    emit windowMade(_window);
+    _showWhenStarted();
+}
+
+void AppRoot::_showWhenStarted()
+{
+    if (!_provider->booting()) {
+        _window->show();
+        return;
+    }
+    _showDeadline.setSingleShot(true);
+    _showDeadline.setInterval(kShowDeadlineMs);
+    const auto show = [this] {
+        _showDeadline.stop();
+        disconnect(_bootWatch);
+        if (_window && !_window->isVisible())
+            _window->show();
+    };
+    connect(&_showDeadline, &QTimer::timeout, this, show);
+    // After the views' own handlers of the same signal (connected when the window was made), so the
+    // window shows what follows the start-up, not the starting page.
+    _bootWatch = connect(_provider.get(), &ImProvider::changed, this, [this, show] {
+        if (!_provider->booting())
+            show();
+    });
+    _showDeadline.start();
 }
 
 void AppRoot::closeWindow()

@@ -4,12 +4,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 class ImProvider;
+class QQmlComponent;
 class QQmlEngine;
-#include <QQuickWindow>
 
 // The application root: the one ImProvider of the run, handed to every page, the incoming-call hook,
 // the start-up of the session and the window (TavroDesktopApp.qml, which makes DesktopNav and the
@@ -28,16 +30,32 @@ public:
     ImProvider &provider() { return *_provider; }
     QQuickWindow *window() const { return _window; }
 
-    // Starts the session's start-up without waiting for it and makes the window; false (with the
-    // reason on the log) when the window could not be made.
-    bool start();
+    // How long a made window waits for the start-up before it shows its starting page.
+    static constexpr int kShowDeadlineMs = 300;
+
+    // Starts the session's start-up and, meanwhile, loads the window's QML on the engine's loader
+    // thread, so the start-up's requests are answered while the types load; then makes the window
+    // (windowMade, or windowFailed with the reason on the log). The window shows once the start-up has
+    // ended or kShowDeadlineMs after it was made, whichever comes first: a quick start shows the main
+    // window or the sign-in page as its first frame, without a starting page that flashes by.
+    void start();
     // Closes the window's popups and destroys it, while the provider still lives.
     void closeWindow();
 
+signals:
+    // The window exists (and is not yet shown).
+    void windowMade(QQuickWindow *window);
+    void windowFailed();
+
 private:
+    void _makeWindow();
+    void _showWhenStarted();
     void _incomingCall(const QString &sessionId);
 
     QQmlEngine *_engine = nullptr;
     std::unique_ptr<ImProvider> _provider;
+    QQmlComponent *_component = nullptr;
     QPointer<QQuickWindow> _window;
+    QTimer _showDeadline;
+    QMetaObject::Connection _bootWatch;
 };

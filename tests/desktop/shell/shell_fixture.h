@@ -79,10 +79,20 @@ public:
     ImProvider &im() { return root->provider(); }
     QQuickWindow *window() const { return root->window(); }
 
+    // Starts the root and waits for its window to be made (not yet shown while start-up runs).
+    bool makeWindow()
+    {
+        bool failed = false;
+        const QObject scope;
+        QObject::connect(root.get(), &AppRoot::windowFailed, &scope, [&failed] { failed = true; });
+        root->start();
+        return QTest::qWaitFor([&] { return window() != nullptr || failed; }, 5000) && window();
+    }
+
     // Makes the window and waits until start-up has finished.
     bool start()
     {
-        if (!root->start())
+        if (!makeWindow())
             return false;
         // Tall enough for the whole registration form without scrolling.
         window()->resize(1200, 1200);

@@ -2,6 +2,7 @@
 #include "desktop/shell/shell_fixture.h"
 #include "desktop/shell/system_theme.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlContext>
@@ -58,7 +59,7 @@ private slots:
         f->server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
             FakeReply::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")}})
                 .after(std::chrono::milliseconds(900)));
-        QVERIFY(f->root->start());
+        QVERIFY(f->makeWindow());
         QCOMPARE(f->window()->title(), QStringLiteral("TAVRO"));
         // Start-up with a stored token: the starting page, its progress indicator once the start has
         // taken a while, then the main window.
@@ -83,6 +84,56 @@ private slots:
         QVERIFY(f->signIn(QStringLiteral("7")));
         QVERIFY(f->item(QStringLiteral("homeShell")) != nullptr);
         QCOMPARE(rootNav->property("depth").toInt(), 1);
+    }
+
+    // The window is made while start-up runs and shows once it has ended, so a quick start's first
+    // frame is already its main window or sign-in page; a slow one shows the starting page after the
+    // deadline instead of leaving the desktop without a window.
+    void showsOnceStartedOrAfterTheDeadline_data()
+    {
+        QTest::addColumn<bool>("storedToken");
+        QTest::addColumn<int>("meDelayMs");
+        QTest::addColumn<QString>("firstShown");
+        QTest::newRow("quick, signed in") << true << 0 << "homeShell";
+        QTest::newRow("no session") << false << 0 << "authPage";
+        QTest::newRow("slow server") << true << 1500 << "startingPage";
+    }
+    void showsOnceStartedOrAfterTheDeadline()
+    {
+        QFETCH(bool, storedToken);
+        QFETCH(int, meDelayMs);
+        QFETCH(QString, firstShown);
+        if (storedToken)
+            QCoro::waitFor(SessionStore::saveToken(QStringLiteral("stored")));
+        f->scriptSession(QStringLiteral("7"));
+        f->server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
+            FakeReply::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")}})
+                .after(std::chrono::milliseconds(meDelayMs)));
+        QElapsedTimer clock;
+        clock.start();
+        QStringList pagesWhenShown;
+        qint64 shownAfterMs = -1;
+        QObject scope;
+        connect(f->root.get(), &AppRoot::windowMade, &scope, [&](QQuickWindow *window) {
+            QVERIFY(!window->isVisible());
+            connect(window, &QWindow::visibleChanged, &scope, [&](bool visible) {
+                if (!visible || shownAfterMs >= 0)
+                    return;
+                shownAfterMs = clock.elapsed();
+                for (const char *name : {"startingPage", "homeShell", "authPage"}) {
+                    if (f->item(QString::fromLatin1(name)))
+                        pagesWhenShown << QString::fromLatin1(name);
+                }
+            });
+        });
+        QVERIFY(f->makeWindow());
+        QTRY_VERIFY(shownAfterMs >= 0);
+        QCOMPARE(pagesWhenShown, QStringList{firstShown});
+        if (firstShown == QLatin1String("startingPage")) {
+            QVERIFY2(shownAfterMs < meDelayMs, qPrintable(QString::number(shownAfterMs)));
+            QVERIFY(f->im().booting());
+            QTRY_VERIFY(f->item(QStringLiteral("homeShell")));
+        }
     }
 
     void forcedSignOutClosesEverythingOfTheSession()
@@ -223,7 +274,7 @@ private slots:
         f->server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
             FakeReply::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")}})
                 .after(std::chrono::milliseconds(600)));
-        QVERIFY(f->root->start());
+        QVERIFY(f->makeWindow());
         QQuickItem *page = f->item(QStringLiteral("startingPage"));
         QVERIFY(page);
         QCOMPARE(page->property("color").value<QColor>(), systemDark ? QColor(0x17, 0x21, 0x2B) : QColor(Qt::white));
