@@ -19,7 +19,19 @@ Item {
     Loader {
         id: loader
         anchors.fill: parent
-        sourceComponent: ImProvider.booting ? startingPage : ImProvider.signedIn ? homePage : authPage
+        sourceComponent: ImProvider.booting ? startingPage : ImProvider.signedIn ? homePage : gate._authPage()
+    }
+
+    // The sign-in page loads its types when it is first shown: a start with a stored session does
+    // not wait for them. Kept where reading it notifies nothing, as a binding makes it.
+    readonly property var _made: ({})
+    function _authPage() {
+        if (!_made.auth) {
+            _made.auth = Qt.createComponent(Qt.resolvedUrl("../auth/AuthPage.qml"), Component.PreferSynchronous, gate)
+            if (_made.auth.status === Component.Error)
+                console.warn(_made.auth.errorString())
+        }
+        return _made.auth
     }
 
     Component {
@@ -51,9 +63,5 @@ Item {
         HomeShell {
             nav: gate.nav
         }
-    }
-    Component {
-        id: authPage
-        AuthPage { }
     }
 }

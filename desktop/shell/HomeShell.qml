@@ -53,13 +53,34 @@ Item {
             objectName: "workspace"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: {
-                switch (shell.nav.section) {
-                case DeskSection.Contacts: return contactsWorkspace
-                case DeskSection.Calls: return callsWorkspace
-                case DeskSection.Moments: return momentsWorkspace
-                case DeskSection.Account: return accountWorkspace
-                default: return chatsWorkspace
+            readonly property int section: shell.nav.section
+            onSectionChanged: show()
+            Component.onCompleted: show()
+            // The chats workspace is part of the first frame; the others load their types when first
+            // opened, so the window does not wait for four sections it does not show.
+            function show() {
+                const screens = "qrc:/qt/qml/Tavro/Mobile/screens/"
+                switch (section) {
+                case DeskSection.Contacts:
+                    setSource(Qt.resolvedUrl("../contacts/ContactsWorkspace.qml"), {
+                        addFriendScreen: screens + "profile/AddFriendScreen.qml",
+                        createGroupScreen: screens + "group/CreateGroupScreen.qml",
+                        qrCodeScreen: screens + "profile/QrCodeScreen.qml"
+                    })
+                    break
+                case DeskSection.Calls:
+                    setSource(Qt.resolvedUrl("../calls/CallsWorkspace.qml"))
+                    break
+                case DeskSection.Moments:
+                    setSource(Qt.resolvedUrl("../moments/MomentsWorkspace.qml"), {
+                        publishScreen: screens + "moments/PublishMomentScreen.qml"
+                    })
+                    break
+                case DeskSection.Account:
+                    setSource(Qt.resolvedUrl("../account/AccountWorkspace.qml"))
+                    break
+                default:
+                    sourceComponent = chatsWorkspace
                 }
             }
             onLoaded: {
@@ -85,8 +106,7 @@ Item {
         onOpen: conversationId => shell.openNotice(conversationId)
     }
 
-    // The workspaces of the five sections; each receives the window's DesktopNav as `nav` where it
-    // declares one.
+    // Each workspace receives the window's DesktopNav as `nav` where it declares one.
     Component {
         id: chatsWorkspace
         ChatWorkspace {
@@ -94,27 +114,5 @@ Item {
             createGroupScreen: "qrc:/qt/qml/Tavro/Mobile/screens/group/CreateGroupScreen.qml"
             qrCodeScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/QrCodeScreen.qml"
         }
-    }
-    Component {
-        id: contactsWorkspace
-        ContactsWorkspace {
-            addFriendScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/AddFriendScreen.qml"
-            createGroupScreen: "qrc:/qt/qml/Tavro/Mobile/screens/group/CreateGroupScreen.qml"
-            qrCodeScreen: "qrc:/qt/qml/Tavro/Mobile/screens/profile/QrCodeScreen.qml"
-        }
-    }
-    Component {
-        id: callsWorkspace
-        CallsWorkspace {}
-    }
-    Component {
-        id: momentsWorkspace
-        MomentsWorkspace {
-            publishScreen: "qrc:/qt/qml/Tavro/Mobile/screens/moments/PublishMomentScreen.qml"
-        }
-    }
-    Component {
-        id: accountWorkspace
-        AccountWorkspace { }
     }
 }

@@ -21,10 +21,9 @@ ApplicationWindow {
     readonly property alias nav: deskNav
     readonly property alias rootNavigator: rootNav
     readonly property alias windowLayer: callLayer
-    // The call screen, made with { sessionId }; none opens nothing.
-    property Component incomingCallPage: Component {
-        VoiceCallScreen {}
-    }
+    // The call screen (a Component or its file), made with { sessionId }; none opens nothing. Named by
+    // file so that its types load with the first call, not with the window.
+    property var incomingCallPage: Qt.resolvedUrl("../../Mobile/screens/call/VoiceCallScreen.qml")
 
     // Theme mode 0 follows the system, 2 is dark, anything else light.
     readonly property bool dark: ImProvider.themeMode === 2 || (ImProvider.themeMode === 0 && SystemTheme.dark)

@@ -19,13 +19,26 @@ Item {
         toastQueue.show(text, toastDuration)
     }
 
+    // The dialog and the panel load their types when first asked for, not with the window.
+    property Component _confirmComponent: null
+    property Component _panelComponent: null
+    function _component(file) {
+        const component = Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous, host)
+        if (component.status === Component.Error)
+            console.warn(component.errorString())
+        return component
+    }
+
     function confirm(options, callback) {
         const o = options || {}
-        const dialog = confirmComponent.createObject(host, {
+        if (!_confirmComponent)
+            _confirmComponent = _component("ConfirmDialog.qml")
+        const dialog = _confirmComponent.createObject(host, {
             title: o.title || "",
             message: o.message || "",
             confirmText: o.confirmText || "",
-            danger: o.danger === true
+            danger: o.danger === true,
+            objectName: "confirmDialog"
         })
         dialog.answered.connect(function (yes) {
             dialog.destroy()
@@ -37,7 +50,9 @@ Item {
     }
 
     function openMobilePage(page, properties, callback) {
-        const panel = panelComponent.createObject(host, { page: page, pageProperties: properties || {} })
+        if (!_panelComponent)
+            _panelComponent = _component("MobilePanel.qml")
+        const panel = _panelComponent.createObject(host, { page: page, pageProperties: properties || {} })
         ++openPanels
         panel.finished.connect(function (result) {
             --openPanels
@@ -53,15 +68,6 @@ Item {
     Component.onDestruction: {
         if (Dialogs.host === host)
             Dialogs.host = null
-    }
-
-    Component {
-        id: confirmComponent
-        ConfirmDialog { objectName: "confirmDialog" }
-    }
-    Component {
-        id: panelComponent
-        MobilePanel { }
     }
 
     SnackBarQueue {

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // Clips its children to a rounded rectangle, or to a circle with `circle`; for avatars, pictures and
 // panels. The mask is a shader effect; the software scene graph cannot run it, so there the children
@@ -17,14 +16,22 @@ Item {
 
     clip: !_masked
 
+    // Made when first needed and parented here, so the collector leaves it to this item.
+    property Component _maskEffect: null
+    readonly property Item _maskShape: mask
+    function _makeMask() {
+        if (_masked && !_maskEffect)
+            _maskEffect = Qt.createComponent(Qt.resolvedUrl("RoundedMask.qml"), Component.PreferSynchronous, clipper)
+    }
+    on_MaskedChanged: _makeMask()
+    Component.onCompleted: _makeMask()
+
     Item {
         id: inner
         anchors.fill: parent
-        layer.enabled: clipper._masked
+        layer.enabled: clipper._masked && clipper._maskEffect !== null
         layer.smooth: true
-        layer.effect: OpacityMask {
-            maskSource: mask
-        }
+        layer.effect: clipper._maskEffect
     }
 
     Rectangle {
