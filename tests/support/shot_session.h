@@ -9,7 +9,7 @@
 //   ShotSession::addOptions(parser);
 //   parser.addOption(...);           // the tool's own
 //   ShotSession shot(parser);
-//   if (!shot.signIn() || !shot.open({.body = kPage, .name = u"MyShot.qml"_s}))
+//   if (!shot.signIn() || !shot.open({.body = kPage, .name = QStringLiteral("MyShot.qml")}))
 //       return 1;
 //   return shot.grabAfter(1500);
 //
@@ -65,7 +65,6 @@ public:
     FakeServer &server() { return _server; }
     FakeBackend &backend() { return _backend; }
     ImProvider &im() { return *_im; }
-    QmlWindow &view() { return *_view; }
     QQuickWindow *window() const { return _view ? _view->window() : nullptr; }
     QObject *root() const { return _view ? _view->root() : nullptr; }
 
