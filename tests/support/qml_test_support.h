@@ -13,12 +13,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QVariantMap>
 #include "desktop/shell/qml_modules.h"
 #include <memory>
 
-
-// One QML window made from source text. The window closes its popups before it goes (see
-// popup_teardown.h) and is shown and exposed when load() returns true.
 // The shown popup of that name in the window, wherever it was made (a page's popups are children of
 // the page's items, not of the window); null while none shows.
 inline QObject *shownPopup(QQuickWindow *window, const QString &name)
@@ -52,6 +50,12 @@ inline bool waitPopupOpened(QQuickWindow *window, const QString &name)
     });
 }
 
+// Waits until no navigator in the window is running a page transition (a click during one lands on
+// a moving page).
+inline bool settleWindow(QQuickWindow *window, int timeoutMs = 5000);
+
+// One QML window made from source text. The window closes its popups before it goes (see
+// popup_teardown.h) and is shown and exposed when load() returns true.
 class QmlWindow {
 public:
     QmlWindow() { _engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
@@ -64,12 +68,14 @@ public:
 
     QQmlEngine &engine() { return _engine; }
 
-    // `name` only labels the source in warnings ("Harness.qml:12: ...").
-    bool load(const QByteArray &qml, const QString &name = QStringLiteral("Harness.qml"))
+    // `name` only labels the source in warnings ("Harness.qml:12: ..."); `properties` are set on the
+    // root as it is made, before its first frame.
+    bool load(const QByteArray &qml, const QString &name = QStringLiteral("Harness.qml"),
+        const QVariantMap &properties = {})
     {
         QQmlComponent component(&_engine);
         component.setData(qml, QUrl(QStringLiteral("file:///tavro-tests/") + name));
-        _root.reset(component.create());
+        _root.reset(component.createWithInitialProperties(properties));
         if (!_root) {
             qWarning().noquote() << component.errorString();
             return false;
@@ -90,13 +96,7 @@ public:
         return _window ? find(_window->contentItem(), objectName, visibleOnly) : nullptr;
     }
 
-    // Waits until no navigator in the window is running a page transition (a click during one lands on
-    // a moving page).
-    bool settle(int timeoutMs = 5000) const
-    {
-        return QTest::qWaitFor(
-            [this] { return !anyBusy(_window ? _window->contentItem() : nullptr); }, timeoutMs);
-    }
+    bool settle(int timeoutMs = 5000) const { return settleWindow(_window, timeoutMs); }
 
     // Clicks the middle of an item, or a point of the window.
     void click(QQuickItem *target) const
@@ -161,3 +161,9 @@ private:
     std::unique_ptr<QObject> _root;
     QQuickWindow *_window = nullptr;
 };
+
+inline bool settleWindow(QQuickWindow *window, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [window] { return !QmlWindow::anyBusy(window ? window->contentItem() : nullptr); }, timeoutMs);
+}

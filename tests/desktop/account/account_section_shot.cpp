@@ -2,111 +2,38 @@
 // Renders the account section signed in as the demo account of the devserver's seed, optionally with
 // one of its pages open in the hosted panel, for looking at it while building it. Run under a virtual
 // display: xvfb-run -a env QT_QPA_PLATFORM=xcb build/tests/desktop/account/account_section_shot a.png
-#include "desktop/shell/qml_modules.h"
-#include "mobile/core/io/session_store.h"
-#include "mobile/core/theme/app_fonts.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "mobile/widgets/popup_teardown.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/temp_key_value_store.h"
-#include "tools/devserver/demo_seed.h"
+// TAVRO_SHOT_WAIT (ms) moves the grab from its 2000 ms, for pages that load slowly.
+#include "support/shot_session.h"
 
-#include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QTimer>
-#include <qcoro/qcorotask.h>
-
-TAVRO_IMPORT_QML_MODULES()
 
 namespace {
-const QByteArray kWindow = R"QML(
-import QtQuick
-import QtQuick.Controls.Material
-import Tavro.Mobile
-import Tavro.Desktop
-
-ApplicationWindow {
-    id: window
-    width: 1124
-    height: 900
-    visible: true
-    property bool dark: false
-    Material.theme: dark ? Material.Dark : Material.Light
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.background
-    Material.foreground: AppTheme.surfaceForeground
-    onDarkChanged: AppTheme.isDark = dark
-    color: AppTheme.pageBackground
+const QByteArray kPage = R"QML(
     AccountWorkspace { objectName: "shotWorkspace"; anchors.fill: parent }
     DialogHost { anchors.fill: parent }
-}
 )QML";
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    appfonts::install();
-
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG to write"));
-    parser.addOption({QStringLiteral("dark"), QStringLiteral("Dark theme.")});
+    ShotSession::addOptions(parser);
     parser.addOption({QStringLiteral("page"), QStringLiteral("Open this page in the panel."), QStringLiteral("name")});
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1)
-        parser.showHelp(2);
-
-    TempKeyValueStore kv;
-    SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-    FakeServer server;
-    ApiClient::useBaseUrl(server.baseUrl());
-    FakeBackend backend(&server);
-    const QList<DemoLogin> logins = seedDemo(backend);
-
-    ImProvider im;
-    ImProviderQml::install(&im);
-    if (const auto error = QCoro::waitFor(im.login(logins.first().account, logins.first().password))) {
-        qWarning().noquote() << "sign-in failed:" << *error;
+    ShotSession shot(parser);
+    if (!shot.signIn()
+        || !shot.open({.body = kPage, .name = QStringLiteral("AccountSectionShot.qml"), .size = {1124, 900}}))
         return 1;
-    }
-
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kWindow, QUrl(QStringLiteral("file:///shot/AccountSectionShot.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    if (!window) {
-        qWarning().noquote() << component.errorString();
-        return 1;
-    }
-    root->setProperty("dark", parser.isSet(QStringLiteral("dark")));
-    window->show();
     if (parser.isSet(QStringLiteral("page"))) {
-        QObject *workspace = root->findChild<QObject *>(QStringLiteral("shotWorkspace"));
+        QObject *workspace = shot.root()->findChild<QObject *>(QStringLiteral("shotWorkspace"));
         const QString page = parser.value(QStringLiteral("page"));
-        QTimer::singleShot(300, workspace, [workspace, page] {
+        shot.after(300, [workspace, page] {
             QVariant panel;
             QMetaObject::invokeMethod(workspace, "openPage", Q_RETURN_ARG(QVariant, panel), Q_ARG(QVariant, page));
             if (panel.value<QObject *>() == nullptr)
                 qWarning().noquote() << "no page named" << page;
         });
     }
-    const QString out = parser.positionalArguments().first();
-    QTimer::singleShot(qEnvironmentVariableIntValue("TAVRO_SHOT_WAIT") > 0 ? qEnvironmentVariableIntValue("TAVRO_SHOT_WAIT") : 2000, window, [window, out] {
-        const QImage image = window->grabWindow();
-        closePopupsNow(window);
-        QCoreApplication::exit(!image.isNull() && image.save(out) ? 0 : 1);
-    });
-    const int rc = app.exec();
-    root.reset();
-    return rc;
+    const int wait = qEnvironmentVariableIntValue("TAVRO_SHOT_WAIT");
+    return shot.grabAfter(wait > 0 ? wait : 2000);
 }

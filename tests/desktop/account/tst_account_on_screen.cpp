@@ -46,10 +46,7 @@ class TstAccountOnScreen : public QObject {
         return frame ? frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())) : QRectF();
     }
     void key(Qt::Key k) const { QTest::keyClick(window(), k); }
-    bool settle() const
-    {
-        return QTest::qWaitFor([this] { return !QmlWindow::anyBusy(window()->contentItem()); }, 5000);
-    }
+    bool settle() const { return settleWindow(window()); }
     // Scrolls the column that holds the item until the item shows, as a user would with the wheel.
     void reveal(const QString &name) const
     {

@@ -7,63 +7,17 @@
 // packet and wallet answers take that long and leaves a send unanswered; --grab sets when the window
 // is grabbed. Run under a virtual display:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/tests/desktop/chats/red_packet_shot a.png --sheet
-#include "desktop/shell/qml_modules.h"
-#include "mobile/core/io/session_store.h"
-#include "mobile/core/theme/app_fonts.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "mobile/widgets/popup_teardown.h"
-#include "support/fake_backend.h"
+#include "desktop/chats/chat_workspace_page.h"
 #include "support/fake_backend_wallet.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/temp_key_value_store.h"
-#include "tools/devserver/demo_seed.h"
+#include "support/shot_session.h"
 
-#include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTimer>
-#include <qcoro/qcorotask.h>
-
-TAVRO_IMPORT_QML_MODULES()
 
 namespace {
-const QByteArray kWindow = R"QML(
-import QtQuick
-import QtQuick.Controls.Material
-import Tavro.Mobile
-import Tavro.Desktop
-
-ApplicationWindow {
-    id: window
-    width: 1124
-    height: 760
-    visible: true
-    property bool dark: false
-    property alias nav: nav
-    Material.theme: dark ? Material.Dark : Material.Light
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.background
-    Material.foreground: AppTheme.surfaceForeground
-    onDarkChanged: AppTheme.isDark = dark
-    color: AppTheme.pageBackground
-    QtObject {
-        id: nav
-        property string openChatId: ""
-        function showChat(id) { if (id) openChatId = id }
-        function clearChatIf(id) { if (openChatId === id) openChatId = "" }
-    }
-    ChatWorkspace { anchors.fill: parent; nav: nav }
-    DialogHost { }
-}
-)QML";
-
 QQuickItem *threadView(QQuickItem *item)
 {
     if (!item)
@@ -81,12 +35,8 @@ QQuickItem *threadView(QQuickItem *item)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    appfonts::install();
-
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("PNG to write"));
-    parser.addOption({QStringLiteral("dark"), QStringLiteral("Dark theme.")});
+    ShotSession::addOptions(parser);
     parser.addOption({QStringLiteral("sheet"), QStringLiteral("Open the send sheet.")});
     parser.addOption({QStringLiteral("packet"),
         QStringLiteral("Open the dialog of the packet with this greeting."), QStringLiteral("greeting")});
@@ -102,35 +52,19 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("grab"), QStringLiteral("Grab after this long."), QStringLiteral("ms"),
         QStringLiteral("2300")});
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1)
-        parser.showHelp(2);
-
-    TempKeyValueStore kv;
-    SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-    FakeServer server;
-    ApiClient::useBaseUrl(server.baseUrl());
-    FakeBackend backend(&server);
-    const QList<DemoLogin> logins = seedDemo(backend);
-
-    ImProvider im;
-    ImProviderQml::install(&im);
-    if (const auto error = QCoro::waitFor(im.login(logins.first().account, logins.first().password))) {
-        qWarning().noquote() << "sign-in failed:" << *error;
+    ShotSession shot(parser);
+    if (!shot.signIn())
         return 1;
-    }
-    QString group;
-    for (const Chat &chat : im.chats()) {
-        if (im.chatDisplayTitle(chat) == parser.value(QStringLiteral("chat")))
-            group = chat.id;
-    }
+    ImProvider &im = shot.im();
+    const QString group = shot.chatTitled(parser.value(QStringLiteral("chat")));
 
     // A slow server: the packet detail, the claim and the wallet take their time, and a send is never
     // answered, so the busy states can be seen.
     if (const int slow = parser.value(QStringLiteral("slow")).toInt(); slow > 0) {
+        FakeServer &server = shot.server();
         const QString me = im.currentUser().id;
         const std::chrono::milliseconds wait(slow);
-        FakeMoney *money = &backend.money();
+        FakeMoney *money = &shot.backend().money();
         for (const QString &id : money->redPacketsIn(group)) {
             const QString path = QStringLiteral("/api/v1/red-packets/") + id;
             server.on(QStringLiteral("GET"), path, [money, id, wait](const FakeRequest &) {
@@ -154,22 +88,14 @@ int main(int argc, char *argv[])
             FakeReply::noAnswer());
     }
 
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kWindow, QUrl(QStringLiteral("file:///shot/RedPacketShot.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    if (!window) {
-        qWarning().noquote() << component.errorString();
-        return 1;
-    }
-    root->setProperty("dark", parser.isSet(QStringLiteral("dark")));
+    ShotSession::Window page{.body = kChatWorkspacePage, .name = QStringLiteral("RedPacketShot.qml")};
     if (const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
         size.size() == 2)
-        window->resize(size.at(0).toInt(), size.at(1).toInt());
-    root->property("nav").value<QObject *>()->setProperty("openChatId", group);
-    window->show();
+        page.size = QSize(size.at(0).toInt(), size.at(1).toInt());
+    if (!shot.open(page))
+        return 1;
+    QQuickWindow *window = shot.window();
+    shot.root()->property("nav").value<QObject *>()->setProperty("openChatId", group);
 
     const bool sheet = parser.isSet(QStringLiteral("sheet"));
     const QString greeting = parser.value(QStringLiteral("packet"));
@@ -198,7 +124,7 @@ int main(int argc, char *argv[])
         qWarning("no such packet");
         return nullptr;
     };
-    QTimer::singleShot(900, window, [window, show, tap, again, amount] {
+    shot.after(900, [&shot, show, tap, again, amount] {
         QPointer<QObject> first = show();
         if (!amount.isEmpty() && first) {
             QTimer::singleShot(500, first, [first, amount] {
@@ -218,20 +144,12 @@ int main(int argc, char *argv[])
             });
         }
         if (again && first) {
-            QTimer::singleShot(tap ? 1100 : 500, window, [first, show] {
+            shot.after(tap ? 1100 : 500, [first, show] {
                 if (first)
                     QMetaObject::invokeMethod(first, "close");
                 QTimer::singleShot(400, show);
             });
         }
     });
-    const QString out = parser.positionalArguments().first();
-    QTimer::singleShot(parser.value(QStringLiteral("grab")).toInt(), window, [window, out] {
-        const QImage image = window->grabWindow();
-        closePopupsNow(window);
-        QCoreApplication::exit(!image.isNull() && image.save(out) ? 0 : 1);
-    });
-    const int rc = app.exec();
-    root.reset();
-    return rc;
+    return shot.grabAfter(parser.value(QStringLiteral("grab")).toInt());
 }

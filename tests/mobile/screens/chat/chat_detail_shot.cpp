@@ -4,58 +4,22 @@
 // the message menu, selection mode, the forward sheet and the delete question, each popup twice, and a
 // resize; a PNG of each step goes into the folder. Run under a virtual display:
 // xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb build/tests/mobile/screens/chat/chat_detail_shot /tmp/shots
-#include "desktop/shell/qml_modules.h"
-#include "mobile/core/io/session_store.h"
-#include "mobile/core/theme/app_fonts.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "mobile/widgets/popup_teardown.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/temp_key_value_store.h"
-#include "tools/devserver/demo_seed.h"
+#include "support/shot_session.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTest>
-#include <qcoro/qcorotask.h>
-
-TAVRO_IMPORT_QML_MODULES()
 
 namespace {
-const QByteArray kWindow = R"QML(
-import QtQuick
-import QtQuick.Controls.Material
-import Tavro.Mobile
-import Tavro.Desktop
-
-ApplicationWindow {
-    id: window
-    width: 1124
-    height: 760
-    visible: true
-    property bool dark: false
+const QByteArray kPage = R"QML(
     property string threadChatId: ""
-    Material.theme: dark ? Material.Dark : Material.Light
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.background
-    Material.foreground: AppTheme.surfaceForeground
-    onDarkChanged: AppTheme.isDark = dark
-    color: AppTheme.pageBackground
     function openPanel(chatId) {
         return Dialogs.openMobilePage("qrc:/qt/qml/Tavro/Mobile/screens/chat/ChatDetailScreen.qml",
                                       { chatId: chatId }, null)
     }
     ThreadView { anchors.fill: parent; chatId: window.threadChatId }
     DialogHost { }
-}
 )QML";
 
 // Topmost first, so that the panel's and its popups' items win over the thread view's namesakes.
@@ -86,9 +50,9 @@ QQuickItem *findPrefixed(QQuickItem *from, const QString &prefix, QList<QQuickIt
 
 class Walk {
 public:
-    Walk(QQuickWindow *window, QString folder)
-        : _window(window)
-        , _folder(std::move(folder))
+    explicit Walk(const ShotSession &shot)
+        : _shot(shot)
+        , _window(shot.window())
     {
     }
     QQuickItem *item(const QString &name) const { return findItem(_window->contentItem(), name); }
@@ -115,15 +79,12 @@ public:
     void shot(const QString &name)
     {
         QTest::qWait(350);
-        const QImage image = _window->grabWindow();
-        const QString path = QDir(_folder).filePath(QStringLiteral("%1-%2.png").arg(++_n, 2, 10, QLatin1Char('0')).arg(name));
-        if (image.isNull() || !image.save(path))
-            qWarning().noquote() << "could not write" << path;
+        _shot.grab(QDir(_shot.output()).filePath(QStringLiteral("%1-%2.png").arg(++_n, 2, 10, QLatin1Char('0')).arg(name)));
     }
 
 private:
+    const ShotSession &_shot;
     QQuickWindow *_window;
-    QString _folder;
     int _n = 0;
 };
 } // namespace
@@ -131,67 +92,39 @@ private:
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    appfonts::install();
-
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("out"), QStringLiteral("folder for the PNGs"));
-    parser.addOption({QStringLiteral("dark"), QStringLiteral("Dark theme.")});
+    ShotSession::addOptions(parser, QStringLiteral("folder for the PNGs"));
     parser.addOption({QStringLiteral("chat"), QStringLiteral("Title of the conversation to open."),
         QStringLiteral("title"), QStringLiteral("摄影爱好者")});
     parser.addOption({QStringLiteral("latency"), QStringLiteral("Delay of every server answer."),
         QStringLiteral("ms"), QStringLiteral("0")});
-    parser.process(app);
-    if (parser.positionalArguments().size() != 1)
-        parser.showHelp(2);
-    const QString folder = parser.positionalArguments().first();
-    QDir().mkpath(folder);
-
-    TempKeyValueStore kv;
-    SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-    FakeServer server;
-    ApiClient::useBaseUrl(server.baseUrl());
-    FakeBackend backend(&server);
-    const QList<DemoLogin> logins = seedDemo(backend);
-
-    ImProvider im;
-    ImProviderQml::install(&im);
-    if (const auto error = QCoro::waitFor(im.login(logins.first().account, logins.first().password))) {
-        qWarning().noquote() << "sign-in failed:" << *error;
+    ShotSession shot(parser);
+    QDir().mkpath(shot.output());
+    if (!shot.signIn())
         return 1;
-    }
-    QString chatId;
-    QString beneath;
-    for (const Chat &chat : im.chats()) {
-        if (im.chatDisplayTitle(chat) == parser.value(QStringLiteral("chat")))
-            chatId = chat.id;
-        else if (beneath.isEmpty())
-            beneath = chat.id;
-    }
+    const QString chatId = shot.chatTitled(parser.value(QStringLiteral("chat")));
     if (chatId.isEmpty()) {
         qWarning().noquote() << "no conversation titled" << parser.value(QStringLiteral("chat"));
         return 1;
     }
-    server.latency = std::chrono::milliseconds(parser.value(QStringLiteral("latency")).toInt());
-
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kWindow, QUrl(QStringLiteral("file:///shot/ChatDetailShot.qml")));
-    std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("threadChatId"), beneath}}));
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    if (!window) {
-        qWarning().noquote() << component.errorString();
-        return 1;
+    QString beneath;
+    for (const Chat &chat : shot.im().chats()) {
+        if (chat.id != chatId) {
+            beneath = chat.id;
+            break;
+        }
     }
-    root->setProperty("dark", parser.isSet(QStringLiteral("dark")));
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
+    shot.server().latency = std::chrono::milliseconds(parser.value(QStringLiteral("latency")).toInt());
+
+    if (!shot.open({.body = kPage,
+            .name = QStringLiteral("ChatDetailShot.qml"),
+            .properties = {{QStringLiteral("threadChatId"), beneath}}}))
         return 1;
+    QQuickWindow *window = shot.window();
     QTest::qWait(800);
 
-    Walk walk(window, folder);
-    QMetaObject::invokeMethod(root.get(), "openPanel", Q_ARG(QVariant, chatId));
+    Walk walk(shot);
+    QMetaObject::invokeMethod(shot.root(), "openPanel", Q_ARG(QVariant, chatId));
     QTest::qWait(200);
     walk.shot(QStringLiteral("opening"));
     QTest::qWait(1500);
@@ -278,7 +211,5 @@ int main(int argc, char *argv[])
     QTest::qWait(600);
     walk.shot(QStringLiteral("resized-large"));
 
-    closePopupsNow(window);
-    root.reset();
     return 0;
 }
