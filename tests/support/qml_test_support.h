@@ -90,6 +90,43 @@ public:
         return _window ? find(_window->contentItem(), objectName, visibleOnly) : nullptr;
     }
 
+    // The text of the shown item of that name, or a note that none shows (which no expected text matches).
+    QString textOf(const QString &objectName) const
+    {
+        QQuickItem *target = item(objectName);
+        return target ? target->property("text").toString() : QStringLiteral("<%1 not shown>").arg(objectName);
+    }
+    bool shown(const QString &objectName) const { return item(objectName) != nullptr; }
+
+    // The text a shown page's snack bar shows; empty while none shows one. Pages stacked in panels
+    // each have their own bar.
+    QString snack() const
+    {
+        QList<QQuickItem *> hosts;
+        collect(_window ? _window->contentItem() : nullptr, QStringLiteral("pageSnackBars"), hosts);
+        for (QQuickItem *host : hosts) {
+            const QString text = host->property("currentText").toString();
+            if (!text.isEmpty())
+                return text;
+        }
+        return {};
+    }
+    // The toast of the window's dialog host.
+    QString toast() const
+    {
+        QObject *dialogs = _root ? _root->findChild<QObject *>(QStringLiteral("dialogs")) : nullptr;
+        return dialogs ? dialogs->property("toastText").toString() : QStringLiteral("<no dialog host>");
+    }
+
+    // Calls a function of the root object that pushes a page and returns it, and waits out the
+    // transition.
+    QObject *push(const char *function, const QVariantList &args = {}) const
+    {
+        QObject *page = call(function, args).value<QObject *>();
+        settle();
+        return page;
+    }
+
     // Waits until no navigator in the window is running a page transition (a click during one lands on
     // a moving page).
     bool settle(int timeoutMs = 5000) const
@@ -109,6 +146,25 @@ public:
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, scenePoint.toPoint());
     }
     void key(Qt::Key key) const { QTest::keyClick(_window, key); }
+    void rightClick(QQuickItem *target) const
+    {
+        QVERIFY(target);
+        const QPointF p = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, p.toPoint());
+    }
+    // Clicks the item of that name once it shows.
+    void tap(const QString &objectName) const
+    {
+        QTRY_VERIFY2(item(objectName), qPrintable(objectName));
+        click(item(objectName));
+    }
+    // The same in a popup: its opening transition is waited out first, as a click during it misses.
+    void tapInPopup(const QString &objectName) const
+    {
+        QTRY_VERIFY2(item(objectName), qPrintable(objectName));
+        QTest::qWait(260);
+        click(item(objectName));
+    }
 
     // Calls a function of the root object.
     QVariant call(const char *function, const QVariantList &args = {}) const
@@ -141,6 +197,17 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // Every shown item below `from` (popups included) whose name starts with `prefix`, in tree order.
+    static void collect(QQuickItem *from, const QString &prefix, QList<QQuickItem *> &out)
+    {
+        if (!from || !from->isVisible())
+            return;
+        if (from->objectName().startsWith(prefix))
+            out.append(from);
+        for (QQuickItem *child : from->childItems())
+            collect(child, prefix, out);
     }
 
     static QQuickItem *find(QQuickItem *from, const QString &objectName, bool visibleOnly)
