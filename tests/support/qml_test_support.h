@@ -17,6 +17,28 @@
 #include <memory>
 
 
+// The source of a window of both modules in the app's theme, as the application's own window sets it,
+// around `body`.
+inline QByteArray themedWindowQml(int width, int height, const QByteArray &body)
+{
+    return R"QML(
+import QtQuick
+import QtQuick.Controls.Material
+import Tavro.Mobile
+import Tavro.Desktop
+
+ApplicationWindow {
+    width: )QML" + QByteArray::number(width) + "\n    height: " + QByteArray::number(height) + R"QML(
+    visible: true
+    color: AppTheme.pageBackground
+    Material.theme: AppTheme.current.materialTheme
+    Material.primary: AppTheme.primary
+    Material.accent: AppTheme.primary
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.surfaceForeground
+)QML" + body + "}\n";
+}
+
 // One QML window made from source text. The window closes its popups before it goes (see
 // popup_teardown.h) and is shown and exposed when load() returns true.
 // The shown popup of that name in the window, wherever it was made (a page's popups are children of
