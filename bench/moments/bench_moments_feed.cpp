@@ -4,11 +4,11 @@
 #include "desktop/moments/moments_workspace_model.h"
 #include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/model_signals.h"
 #include "support/provider_probe.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QSignalSpy>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -37,31 +37,6 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
-
-struct Signals {
-    QSignalSpy changed;
-    QSignalSpy inserted;
-    QSignalSpy removed;
-    QSignalSpy moved;
-    QSignalSpy reset;
-    explicit Signals(QAbstractItemModel *m)
-        : changed(m, &QAbstractItemModel::dataChanged)
-        , inserted(m, &QAbstractItemModel::rowsInserted)
-        , removed(m, &QAbstractItemModel::rowsRemoved)
-        , moved(m, &QAbstractItemModel::rowsMoved)
-        , reset(m, &QAbstractItemModel::modelReset)
-    {
-    }
-    QString text() const
-    {
-        return QStringLiteral("dataChanged %1, inserted %2, removed %3, moved %4, reset %5")
-            .arg(changed.count())
-            .arg(inserted.count())
-            .arg(removed.count())
-            .arg(moved.count())
-            .arg(reset.count());
-    }
-};
 
 // Sets the feed, lets the coalesced notification reach the model, and gives the milliseconds it took.
 double apply(ImProvider &im, QList<MomentPost> feed)
@@ -100,7 +75,7 @@ void run(int size)
         {
             QList<MomentPost> next = feed;
             next[at].likedBy.append(QStringLiteral("1"));
-            Signals s(vm.feed());
+            ModelSignals s(vm.feed());
             likes.push_back(apply(im, next));
             likeSignals = s.text();
             feed = next;
@@ -109,7 +84,7 @@ void run(int size)
             QList<MomentPost> next = feed;
             next[at].comments.append(MomentComment{QStringLiteral("c%1").arg(r), QStringLiteral("1"),
                 QStringLiteral("新评论"), std::nullopt});
-            Signals s(vm.feed());
+            ModelSignals s(vm.feed());
             comments.push_back(apply(im, next));
             commentSignals = s.text();
             feed = next;
@@ -121,7 +96,7 @@ void run(int size)
     QList<MomentPost> page = feed.mid(0, 49);
     page[10].likedBy.append(QStringLiteral("5"));
     page.prepend(makePost(-1));
-    Signals s(vm.feed());
+    ModelSignals s(vm.feed());
     const double refresh = apply(im, page);
 
     std::printf("%6d posts  like %7.3f ms (%s)\n", size, median(likes), qPrintable(likeSignals));

@@ -8,12 +8,12 @@
 #include "mobile/providers/im_provider.h"
 #include "mobile/screens/wallet/wallet_screen_model.h"
 #include "support/fake_server.h"
+#include "support/model_signals.h"
 #include "support/provider_probe.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QSignalSpy>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -48,31 +48,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-struct Signals {
-    QSignalSpy changed;
-    QSignalSpy inserted;
-    QSignalSpy removed;
-    QSignalSpy moved;
-    QSignalSpy reset;
-    explicit Signals(QAbstractItemModel *m)
-        : changed(m, &QAbstractItemModel::dataChanged)
-        , inserted(m, &QAbstractItemModel::rowsInserted)
-        , removed(m, &QAbstractItemModel::rowsRemoved)
-        , moved(m, &QAbstractItemModel::rowsMoved)
-        , reset(m, &QAbstractItemModel::modelReset)
-    {
-    }
-    QString text() const
-    {
-        return QStringLiteral("dataChanged %1, inserted %2, removed %3, moved %4, reset %5")
-            .arg(changed.count())
-            .arg(inserted.count())
-            .arg(removed.count())
-            .arg(moved.count())
-            .arg(reset.count());
-    }
-};
-
 // The first rows as the page shows them.
 QStringList shownHead(const WalletHistoryModel &m)
 {
@@ -105,7 +80,7 @@ void run(FakeServer &server, int size)
         const qsizetype from = w.transactionList.size();
         for (qsizetype n = from; n < from + kPage; ++n)
             w.transactionList.append(makeTx(n));
-        Signals s(vm.transactions());
+        ModelSignals s(vm.transactions());
         QElapsedTimer t;
         t.start();
         im._notify(ChangeSet::wallet);

@@ -10,9 +10,24 @@
 #include "support/fake_server.h"
 #include "support/temp_key_value_store.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <memory>
+
+// The typing reports the client sent over its sockets, in order: "on" or "off" each.
+inline QStringList typingFrames(const FakeServer &server)
+{
+    QStringList out;
+    for (int socket : server.sockets()) {
+        for (const QString &frame : server.framesFrom(socket)) {
+            const QJsonObject o = QJsonDocument::fromJson(frame.toUtf8()).object();
+            if (o.value(QStringLiteral("type")) == QStringLiteral("typing"))
+                out.append(o.value(QStringLiteral("typing")).toBool() ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+    }
+    return out;
+}
 
 // Two friends on the stateful fake backend with one private conversation, and the first of them
 // signed in with a real ImProvider.

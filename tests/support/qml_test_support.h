@@ -17,6 +17,31 @@
 #include "desktop/shell/qml_modules.h"
 #include <memory>
 
+
+// The source of a window of both modules in the app's theme, as the application's own window sets it,
+// around `body`.
+inline QByteArray themedWindowQml(int width, int height, const QByteArray &body)
+{
+    return R"QML(
+import QtQuick
+import QtQuick.Controls.Material
+import Tavro.Mobile
+import Tavro.Desktop
+
+ApplicationWindow {
+    width: )QML" + QByteArray::number(width) + "\n    height: " + QByteArray::number(height) + R"QML(
+    visible: true
+    color: AppTheme.pageBackground
+    Material.theme: AppTheme.current.materialTheme
+    Material.primary: AppTheme.primary
+    Material.accent: AppTheme.primary
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.surfaceForeground
+)QML" + body + "}\n";
+}
+
+// One QML window made from source text. The window closes its popups before it goes (see
+// popup_teardown.h) and is shown and exposed when load() returns true.
 // The shown popup of that name in the window, wherever it was made (a page's popups are children of
 // the page's items, not of the window); null while none shows.
 inline QObject *shownPopup(QQuickWindow *window, const QString &name)
@@ -96,6 +121,43 @@ public:
         return _window ? find(_window->contentItem(), objectName, visibleOnly) : nullptr;
     }
 
+    // The text of the shown item of that name, or a note that none shows (which no expected text matches).
+    QString textOf(const QString &objectName) const
+    {
+        QQuickItem *target = item(objectName);
+        return target ? target->property("text").toString() : QStringLiteral("<%1 not shown>").arg(objectName);
+    }
+    bool shown(const QString &objectName) const { return item(objectName) != nullptr; }
+
+    // The text a shown page's snack bar shows; empty while none shows one. Pages stacked in panels
+    // each have their own bar.
+    QString snack() const
+    {
+        QList<QQuickItem *> hosts;
+        collect(_window ? _window->contentItem() : nullptr, QStringLiteral("pageSnackBars"), hosts);
+        for (QQuickItem *host : hosts) {
+            const QString text = host->property("currentText").toString();
+            if (!text.isEmpty())
+                return text;
+        }
+        return {};
+    }
+    // The toast of the window's dialog host.
+    QString toast() const
+    {
+        QObject *dialogs = _root ? _root->findChild<QObject *>(QStringLiteral("dialogs")) : nullptr;
+        return dialogs ? dialogs->property("toastText").toString() : QStringLiteral("<no dialog host>");
+    }
+
+    // Calls a function of the root object that pushes a page and returns it, and waits out the
+    // transition.
+    QObject *push(const char *function, const QVariantList &args = {}) const
+    {
+        QObject *page = call(function, args).value<QObject *>();
+        settle();
+        return page;
+    }
+
     bool settle(int timeoutMs = 5000) const { return settleWindow(_window, timeoutMs); }
 
     // Clicks the middle of an item, or a point of the window.
@@ -109,6 +171,25 @@ public:
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, scenePoint.toPoint());
     }
     void key(Qt::Key key) const { QTest::keyClick(_window, key); }
+    void rightClick(QQuickItem *target) const
+    {
+        QVERIFY(target);
+        const QPointF p = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(_window, Qt::RightButton, Qt::NoModifier, p.toPoint());
+    }
+    // Clicks the item of that name once it shows.
+    void tap(const QString &objectName) const
+    {
+        QTRY_VERIFY2(item(objectName), qPrintable(objectName));
+        click(item(objectName));
+    }
+    // The same in a popup: its opening transition is waited out first, as a click during it misses.
+    void tapInPopup(const QString &objectName) const
+    {
+        QTRY_VERIFY2(item(objectName), qPrintable(objectName));
+        QTest::qWait(260);
+        click(item(objectName));
+    }
 
     // Calls a function of the root object.
     QVariant call(const char *function, const QVariantList &args = {}) const
@@ -141,6 +222,17 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // Every shown item below `from` (popups included) whose name starts with `prefix`, in tree order.
+    static void collect(QQuickItem *from, const QString &prefix, QList<QQuickItem *> &out)
+    {
+        if (!from || !from->isVisible())
+            return;
+        if (from->objectName().startsWith(prefix))
+            out.append(from);
+        for (QQuickItem *child : from->childItems())
+            collect(child, prefix, out);
     }
 
     static QQuickItem *find(QQuickItem *from, const QString &objectName, bool visibleOnly)

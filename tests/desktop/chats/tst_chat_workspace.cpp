@@ -1,12 +1,5 @@
+#include "support/page_session.h"
 #include "support/provider_probe.h"
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/qml_test_support.h"
-#include "support/temp_key_value_store.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -65,37 +58,18 @@ Text {
 
 } // namespace
 
-class TstChatWorkspace : public QObject {
+class TstChatWorkspace : public QObject, PageSession {
     Q_OBJECT
 
-    std::unique_ptr<TempKeyValueStore> kv;
-    std::shared_ptr<FakeSecretStore> vault;
-    std::unique_ptr<FakeServer> server;
-    std::unique_ptr<FakeBackend> backend;
-    std::unique_ptr<ImProvider> im;
-    std::unique_ptr<QmlWindow> w;
     QTemporaryDir dir;
     QString threadUrl;
 
     QString me, wang, lin, zhang;
     QString wangChat, linChat, group, archived;
 
-    bool show()
-    {
-        w = std::make_unique<QmlWindow>();
-        return w->load(harness(threadUrl));
-    }
+    bool show() { return PageSession::show(harness(threadUrl)); }
     QObject *nav() const { return w->root()->findChild<QObject *>("nav"); }
     QString openChatId() const { return nav()->property("openChatId").toString(); }
-    QString textOf(const QString &objectName) const
-    {
-        QQuickItem *item = w->item(objectName);
-        return item ? item->property("text").toString() : QStringLiteral("<%1 not shown>").arg(objectName);
-    }
-    QString toast() const
-    {
-        return w->root()->findChild<QObject *>("dialogs")->property("toastText").toString();
-    }
     QQuickItem *row(const QString &chatId) const { return w->item("chatRow_" + chatId); }
     QStringList rowTitles() const
     {
@@ -106,12 +80,6 @@ class TstChatWorkspace : public QObject {
         for (int i = 0; i < n; ++i)
             out << model->data(model->index(i, 0), Qt::DisplayRole).toString();
         return out;
-    }
-    void rightClick(QQuickItem *item)
-    {
-        QVERIFY(item);
-        const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(w->window(), Qt::RightButton, Qt::NoModifier, p.toPoint());
     }
     void typeInto(const QString &objectName, const QString &text)
     {
@@ -124,7 +92,7 @@ class TstChatWorkspace : public QObject {
     // Right-click the row and choose a menu item.
     void choose(const QString &chatId, const QString &item)
     {
-        rightClick(row(chatId));
+        w->rightClick(row(chatId));
         QTRY_VERIFY(w->item(item));
         QTest::qWait(50); // the menu's opening transition
         w->click(w->item(item));
@@ -143,13 +111,7 @@ private slots:
 
     void init()
     {
-        kv = std::make_unique<TempKeyValueStore>();
-        vault = std::make_shared<FakeSecretStore>();
-        SessionStore::setSecretStore(vault);
-        server = std::make_unique<FakeServer>();
-        QVERIFY(server->isListening());
-        ApiClient::useBaseUrl(server->baseUrl());
-        backend = std::make_unique<FakeBackend>(server.get());
+        QVERIFY(startBackend());
 
         me = backend->addUser({.nickname = "陈晓明", .username = "demo"});
         wang = backend->addUser({.nickname = "王浩然", .username = "wang", .imNumber = "10000003"});
@@ -168,23 +130,11 @@ private slots:
         backend->postMessageAs(wang, wangChat, "晚上一起吃饭吗？", {.createdAt = now.addSecs(-1000)});
         backend->memberState(archived, me)->archived = true;
 
-        im = std::make_unique<ImProvider>();
-        ImProviderQml::install(im.get());
-        QCOMPARE(QCoro::waitFor(im->login("demo", "123456")), std::nullopt);
+        QCOMPARE(signIn(), std::nullopt);
         QTRY_COMPARE(im->chats().size(), 4);
     }
 
-    void cleanup()
-    {
-        w.reset();
-        im.reset();
-        backend.reset();
-        server.reset();
-        SessionStore::setSecretStore(nullptr);
-        vault.reset();
-        kv.reset();
-        resetCurrentUserId();
-    }
+    void cleanup() { stopSession(); }
 
     void listShowsConversations()
     {
@@ -257,7 +207,7 @@ private slots:
     {
         QVERIFY(show());
         QTRY_VERIFY(row(linChat));
-        rightClick(row(linChat));
+        w->rightClick(row(linChat));
         QTRY_COMPARE(textOf("chatMenuPin"), "置顶");
         QCOMPARE(textOf("chatMenuMute"), "静音");
         QCOMPARE(textOf("chatMenuClear"), "清空记录");
@@ -273,7 +223,7 @@ private slots:
         QTRY_VERIFY(row(linChat)->findChild<QQuickItem *>("muteMark"));
 
         // A pinned, muted conversation offers to undo both.
-        rightClick(row(linChat));
+        w->rightClick(row(linChat));
         QTRY_COMPARE(textOf("chatMenuPin"), "取消置顶");
         QCOMPARE(textOf("chatMenuMute"), "取消静音");
         w->key(Qt::Key_Escape);

@@ -3,6 +3,7 @@
 #include "support/conversation_fixture.h"
 #include "support/fake_backend_wallet.h"
 #include "support/qml_test_support.h"
+#include "support/thread_harness.h"
 
 #include <QInputMethodEvent>
 #include <QTest>
@@ -12,30 +13,6 @@ TAVRO_IMPORT_QML_MODULES()
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray harness(const QString &chatId)
-{
-    return QByteArray(R"QML(
-import QtQuick
-import QtQuick.Controls.Material
-import Tavro.Mobile
-import Tavro.Desktop
-
-ApplicationWindow {
-    width: 900
-    height: 700
-    visible: true
-    color: AppTheme.pageBackground
-    Material.theme: AppTheme.current.materialTheme
-    ThreadView {
-        objectName: "thread"
-        anchors.fill: parent
-        chatId: ")QML")
-        + chatId.toUtf8() + R"QML("
-    }
-    DialogHost { objectName: "dialogs" }
-}
-)QML";
-}
 
 // A signed-in provider with a little money, a group beside the private conversation, and the thread
 // view of one of them.
@@ -59,13 +36,9 @@ struct PacketWindow {
         if (!f.signIn())
             return false;
         ImProviderQml::install(f.im.get());
-        return w.load(harness(chatId), u"PacketHarness.qml"_s);
+        return w.load(threadHarness(chatId), u"PacketHarness.qml"_s);
     }
-    QString text(const QString &objectName) const
-    {
-        QQuickItem *item = w.item(objectName);
-        return item ? item->property("text").toString() : u"<%1 not shown>"_s.arg(objectName);
-    }
+    QString text(const QString &objectName) const { return w.textOf(objectName); }
     QQuickItem *input(const QString &field) const
     {
         QQuickItem *box = w.item(field);

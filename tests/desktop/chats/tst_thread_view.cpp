@@ -3,13 +3,13 @@
 #include "mobile/widgets/im_provider_qml.h"
 #include "support/conversation_fixture.h"
 #include "support/qml_test_support.h"
+#include "support/thread_harness.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
-#include <QJsonDocument>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,50 +20,6 @@ TAVRO_IMPORT_QML_MODULES()
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray harness(const QString &chatId)
-{
-    return QByteArray(R"QML(
-import QtQuick
-import QtQuick.Controls.Material
-import Tavro.Mobile
-import Tavro.Desktop
-
-ApplicationWindow {
-    width: 900
-    height: 700
-    visible: true
-    color: AppTheme.pageBackground
-    Material.theme: AppTheme.current.materialTheme
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.background
-    Material.foreground: AppTheme.surfaceForeground
-    function setDark(on) { AppTheme.isDark = on }
-    ThreadView {
-        objectName: "thread"
-        anchors.fill: parent
-        loadingIndicatorDelay: 100
-        chatId: ")QML")
-        + chatId.toUtf8() + R"QML("
-    }
-    DialogHost { objectName: "dialogs" }
-}
-)QML";
-}
-
-// The typing reports the client sent over its sockets, in order.
-QStringList typingFrames(const FakeServer &server)
-{
-    QStringList out;
-    for (int socket : server.sockets()) {
-        for (const QString &f : server.framesFrom(socket)) {
-            const QJsonObject o = QJsonDocument::fromJson(f.toUtf8()).object();
-            if (o.value(u"type"_s) == u"typing"_s)
-                out.append(o.value(u"typing"_s).toBool() ? u"on"_s : u"off"_s);
-        }
-    }
-    return out;
-}
 
 // A signed-in provider, the QML window around one open conversation, and the helpers the cases share.
 struct ThreadWindow {
@@ -75,7 +31,7 @@ struct ThreadWindow {
         if (!f.im && !f.signIn())
             return false;
         ImProviderQml::install(f.im.get());
-        return w.load(harness(chatId.isEmpty() ? f.chat : chatId), u"ThreadHarness.qml"_s);
+        return w.load(threadHarness(chatId.isEmpty() ? f.chat : chatId, "loadingIndicatorDelay: 100"), u"ThreadHarness.qml"_s);
     }
     ~ThreadWindow() { ImProviderQml::install(nullptr); }
 
@@ -125,11 +81,7 @@ struct ThreadWindow {
         w.click(w.item(u"confirmAccept"_s));
         return true;
     }
-    QString shownText(const QString &objectName) const
-    {
-        QQuickItem *item = w.item(objectName);
-        return item ? item->property("text").toString() : u"<%1 not shown>"_s.arg(objectName);
-    }
+    QString shownText(const QString &objectName) const { return w.textOf(objectName); }
     // Ids of the message rows the list holds, top to bottom.
     QStringList rowIds() const
     {

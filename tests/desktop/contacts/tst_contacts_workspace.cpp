@@ -1,12 +1,5 @@
 #include "desktop/contacts/contact_list_model.h"
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/qml_test_support.h"
-#include "support/temp_key_value_store.h"
+#include "support/page_session.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -45,23 +38,13 @@ ApplicationWindow {
 
 } // namespace
 
-class TstContactsWorkspace : public QObject {
+class TstContactsWorkspace : public QObject, PageSession {
     Q_OBJECT
 
-    std::unique_ptr<TempKeyValueStore> kv;
-    std::shared_ptr<FakeSecretStore> vault;
-    std::unique_ptr<FakeServer> server;
-    std::unique_ptr<FakeBackend> backend;
-    std::unique_ptr<ImProvider> im;
-    std::unique_ptr<QmlWindow> w;
 
     QString me, wang, lin, zhang, zhao;
 
-    bool show()
-    {
-        w = std::make_unique<QmlWindow>();
-        return w->load(kHarness);
-    }
+    bool show() { return PageSession::show(kHarness); }
     QObject *workspace() const { return w->root()->findChild<QObject *>("workspace"); }
     QAbstractItemModel *rows() const { return w->root()->findChild<QAbstractItemModel *>("contactRows"); }
     QStringList names() const
@@ -71,15 +54,6 @@ class TstContactsWorkspace : public QObject {
         for (int i = 0; i < m->rowCount(); ++i)
             out << m->data(m->index(i, 0), Qt::DisplayRole).toString();
         return out;
-    }
-    QString textOf(const QString &objectName) const
-    {
-        QQuickItem *item = w->item(objectName);
-        return item ? item->property("text").toString() : QStringLiteral("<%1 not shown>").arg(objectName);
-    }
-    QString toast() const
-    {
-        return w->root()->findChild<QObject *>("dialogs")->property("toastText").toString();
     }
     QString selectedId() const
     {
@@ -92,12 +66,6 @@ class TstContactsWorkspace : public QObject {
         field->forceActiveFocus();
         field->setProperty("text", text);
     }
-    void rightClick(QQuickItem *item)
-    {
-        QVERIFY(item);
-        const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(w->window(), Qt::RightButton, Qt::NoModifier, p.toPoint());
-    }
     // Answers the open confirmation dialog.
     void answer(bool yes)
     {
@@ -109,13 +77,7 @@ class TstContactsWorkspace : public QObject {
 private slots:
     void init()
     {
-        kv = std::make_unique<TempKeyValueStore>();
-        vault = std::make_shared<FakeSecretStore>();
-        SessionStore::setSecretStore(vault);
-        server = std::make_unique<FakeServer>();
-        QVERIFY(server->isListening());
-        ApiClient::useBaseUrl(server->baseUrl());
-        backend = std::make_unique<FakeBackend>(server.get());
+        QVERIFY(startBackend());
 
         me = backend->addUser({.nickname = "陈晓明", .username = "demo"});
         wang = backend->addUser(
@@ -127,23 +89,11 @@ private slots:
             backend->makeFriends(me, f);
         backend->setRemark(me, zhang, "产品 思琪");
 
-        im = std::make_unique<ImProvider>();
-        ImProviderQml::install(im.get());
-        QCOMPARE(QCoro::waitFor(im->login("demo", "123456")), std::nullopt);
+        QCOMPARE(signIn(), std::nullopt);
         QTRY_COMPARE(im->contacts().size(), 4);
     }
 
-    void cleanup()
-    {
-        w.reset();
-        im.reset();
-        backend.reset();
-        server.reset();
-        SessionStore::setSecretStore(nullptr);
-        vault.reset();
-        kv.reset();
-        resetCurrentUserId();
-    }
+    void cleanup() { stopSession(); }
 
     void emptyListAndPane()
     {
@@ -262,7 +212,7 @@ private slots:
         QTRY_VERIFY(w->item("contactRow_" + wang));
         const auto start = [&] {
             if (fromMenu) {
-                rightClick(w->item("contactRow_" + wang));
+                w->rightClick(w->item("contactRow_" + wang));
                 const QString entry = block ? "rowBlock" : "rowRemove";
                 QTRY_VERIFY(w->item(entry));
                 QTest::qWait(100);

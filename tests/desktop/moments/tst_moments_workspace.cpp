@@ -1,13 +1,5 @@
 #include "desktop/moments/moments_workspace_model.h"
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/provider_probe.h"
-#include "support/qml_test_support.h"
-#include "support/temp_key_value_store.h"
+#include "support/page_session.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -35,14 +27,9 @@ ApplicationWindow {
 } // namespace
 
 // The moments section over the stateful server, as the signed-in user sees and uses it.
-class TstMomentsWorkspace : public QObject {
+class TstMomentsWorkspace : public QObject, PageSession {
     Q_OBJECT
 
-    std::unique_ptr<TempKeyValueStore> kv;
-    std::unique_ptr<FakeServer> server;
-    std::unique_ptr<FakeBackend> backend;
-    std::unique_ptr<ImProvider> im;
-    std::unique_ptr<QmlWindow> w;
     QString me, lin, wang;
     QString linPost, myPost;
 
@@ -55,10 +42,6 @@ class TstMomentsWorkspace : public QObject {
     {
         QQuickItem *c = card(postId);
         return c ? c->findChild<QQuickItem *>(name) : nullptr;
-    }
-    QString toast() const
-    {
-        return w->root()->findChild<QObject *>("dialogs")->property("toastText").toString();
     }
     QObject *askDialog() const { return w->root()->findChild<QObject *>("askDialog"); }
     void answer(const QString &text)
@@ -73,11 +56,7 @@ class TstMomentsWorkspace : public QObject {
 private slots:
     void init()
     {
-        kv = std::make_unique<TempKeyValueStore>();
-        SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-        server = std::make_unique<FakeServer>();
-        ApiClient::useBaseUrl(server->baseUrl());
-        backend = std::make_unique<FakeBackend>(server.get());
+        QVERIFY(startBackend());
         me = backend->addUser({.nickname = "陈晓明", .username = "demo"});
         lin = backend->addUser({.nickname = "林雨桐", .username = "lin"});
         wang = backend->addUser({.nickname = "王浩然", .username = "wang"});
@@ -89,24 +68,12 @@ private slots:
         linPost = backend->addMoment(lin, {.content = "西山的日落"});
         backend->commentMoment(linPost, wang, "好看");
 
-        im = std::make_unique<ImProvider>();
-        ImProviderQml::install(im.get());
-        QCOMPARE(QCoro::waitFor(im->login("demo", "123456")), std::nullopt);
+        QCOMPARE(signIn(), std::nullopt);
         QTRY_COMPARE(im->moments().size(), 50);
-        w = std::make_unique<QmlWindow>();
-        QVERIFY(w->load(kHarness));
+        QVERIFY(show(kHarness));
         QTRY_VERIFY(card(linPost));
     }
-    void cleanup()
-    {
-        w.reset();
-        im.reset();
-        backend.reset();
-        server.reset();
-        SessionStore::setSecretStore(nullptr);
-        kv.reset();
-        resetCurrentUserId();
-    }
+    void cleanup() { stopSession(); }
 
     void pagingAtTheBottom()
     {

@@ -12,22 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kHarness = R"QML(
-import QtQuick
-import QtQuick.Controls.Material
-import Tavro.Mobile
-import Tavro.Desktop
-
-ApplicationWindow {
-    width: 1100
-    height: 720
-    visible: true
-    color: AppTheme.pageBackground
-    Material.theme: AppTheme.current.materialTheme
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.background
-    Material.foreground: AppTheme.surfaceForeground
+const QByteArray kHarness = themedWindowQml(1100, 720, R"QML(
     property alias nav: nav
     DesktopNav { id: nav; objectName: "nav" }
     ChatWorkspace {
@@ -35,8 +20,7 @@ ApplicationWindow {
         nav: nav
     }
     DialogHost { objectName: "dialogs"; toastDuration: 400 }
-}
-)QML";
+)QML");
 
 // How a case opens its popup.
 enum class Way {

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/backend_session.h"
 #include "support/provider_probe.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/temp_key_value_store.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,30 +14,18 @@ Q_DECLARE_METATYPE(FakeReply)
 
 // A real state object against the fake server, with a temporary store. Most cases act as a user
 // whose profile is set directly (`actAs`); the session cases sign in through the server.
-struct ProviderFixture {
-    std::unique_ptr<TempKeyValueStore> kv;
-    std::shared_ptr<FakeSecretStore> vault;
-    std::unique_ptr<FakeServer> server;
+struct ProviderFixture : ServerSession {
     std::unique_ptr<ImProvider> im;
 
     void setUp()
     {
-        kv = std::make_unique<TempKeyValueStore>();
-        vault = std::make_shared<FakeSecretStore>();
-        SessionStore::setSecretStore(vault);
-        server = std::make_unique<FakeServer>();
-        QVERIFY(server->isListening());
-        ApiClient::useBaseUrl(server->baseUrl());
+        QVERIFY(startServer());
         im = std::make_unique<ImProvider>();
     }
     void tearDown()
     {
         im.reset();
-        server.reset();
-        SessionStore::setSecretStore(nullptr);
-        vault.reset();
-        kv.reset();
-        resetCurrentUserId();
+        stopServer();
     }
 
     void actAs(const QString &id, const QString &nickname = QStringLiteral("我"))

@@ -1,12 +1,6 @@
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
+#include "support/backend_session.h"
 #include "support/provider_probe.h"
-#include "support/await_task.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/temp_key_value_store.h"
 
 #include <QtTest>
 #include <memory>
@@ -32,45 +26,30 @@ std::optional<Chat> chatOf(const ImProvider &im, const QString &id)
 
 // Two signed-in clients against the stateful backend: what one sends, reads, recalls and deletes
 // reaches the other live, also across a drop of both sockets.
-class TstImProviderTwoUsers : public QObject {
+class TstImProviderTwoUsers : public QObject, BackendSession {
     Q_OBJECT
 
-    std::unique_ptr<TempKeyValueStore> _kv;
-    std::unique_ptr<FakeServer> _server;
-    std::unique_ptr<FakeBackend> _backend;
     std::unique_ptr<ImProvider> _alice;
     std::unique_ptr<ImProvider> _bob;
     QString _aliceId, _bobId, _chat, _group;
-
-    void signIn(ImProvider &im, const QString &username)
-    {
-        const auto result = testing::awaitTask(im.login(username, QStringLiteral("123456")));
-        QVERIFY(result.succeeded());
-        QCOMPARE(*result.value, std::nullopt);
-        QTRY_VERIFY(im.socketUp());
-    }
 
 private slots:
     void init()
     {
         ImProvider::reconnectDelay = std::chrono::milliseconds(200);
-        _kv = std::make_unique<TempKeyValueStore>();
-        SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-        _server = std::make_unique<FakeServer>();
-        _backend = std::make_unique<FakeBackend>(_server.get());
-        ApiClient::useBaseUrl(_server->baseUrl());
+        QVERIFY(startBackend());
         _aliceId
-            = _backend->addUser({.nickname = QStringLiteral("Alice"), .username = QStringLiteral("alice")});
-        _bobId = _backend->addUser({.nickname = QStringLiteral("Bob"), .username = QStringLiteral("bob")});
+            = backend->addUser({.nickname = QStringLiteral("Alice"), .username = QStringLiteral("alice")});
+        _bobId = backend->addUser({.nickname = QStringLiteral("Bob"), .username = QStringLiteral("bob")});
         const QString carol
-            = _backend->addUser({.nickname = QStringLiteral("Carol"), .username = QStringLiteral("carol")});
-        _backend->makeFriends(_aliceId, _bobId);
-        _chat = _backend->createPrivateChat(_aliceId, _bobId);
-        _group = _backend->createGroup(carol, QStringLiteral("小组"), {_bobId});
+            = backend->addUser({.nickname = QStringLiteral("Carol"), .username = QStringLiteral("carol")});
+        backend->makeFriends(_aliceId, _bobId);
+        _chat = backend->createPrivateChat(_aliceId, _bobId);
+        _group = backend->createGroup(carol, QStringLiteral("小组"), {_bobId});
         _alice = std::make_unique<ImProvider>();
         _bob = std::make_unique<ImProvider>();
-        signIn(*_alice, QStringLiteral("alice"));
-        signIn(*_bob, QStringLiteral("bob"));
+        signInLive(*_alice, QStringLiteral("alice"));
+        signInLive(*_bob, QStringLiteral("bob"));
         QTRY_VERIFY(chatOf(*_bob, _chat).has_value());
         // The list fetches that follow each connection settle first: a fetch answered after a message
         // frame would already count that message, as the server does.
@@ -80,11 +59,7 @@ private slots:
     {
         _alice.reset();
         _bob.reset();
-        _backend.reset();
-        _server.reset();
-        SessionStore::setSecretStore(nullptr);
-        _kv.reset();
-        resetCurrentUserId();
+        stopBackend();
         ImProvider::reconnectDelay = std::chrono::milliseconds(2000);
     }
 
@@ -94,13 +69,13 @@ private slots:
     void aFailedSignInLeavesNothingForTheNextPerson()
     {
         ImProvider shared;
-        _server->once(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials"),
+        server->once(QStringLiteral("GET"), QStringLiteral("/api/v1/im/credentials"),
             FakeReply::fail(1, QStringLiteral("服务器错误")));
         const auto alice = testing::awaitTask(shared.login(QStringLiteral("alice"), QStringLiteral("123456")));
         QVERIFY(alice.succeeded());
         QCOMPARE(*alice.value, std::optional(QStringLiteral("服务器错误")));
         // Her conversations had been fetched before the entry failed.
-        QVERIFY(_server->count(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations")) >= 1);
+        QVERIFY(server->count(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations")) >= 1);
         QTest::qWait(100);
         QVERIFY(!shared.signedIn());
         QVERIFY(!shared.api().token);
@@ -109,7 +84,7 @@ private slots:
         QCOMPARE(currentUserId(), QStringLiteral("me"));
         QCOMPARE(testing::awaitTask(SessionStore::readToken()).value.value_or(std::nullopt), std::nullopt);
 
-        _server->on(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"),
+        server->on(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"),
             FakeReply::fail(1, QStringLiteral("服务器错误")));
         const auto bob = testing::awaitTask(shared.login(QStringLiteral("bob"), QStringLiteral("123456")));
         QVERIFY(bob.succeeded());
@@ -119,7 +94,7 @@ private slots:
         QVERIFY(sessionOf(shared).chats.list.isEmpty());
         QVERIFY(shared.messagesForChat(_chat).isEmpty());
         QVERIFY(shared.chatById(_chat) == std::nullopt);
-        _server->remove(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"));
+        server->remove(QStringLiteral("GET"), QStringLiteral("/api/v1/conversations"));
     }
 
     void sendReadDropRecallDelete()
@@ -148,9 +123,9 @@ private slots:
         // conversation view fetches it when the connection count moves.
         const int aliceConnects = keptOf(_alice).socketConnects;
         const int bobConnects = keptOf(_bob).socketConnects;
-        _backend->dropAllSockets();
+        backend->dropAllSockets();
         QTRY_VERIFY(!_bob->socketUp());
-        const QString offline = _backend->postMessageAs(_aliceId, _chat, QStringLiteral("掉线时"));
+        const QString offline = backend->postMessageAs(_aliceId, _chat, QStringLiteral("掉线时"));
         QTRY_VERIFY(_bob->socketUp() && _alice->socketUp());
         QCOMPARE(keptOf(_bob).socketConnects, bobConnects + 1);
         QCOMPARE(keptOf(_alice).socketConnects, aliceConnects + 1);
@@ -162,7 +137,7 @@ private slots:
         // either side, and Alice sees it read.
         QCOMPARE(chatOf(*_bob, _chat)->unreadCount, 0);
         QTRY_COMPARE(
-            _backend->conversationJson(_chat, _bobId).value(QStringLiteral("unread_count")).toInt(), 0);
+            backend->conversationJson(_chat, _bobId).value(QStringLiteral("unread_count")).toInt(), 0);
         QTRY_COMPARE(_alice->messagesForChat(_chat).last().status, MessageStatus::read);
         QCOMPARE(
             *testing::awaitTask(_alice->sendMessage(_chat, QStringLiteral("回来了"))).value, std::nullopt);

@@ -1,14 +1,8 @@
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
 #include "mobile/models/money.h"
 #include "mobile/providers/im_provider.h"
-#include "support/await_task.h"
-#include "support/fake_backend.h"
+#include "support/backend_session.h"
 #include "support/fake_backend_wallet.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
 #include "support/provider_probe.h"
-#include "support/temp_key_value_store.h"
 
 #include <QtTest>
 #include <memory>
@@ -26,43 +20,28 @@ std::optional<Message> packetMessage(const ImProvider &im, const QString &chatId
 
 // Three signed-in clients against the stateful backend: one sends a packet into their group, the two
 // others claim it; the parts add up to the total in fen and every balance follows.
-class TstRedPacketsThreeUsers : public QObject {
+class TstRedPacketsThreeUsers : public QObject, BackendSession {
     Q_OBJECT
 
-    std::unique_ptr<TempKeyValueStore> _kv;
-    std::unique_ptr<FakeServer> _server;
-    std::unique_ptr<FakeBackend> _backend;
     std::unique_ptr<ImProvider> _a, _b, _c;
     QString _aId, _bId, _cId, _group;
-
-    void signIn(ImProvider &im, const QString &username)
-    {
-        const auto result = testing::awaitTask(im.login(username, QStringLiteral("123456")));
-        QVERIFY(result.succeeded());
-        QCOMPARE(*result.value, std::nullopt);
-        QTRY_VERIFY(im.socketUp());
-    }
 
 private slots:
     void init()
     {
-        _kv = std::make_unique<TempKeyValueStore>();
-        SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-        _server = std::make_unique<FakeServer>();
-        _backend = std::make_unique<FakeBackend>(_server.get());
-        ApiClient::useBaseUrl(_server->baseUrl());
-        _aId = _backend->addUser({.nickname = QStringLiteral("Alice"), .username = QStringLiteral("alice")});
-        _bId = _backend->addUser({.nickname = QStringLiteral("Bob"), .username = QStringLiteral("bob")});
-        _cId = _backend->addUser({.nickname = QStringLiteral("Carol"), .username = QStringLiteral("carol")});
-        _group = _backend->createGroup(_aId, QStringLiteral("三人行"), {_bId, _cId});
-        _backend->money().setBalance(_aId, 100.01);
-        _backend->money().setBalance(_cId, 0.1);
+        QVERIFY(startBackend());
+        _aId = backend->addUser({.nickname = QStringLiteral("Alice"), .username = QStringLiteral("alice")});
+        _bId = backend->addUser({.nickname = QStringLiteral("Bob"), .username = QStringLiteral("bob")});
+        _cId = backend->addUser({.nickname = QStringLiteral("Carol"), .username = QStringLiteral("carol")});
+        _group = backend->createGroup(_aId, QStringLiteral("三人行"), {_bId, _cId});
+        backend->money().setBalance(_aId, 100.01);
+        backend->money().setBalance(_cId, 0.1);
         _a = std::make_unique<ImProvider>();
         _b = std::make_unique<ImProvider>();
         _c = std::make_unique<ImProvider>();
-        signIn(*_a, QStringLiteral("alice"));
-        signIn(*_b, QStringLiteral("bob"));
-        signIn(*_c, QStringLiteral("carol"));
+        signInLive(*_a, QStringLiteral("alice"));
+        signInLive(*_b, QStringLiteral("bob"));
+        signInLive(*_c, QStringLiteral("carol"));
         QCOMPARE(_a->walletBalance(), 100.01);
         QCOMPARE(_c->walletBalance(), 0.1);
     }
@@ -71,11 +50,7 @@ private slots:
         _a.reset();
         _b.reset();
         _c.reset();
-        _backend.reset();
-        _server.reset();
-        SessionStore::setSecretStore(nullptr);
-        _kv.reset();
-        resetCurrentUserId();
+        stopBackend();
     }
 
     void sendAndClaimInAGroup_data()
@@ -91,7 +66,7 @@ private slots:
     {
         QFETCH(double, total);
         QFETCH(quint32, seed);
-        _backend->money().setSplitSeed(seed);
+        backend->money().setSplitSeed(seed);
         const QString token = QStringLiteral("1767225600000001");
         QCOMPARE(*testing::awaitTask(_a->sendRedPacket(_group, total, token, 2, QStringLiteral("新年快乐"))).value,
             std::nullopt);
@@ -104,7 +79,7 @@ private slots:
         QCOMPARE(*testing::awaitTask(_a->sendRedPacket(_group, total, token, 2, QStringLiteral("新年快乐"))).value,
             std::nullopt);
         QCOMPARE(_a->walletBalance(), money::fromFen(money::toFen(100.01) - money::toFen(total)));
-        QCOMPARE(_backend->money().redPacketsIn(_group).size(), 1);
+        QCOMPARE(backend->money().redPacketsIn(_group).size(), 1);
 
         // The others see it live and claim it.
         QTRY_VERIFY(packetMessage(*_b, _group).has_value());

@@ -50,6 +50,5 @@ inline void muteImageLoadWarnings()
 
 inline QString textOf(const QmlWindow &w, const QString &objectName)
 {
-    QQuickItem *item = w.item(objectName);
-    return item ? item->property("text").toString() : QStringLiteral("<%1 not shown>").arg(objectName);
+    return w.textOf(objectName);
 }

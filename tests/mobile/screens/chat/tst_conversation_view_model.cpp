@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QJsonDocument>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,19 +73,6 @@ public:
         co_return answer == choose ? std::optional<QString>(path) : std::nullopt;
     }
 };
-
-QStringList typingFrames(const FakeServer &server)
-{
-    QStringList out;
-    for (int socket : server.sockets()) {
-        for (const QString &f : server.framesFrom(socket)) {
-            const QJsonObject o = QJsonDocument::fromJson(f.toUtf8()).object();
-            if (o.value(u"type"_s) == u"typing"_s)
-                out.append(o.value(u"typing"_s).toBool() ? u"on"_s : u"off"_s);
-        }
-    }
-    return out;
-}
 
 // Hands out one fixed path, as if the user had chosen it in the dialog.
 class FixedPicker : public FilePicker {

@@ -2,16 +2,11 @@
 // network does: close frames, resets without a word, reconnects the server turns away, and a computer
 // that sleeps while its connection dies silently. Nothing may be lost or shown twice, and the unread
 // counts must end where the server has them, with the conversation open and without.
-#include "mobile/core/io/session_store.h"
 #include "mobile/models/clock.h"
-#include "mobile/models/current_user.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/screens/chat/conversation_view_model.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
+#include "support/backend_session.h"
 #include "support/provider_probe.h"
-#include "support/temp_key_value_store.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -90,12 +85,9 @@ QStringList idsOf(const QList<Message> &list)
 
 } // namespace
 
-class TstUnreliableLink : public QObject {
+class TstUnreliableLink : public QObject, BackendSession {
     Q_OBJECT
 
-    std::unique_ptr<TempKeyValueStore> _kv;
-    std::unique_ptr<FakeServer> _server;
-    std::unique_ptr<FakeBackend> _backend;
     std::unique_ptr<ImProvider> _alice;
     std::unique_ptr<ImProvider> _bob;
     QString _aliceId, _bobId, _chat;
@@ -108,7 +100,7 @@ class TstUnreliableLink : public QObject {
 
     int serverUnread(const QString &userId) const
     {
-        return _backend->conversationJson(_chat, userId).value(QStringLiteral("unread_count")).toInt();
+        return backend->conversationJson(_chat, userId).value(QStringLiteral("unread_count")).toInt();
     }
 
     int localUnread(const ImProvider &im) const
@@ -120,7 +112,7 @@ class TstUnreliableLink : public QObject {
     // Bob is back: one accepted socket on the server other than the dropped one, and up on his side.
     bool bobIsBack(int dropped) const
     {
-        const QList<int> sockets = _backend->socketsOf(_bobId);
+        const QList<int> sockets = backend->socketsOf(_bobId);
         return _bob->socketUp() && sockets.size() == 1 && sockets.first() != dropped;
     }
 
@@ -130,26 +122,18 @@ private slots:
         ImProvider::syncInterval = 20ms;
         ImProvider::reconnectDelay = 5ms;
         ConversationViewModel::pollInterval = 25ms;
-        _kv = std::make_unique<TempKeyValueStore>();
-        SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-        _server = std::make_unique<FakeServer>();
-        _backend = std::make_unique<FakeBackend>(_server.get());
-        ApiClient::useBaseUrl(_server->baseUrl());
+        QVERIFY(startBackend());
         _aliceId
-            = _backend->addUser({.nickname = QStringLiteral("Alice"), .username = QStringLiteral("alice")});
-        _bobId = _backend->addUser({.nickname = QStringLiteral("Bob"), .username = QStringLiteral("bob")});
-        _backend->makeFriends(_aliceId, _bobId);
-        _chat = _backend->createPrivateChat(_aliceId, _bobId);
+            = backend->addUser({.nickname = QStringLiteral("Alice"), .username = QStringLiteral("alice")});
+        _bobId = backend->addUser({.nickname = QStringLiteral("Bob"), .username = QStringLiteral("bob")});
+        backend->makeFriends(_aliceId, _bobId);
+        _chat = backend->createPrivateChat(_aliceId, _bobId);
     }
     void cleanup()
     {
         _alice.reset();
         _bob.reset();
-        _backend.reset();
-        _server.reset();
-        SessionStore::setSecretStore(nullptr);
-        _kv.reset();
-        resetCurrentUserId();
+        stopBackend();
         ImProvider::syncInterval = 4000ms;
         ImProvider::reconnectDelay = 2000ms;
         ConversationViewModel::pollInterval = 3000ms;
@@ -190,25 +174,25 @@ private slots:
             ++sent;
         };
         for (int drop = 0; drop < kDrops; ++drop) {
-            const QList<int> sockets = _backend->socketsOf(_bobId);
+            const QList<int> sockets = backend->socketsOf(_bobId);
             QCOMPARE(sockets.size(), 1);
             const int socket = sockets.first();
             const Drop kind = dropKind(drop);
             switch (kind) {
             case Drop::closeFrame:
-                _server->closeSocket(
+                server->closeSocket(
                     socket, QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("restart"));
                 break;
             case Drop::reset:
-                _server->resetSocket(socket);
+                server->resetSocket(socket);
                 break;
             case Drop::refusedReconnects:
-                _backend->refuseSockets(_bobId, 2);
-                _server->closeSocket(
+                backend->refuseSockets(_bobId, 2);
+                server->closeSocket(
                     socket, QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("restart"));
                 break;
             case Drop::sleep:
-                _server->silenceSocket(socket);
+                server->silenceSocket(socket);
                 break;
             }
             // Three messages go out while Bob is away; the last group fills the count to 300.
@@ -250,7 +234,7 @@ private slots:
              ++page)
             finish(_bob->loadOlderMessages(_chat));
         QStringList expected;
-        for (const FakeMessage &m : _backend->conversation(_chat)->messages)
+        for (const FakeMessage &m : backend->conversation(_chat)->messages)
             expected.append(m.id);
         QCOMPARE(expected.size(), kMessages);
         QCOMPARE(idsOf(_bob->messagesForChat(_chat)), expected);

@@ -1,12 +1,4 @@
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/provider_probe.h"
-#include "support/qml_test_support.h"
-#include "support/temp_key_value_store.h"
+#include "support/page_session.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -55,15 +47,8 @@ enum class Role { owner, admin, member };
 
 Q_DECLARE_METATYPE(Role)
 
-class TstGroupInfoPage : public QObject {
+class TstGroupInfoPage : public QObject, PageSession {
     Q_OBJECT
-
-    std::unique_ptr<TempKeyValueStore> kv;
-    std::shared_ptr<FakeSecretStore> vault;
-    std::unique_ptr<FakeServer> server;
-    std::unique_ptr<FakeBackend> backend;
-    std::unique_ptr<ImProvider> im;
-    std::unique_ptr<QmlWindow> w;
 
     QString me, boss, other;
     QStringList crowd; // further people to fill groups with
@@ -86,17 +71,9 @@ class TstGroupInfoPage : public QObject {
     }
     QObject *open(const QString &chatId, bool above = false)
     {
-        if (!w) {
-            w = std::make_unique<QmlWindow>();
-            if (!w->load(kHarness))
-                return nullptr;
-        }
-        QObject *page = w->call(above ? "openAbove" : "open", {chatId}).value<QObject *>();
-        w->settle();
-        return page;
+        return openPage(kHarness, above ? "openAbove" : "open", {chatId});
     }
     QObject *model(QObject *page) const { return page->property("model").value<QObject *>(); }
-    bool shown(const QString &objectName) const { return w->item(objectName) != nullptr; }
     QQuickItem *part(const QString &tile, const char *child) const
     {
         QQuickItem *t = w->item(tile);
@@ -112,18 +89,8 @@ class TstGroupInfoPage : public QObject {
         QQuickItem *c = part(tile, "chevron");
         return c && c->isVisible();
     }
-    QString textOf(const QString &objectName) const
-    {
-        QQuickItem *item = w->item(objectName);
-        return item ? item->property("text").toString() : u"<%1 not shown>"_s.arg(objectName);
-    }
     // The open text editor of the page, or null.
     QObject *textDialog() const { return w->root()->findChild<QObject *>(u"groupTextDialog"_s); }
-    QString snack() const
-    {
-        QQuickItem *host = w->item(u"pageSnackBars"_s);
-        return host ? host->property("currentText").toString() : QString();
-    }
     int memberCells() const
     {
         int n = 0;
@@ -153,13 +120,6 @@ class TstGroupInfoPage : public QObject {
         QTRY_VERIFY(w->item("member_" + userId));
         w->click(w->item("member_" + userId)->findChild<QQuickItem *>(u"tap"_s));
     }
-    // Waits out a popup's opening transition, then taps in it.
-    void tapInPopup(const QString &objectName)
-    {
-        QTRY_VERIFY2(w->item(objectName), qPrintable(objectName));
-        QTest::qWait(260);
-        w->click(w->item(objectName));
-    }
     // Opens an editor from its tile, types `text` over the current value and confirms.
     void edit(const QString &tile, const QString &text)
     {
@@ -182,35 +142,17 @@ class TstGroupInfoPage : public QObject {
 private slots:
     void init()
     {
-        kv = std::make_unique<TempKeyValueStore>();
-        vault = std::make_shared<FakeSecretStore>();
-        SessionStore::setSecretStore(vault);
-        server = std::make_unique<FakeServer>();
-        QVERIFY(server->isListening());
-        ApiClient::useBaseUrl(server->baseUrl());
-        backend = std::make_unique<FakeBackend>(server.get());
+        QVERIFY(startBackend());
         me = backend->addUser({.nickname = "陈晓明", .username = "demo"});
         boss = backend->addUser({.nickname = "王浩然", .username = "wanghaoran"});
         other = backend->addUser({.nickname = "林雨桐", .username = "linyutong"});
         crowd.clear();
         for (int i = 0; i < 24; ++i)
             crowd.append(backend->addUser({.nickname = u"成员%1"_s.arg(i)}));
-        im = std::make_unique<ImProvider>();
-        ImProviderQml::install(im.get());
-        QCOMPARE(QCoro::waitFor(im->login("demo", "123456")), std::nullopt);
+        QCOMPARE(signIn(), std::nullopt);
     }
 
-    void cleanup()
-    {
-        w.reset();
-        im.reset();
-        backend.reset();
-        server.reset();
-        SessionStore::setSecretStore(nullptr);
-        vault.reset();
-        kv.reset();
-        resetCurrentUserId();
-    }
+    void cleanup() { stopSession(); }
 
     // ---- the grid ----
 

@@ -1,11 +1,4 @@
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/qml_test_support.h"
-#include "support/temp_key_value_store.h"
+#include "support/page_session.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -63,26 +56,14 @@ ApplicationWindow {
 } // namespace
 
 // The group pages over the stateful server, as the signed-in user sees and uses them.
-class TstGroupPages : public QObject {
+class TstGroupPages : public QObject, PageSession {
     Q_OBJECT
 
-    std::unique_ptr<TempKeyValueStore> kv;
-    std::unique_ptr<FakeServer> server;
-    std::unique_ptr<FakeBackend> backend;
-    std::unique_ptr<ImProvider> im;
-    std::unique_ptr<QmlWindow> w;
     QString me, lin, wang, zhao, qian;
 
     QObject *open(const QString &file, const QVariantMap &properties)
     {
-        QObject *page = w->call("open", {file, properties}).value<QObject *>();
-        w->settle();
-        return page;
-    }
-    QString textOf(const QString &objectName) const
-    {
-        QQuickItem *item = w->item(objectName);
-        return item ? item->property("text").toString() : u"<%1 not shown>"_s.arg(objectName);
+        return w->push("open", {file, properties});
     }
     QString inRow(const QString &row, const char *child) const
     {
@@ -96,36 +77,6 @@ class TstGroupPages : public QObject {
         QQuickItem *more = r ? r->findChild<QQuickItem *>(u"memberMore"_s) : nullptr;
         return more && more->isVisible();
     }
-    // Every shown item below `from` (popups included) whose name starts with `prefix`.
-    static void collect(QQuickItem *from, const QString &prefix, QList<QQuickItem *> &out)
-    {
-        if (!from || !from->isVisible())
-            return;
-        if (from->objectName().startsWith(prefix))
-            out.append(from);
-        for (QQuickItem *child : from->childItems())
-            collect(child, prefix, out);
-    }
-    QString snack() const
-    {
-        QList<QQuickItem *> hosts;
-        collect(w->window()->contentItem(), u"pageSnackBars"_s, hosts);
-        for (QQuickItem *host : hosts)
-            if (!host->property("currentText").toString().isEmpty())
-                return host->property("currentText").toString();
-        return {};
-    }
-    void tap(const QString &objectName)
-    {
-        QTRY_VERIFY2(w->item(objectName), qPrintable(objectName));
-        w->click(w->item(objectName));
-    }
-    void tapInPopup(const QString &objectName)
-    {
-        QTRY_VERIFY2(w->item(objectName), qPrintable(objectName));
-        QTest::qWait(260);
-        w->click(w->item(objectName));
-    }
     void type(const QString &objectName, const QString &text)
     {
         QTRY_VERIFY2(w->item(objectName), qPrintable(objectName));
@@ -138,7 +89,7 @@ class TstGroupPages : public QObject {
         if (!list)
             return ids;
         QList<QQuickItem *> rows;
-        collect(list, prefix, rows);
+        QmlWindow::collect(list, prefix, rows);
         std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
         for (QQuickItem *r : rows)
             ids << r->objectName().mid(prefix.size());
@@ -163,11 +114,7 @@ class TstGroupPages : public QObject {
 private slots:
     void init()
     {
-        kv = std::make_unique<TempKeyValueStore>();
-        SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-        server = std::make_unique<FakeServer>();
-        ApiClient::useBaseUrl(server->baseUrl());
-        backend = std::make_unique<FakeBackend>(server.get());
+        QVERIFY(startBackend());
         me = backend->addUser({.nickname = "陈晓明", .username = "demo"});
         lin = backend->addUser({.nickname = "林雨桐", .username = "lin"});
         wang = backend->addUser({.nickname = "王浩然", .username = "wang"});
@@ -175,23 +122,11 @@ private slots:
         qian = backend->addUser({.nickname = "钱多多", .username = "qian"});
         for (const QString &f : {lin, wang, zhao, qian})
             backend->makeFriends(me, f);
-        im = std::make_unique<ImProvider>();
-        ImProviderQml::install(im.get());
-        QCOMPARE(QCoro::waitFor(im->login("demo", "123456")), std::nullopt);
+        QCOMPARE(signIn(), std::nullopt);
         QTRY_COMPARE(im->contacts().size(), 4);
-        w = std::make_unique<QmlWindow>();
-        QVERIFY(w->load(kHarness));
+        QVERIFY(show(kHarness));
     }
-    void cleanup()
-    {
-        w.reset();
-        im.reset();
-        backend.reset();
-        server.reset();
-        SessionStore::setSecretStore(nullptr);
-        kv.reset();
-        resetCurrentUserId();
-    }
+    void cleanup() { stopSession(); }
 
     // From the contacts section's add menu: the checks in order, a tick hidden by the search still
     // sent, the members in ticking order, and the new group opened in the chats section.

@@ -1,14 +1,7 @@
-#include "mobile/core/io/session_store.h"
 #include "mobile/models/clock.h"
-#include "mobile/models/current_user.h"
 #include "mobile/screens/moments/my_moments_model.h"
 #include "mobile/widgets/file_picker.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
-#include "support/qml_test_support.h"
-#include "support/temp_key_value_store.h"
+#include "support/page_session.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -60,66 +53,19 @@ public:
 
 } // namespace
 
-class TstMomentsPages : public QObject {
+class TstMomentsPages : public QObject, PageSession {
     Q_OBJECT
 
     QTemporaryDir dir;
-    std::unique_ptr<TempKeyValueStore> kv;
-    std::unique_ptr<FakeServer> server;
-    std::unique_ptr<FakeBackend> backend;
-    std::unique_ptr<ImProvider> im;
-    std::unique_ptr<QmlWindow> w;
     std::shared_ptr<FixedPicker> picker;
     QString me, lin;
 
-    bool login()
-    {
-        im = std::make_unique<ImProvider>();
-        ImProviderQml::install(im.get());
-        if (QCoro::waitFor(im->login("demo", "123456")))
-            return false;
-        w = std::make_unique<QmlWindow>();
-        return w->load(kHarness);
-    }
-    QString textOf(const QString &objectName) const
-    {
-        QQuickItem *item = w->item(objectName);
-        return item ? item->property("text").toString() : u"<%1 not shown>"_s.arg(objectName);
-    }
-    static void collect(QQuickItem *from, const QString &prefix, QList<QQuickItem *> &out)
-    {
-        if (!from || !from->isVisible())
-            return;
-        if (from->objectName().startsWith(prefix))
-            out.append(from);
-        for (QQuickItem *child : from->childItems())
-            collect(child, prefix, out);
-    }
+    bool login() { return signIn() == std::nullopt && show(kHarness); }
     int countIn(QQuickItem *from, const QString &prefix) const
     {
         QList<QQuickItem *> found;
-        collect(from, prefix, found);
+        QmlWindow::collect(from, prefix, found);
         return int(found.size());
-    }
-    QString snack() const
-    {
-        QList<QQuickItem *> hosts;
-        collect(w->window()->contentItem(), u"pageSnackBars"_s, hosts);
-        for (QQuickItem *host : hosts)
-            if (!host->property("currentText").toString().isEmpty())
-                return host->property("currentText").toString();
-        return {};
-    }
-    void tap(const QString &objectName)
-    {
-        QTRY_VERIFY2(w->item(objectName), qPrintable(objectName));
-        w->click(w->item(objectName));
-    }
-    void tapInPopup(const QString &objectName)
-    {
-        QTRY_VERIFY2(w->item(objectName), qPrintable(objectName));
-        QTest::qWait(260);
-        w->click(w->item(objectName));
     }
     void typeDraft(const QString &text)
     {
@@ -161,11 +107,7 @@ class TstMomentsPages : public QObject {
 private slots:
     void init()
     {
-        kv = std::make_unique<TempKeyValueStore>();
-        SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
-        server = std::make_unique<FakeServer>();
-        ApiClient::useBaseUrl(server->baseUrl());
-        backend = std::make_unique<FakeBackend>(server.get());
+        QVERIFY(startBackend());
         me = backend->addUser({.nickname = "陈晓明", .username = "demo"});
         lin = backend->addUser({.nickname = "林雨桐", .username = "lin"});
         backend->makeFriends(me, lin);
@@ -174,14 +116,8 @@ private slots:
     }
     void cleanup()
     {
-        w.reset();
-        im.reset();
-        backend.reset();
-        server.reset();
+        stopSession();
         FilePicker::install(nullptr);
-        SessionStore::setSecretStore(nullptr);
-        kv.reset();
-        resetCurrentUserId();
     }
 
     // Two photos from the album, a failed try that keeps everything, then the post in the feed and on
@@ -352,7 +288,7 @@ private slots:
         QTRY_VERIFY(w->item(u"myMomentsEmpty"_s));
         QTRY_VERIFY(server->count(u"GET"_s, u"/api/v1/moments"_s) >= 1);
         QList<QQuickItem *> labels;
-        collect(w->item(u"myMomentsEmpty"_s), u""_s, labels);
+        QmlWindow::collect(w->item(u"myMomentsEmpty"_s), u""_s, labels);
         QStringList texts;
         for (QQuickItem *l : labels)
             if (!l->property("text").toString().isEmpty())

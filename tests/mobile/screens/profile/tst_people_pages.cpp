@@ -1,13 +1,6 @@
 #include "mobile/core/call/call_media_session.h"
-#include "mobile/core/io/session_store.h"
-#include "mobile/models/current_user.h"
-#include "mobile/widgets/im_provider_qml.h"
-#include "support/fake_backend.h"
-#include "support/fake_secret_store.h"
-#include "support/fake_server.h"
+#include "support/page_session.h"
 #include "support/provider_probe.h"
-#include "support/qml_test_support.h"
-#include "support/temp_key_value_store.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -56,55 +49,18 @@ const QString kAdd = u"profile/AddFriendScreen.qml"_s;
 
 } // namespace
 
-class TstPeoplePages : public QObject {
+class TstPeoplePages : public QObject, PageSession {
     Q_OBJECT
-
-    std::unique_ptr<TempKeyValueStore> kv;
-    std::shared_ptr<FakeSecretStore> vault;
-    std::unique_ptr<FakeServer> server;
-    std::unique_ptr<FakeBackend> backend;
-    std::unique_ptr<ImProvider> im;
-    std::unique_ptr<QmlWindow> w;
 
     QString me, wang, lin, stranger, blocked;
 
     QObject *open(const QString &file, const QVariantMap &properties)
     {
-        if (!w) {
-            w = std::make_unique<QmlWindow>();
-            if (!w->load(kHarness))
-                return nullptr;
-        }
-        QObject *page = w->call("open", {file, properties}).value<QObject *>();
-        w->settle();
-        return page;
-    }
-    QString textOf(const QString &objectName) const
-    {
-        QQuickItem *item = w->item(objectName);
-        return item ? item->property("text").toString() : u"<%1 not shown>"_s.arg(objectName);
-    }
-    bool shown(const QString &objectName) const { return w->item(objectName) != nullptr; }
-    QString snack() const
-    {
-        QQuickItem *host = w->item(u"pageSnackBars"_s);
-        return host ? host->property("currentText").toString() : QString();
+        return openPage(kHarness, "open", {file, properties});
     }
     QStringList cardActions(QObject *page) const
     {
         return page->property("model").value<QObject *>()->property("actions").toStringList();
-    }
-    void tap(const QString &objectName)
-    {
-        QTRY_VERIFY2(w->item(objectName), qPrintable(objectName));
-        w->click(w->item(objectName));
-    }
-    // Waits out a popup's opening transition, then taps in it.
-    void tapInPopup(const QString &objectName)
-    {
-        QTRY_VERIFY2(w->item(objectName), qPrintable(objectName));
-        QTest::qWait(260);
-        w->click(w->item(objectName));
     }
     int searches() const { return server->count(u"GET"_s, u"/api/v1/users/search"_s); }
 
@@ -116,13 +72,7 @@ private slots:
 
     void init()
     {
-        kv = std::make_unique<TempKeyValueStore>();
-        vault = std::make_shared<FakeSecretStore>();
-        SessionStore::setSecretStore(vault);
-        server = std::make_unique<FakeServer>();
-        QVERIFY(server->isListening());
-        ApiClient::useBaseUrl(server->baseUrl());
-        backend = std::make_unique<FakeBackend>(server.get());
+        QVERIFY(startBackend());
 
         me = backend->addUser({.nickname = "陈晓明", .username = "demo", .imNumber = "10000001"});
         wang = backend->addUser({.nickname = "王浩然", .username = "wanghaoran", .phone = "13800000003",
@@ -136,9 +86,7 @@ private slots:
         backend->blockUser(me, blocked);
         backend->createPrivateChat(me, wang);
 
-        im = std::make_unique<ImProvider>();
-        ImProviderQml::install(im.get());
-        QCOMPARE(QCoro::waitFor(im->login("demo", "123456")), std::nullopt);
+        QCOMPARE(signIn(), std::nullopt);
         QTRY_COMPARE(im->contacts().size(), 2);
         // The socket's arrival fetches the conversation list again; conversations seeded by hand below
         // must come after that answer, or it replaces them on a loaded machine.
@@ -151,17 +99,7 @@ private slots:
         server->clearLog();
     }
 
-    void cleanup()
-    {
-        w.reset();
-        im.reset();
-        backend.reset();
-        server.reset();
-        SessionStore::setSecretStore(nullptr);
-        vault.reset();
-        kv.reset();
-        resetCurrentUserId();
-    }
+    void cleanup() { stopSession(); }
 
     // ---- profile card ----
 
