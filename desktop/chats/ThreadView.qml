@@ -61,6 +61,19 @@ Item {
     }
     Component.onDestruction: closeEmoji(false)
 
+    // Whether `item` lies in a shown popup other than `popup`: popups' items stand in the window's
+    // overlay.
+    function _inAnotherPopup(item, popup) {
+        const own = popup.contentItem ? popup.contentItem.parent : null
+        for (let it = item; it; it = it.parent) {
+            if (it === own)
+                return false
+            if (it.parent === Overlay.overlay)
+                return true
+        }
+        return false
+    }
+
     function closeSearch() {
         searchOpen = false
         searchField.text = ""
@@ -751,8 +764,10 @@ Item {
                             }
                         }
                         onOpened: refocus = true
+                        // After the fade: a popup that opened meanwhile (a message's menu, right
+                        // clicked at once) keeps the keyboard, or its Escape would reach the composer.
                         onClosed: {
-                            if (refocus)
+                            if (refocus && !view._inAnotherPopup(view.Window.activeFocusItem, emojiPopup))
                                 composerField.forceActiveFocus()
                         }
                     }

@@ -487,6 +487,32 @@ private slots:
         QCOMPARE(t.composer()->property("cursorPosition").toInt(), 5);
     }
 
+    // A message's menu right-clicked while the emoji panel still fades out keeps the keyboard, so its
+    // Escape closes it, instead of the panel handing the focus back to the composer under it.
+    void menuRightAfterTheEmojiPanelKeepsTheKeyboard()
+    {
+        ThreadWindow t;
+        QVERIFY(t.f.signIn());
+        QVERIFY(testing::awaitTask(t.f.im->sendMessage(t.f.chat, u"看这里"_s)).succeeded());
+        const QString id = t.f.im->messagesForChat(t.f.chat).last().id;
+        QVERIFY(t.open());
+        QTRY_VERIFY(t.bubbleBox(id));
+        for (int round = 0; round < 2; ++round) {
+            t.w.click(t.w.item(u"emojiButton"_s));
+            QTRY_VERIFY(t.w.item(u"emojiPanel"_s));
+            QTest::qWait(250);
+            t.w.key(Qt::Key_Escape);
+            QQuickItem *box = t.bubbleBox(id);
+            const QRectF shown = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+            QTest::mouseClick(t.w.window(), Qt::RightButton, Qt::NoModifier, shown.center().toPoint());
+            QTRY_VERIFY(t.w.item(u"menu_copy"_s));
+            QTest::qWait(400); // past the panel's fade
+            QVERIFY(!t.composer()->hasActiveFocus());
+            t.w.key(Qt::Key_Escape);
+            QTRY_VERIFY(!t.w.item(u"menu_copy"_s));
+        }
+    }
+
     // The draft put back into the composer is not the user typing: no report goes out for it.
     void restoredDraftSendsNoTypingReport()
     {
