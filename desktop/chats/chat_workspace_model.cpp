@@ -86,26 +86,10 @@ QVariantList ChatWorkspaceModel::contacts() const
 
 // ---- message search ----
 
+// The list shows conversation titles, which for a private conversation are the peer's name.
 MessageSearchModel::MessageSearchModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::chats, ChangeSet::users, ChangeSet::session}, parent)
 {
-}
-
-void MessageSearchModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    // The list shows conversation titles, which for a private conversation are the peer's name.
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::chats, ChangeSet::users, ChangeSet::session}))
-                emit conversationsChanged();
-        });
-    emit providerChanged();
-    emit conversationsChanged();
 }
 
 void MessageSearchModel::setText(const QString &text)

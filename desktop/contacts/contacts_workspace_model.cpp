@@ -7,24 +7,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 ContactsWorkspaceModel::ContactsWorkspaceModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::users, ChangeSet::presence, ChangeSet::session}, parent)
 {
-}
-
-void ContactsWorkspaceModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::users, ChangeSet::presence, ChangeSet::session}))
-                _refreshDetail();
-        });
-    emit providerChanged();
-    _refreshDetail();
 }
 
 void ContactsWorkspaceModel::setSelectedId(const QString &id)
@@ -33,10 +17,10 @@ void ContactsWorkspaceModel::setSelectedId(const QString &id)
         return;
     _selectedId = id;
     emit selectedIdChanged();
-    _refreshDetail();
+    _reread();
 }
 
-void ContactsWorkspaceModel::_refreshDetail()
+void ContactsWorkspaceModel::_reread()
 {
     QVariantMap next;
     const std::optional<User> user

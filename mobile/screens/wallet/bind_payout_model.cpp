@@ -272,30 +272,17 @@ QCoro::Task<void> BindPayoutModel::removeNow()
 
 // ---- accounts page ------------------------------------------------------------------------------------
 
-PayoutAccountsModel::PayoutAccountsModel(QObject *parent) : QObject(parent) { }
+PayoutAccountsModel::PayoutAccountsModel(QObject *parent)
+    : ProviderBoundModel({ChangeSet::wallet, ChangeSet::session}, parent)
+{
+}
 
-PayoutAccountsModel::PayoutAccountsModel(ImProvider *provider, QObject *parent) : QObject(parent)
+PayoutAccountsModel::PayoutAccountsModel(ImProvider *provider, QObject *parent) : PayoutAccountsModel(parent)
 {
     setProvider(provider);
 }
 
-void PayoutAccountsModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    disconnect(_connection);
-    _provider = provider;
-    if (_provider) {
-        _connection = connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::wallet, ChangeSet::session}))
-                _sync();
-        });
-    }
-    _sync();
-    emit providerChanged();
-}
-
-void PayoutAccountsModel::_sync()
+void PayoutAccountsModel::_reread()
 {
     _accounts.show(_provider ? _provider->payoutAccounts() : QList<PayoutAccount>());
 }

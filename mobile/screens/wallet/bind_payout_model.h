@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/models/payout_account.h"
+#include "mobile/screens/provider_bound_model.h"
 #include "payout_account_list_model.h"
 
 #include <QObject>
@@ -147,10 +148,9 @@ private:
 };
 
 // The payout accounts page: the accounts and the methods its picker offers.
-class PayoutAccountsModel : public QObject {
+class PayoutAccountsModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(PayoutAccountListModel *accounts READ accounts CONSTANT)
     // [{ type, label, color, icon }] in the picker's order.
     Q_PROPERTY(QVariantList methods READ methods CONSTANT)
@@ -159,18 +159,11 @@ public:
     explicit PayoutAccountsModel(QObject *parent = nullptr);
     explicit PayoutAccountsModel(ImProvider *provider, QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     PayoutAccountListModel *accounts() { return &_accounts; }
     static QVariantList methods();
 
-signals:
-    void providerChanged();
-
 private:
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
-    QMetaObject::Connection _connection;
     PayoutAccountListModel _accounts;
 };
