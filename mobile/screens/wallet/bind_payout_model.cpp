@@ -180,19 +180,17 @@ void BindPayoutModel::pickQr(PickSource source)
 QCoro::Task<void> BindPayoutModel::pickQrNow(PickSource source)
 {
     const QPointer<BindPayoutModel> self(this);
-    std::optional<QString> path;
-    try {
-        path = co_await FilePicker::current().pick(
-            source == Camera ? FilePicker::Source::camera : FilePicker::Source::album);
-    } catch (const std::exception &) {
-        if (self)
-            emit notice(source == Camera ? kNoCamera : kCannotPick);
+    const PicturePick picked = co_await FilePicker::pickPicture(source == Camera);
+    if (!self)
+        co_return;
+    if (picked.failure) {
+        emit notice(*picked.failure);
         co_return;
     }
-    if (!self || !path)
+    if (!picked.path)
         co_return;
-    LocalFileRegistry::remember(*path);
-    _qrPath = *path;
+    LocalFileRegistry::remember(*picked.path);
+    _qrPath = *picked.path;
     emit formChanged();
 }
 

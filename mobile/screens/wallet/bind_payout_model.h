@@ -55,9 +55,6 @@ public:
     enum PickSource { Album, Camera };
     Q_ENUM(PickSource)
 
-    inline static const QString kNoCamera = QStringLiteral("当前设备无法拍照");
-    inline static const QString kCannotPick = QStringLiteral("无法打开相册");
-
     explicit BindPayoutModel(QObject *parent = nullptr);
     // For tests: complete at once, for a new account of `type` or for `edited`.
     BindPayoutModel(ImProvider *provider, PayoutMethodType type, std::optional<PayoutAccount> edited,
