@@ -1,6 +1,7 @@
 #include "chat_workspace_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/screens/profile/people_format.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -53,16 +54,13 @@ void ChatWorkspaceModel::startPrivateChat(const QString &userId)
 QCoro::Task<void> ChatWorkspaceModel::_startPrivateChat(QString userId)
 {
     QPointer<ChatWorkspaceModel> self(this);
-    QPointer<ImProvider> provider = _provider;
-    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    const people::PrivateChatOpen opened = co_await people::openPrivateChat(_provider, userId);
     if (!self)
         co_return;
-    if (result.error)
-        emit toast(*result.error);
-    else if (!result.chatId || result.chatId->isEmpty())
-        emit toast(kCannotOpenChat);
+    if (opened.error)
+        emit toast(*opened.error);
     else
-        emit showChat(*result.chatId);
+        emit showChat(opened.chatId);
 }
 
 QVariantList ChatWorkspaceModel::contacts() const

@@ -22,8 +22,6 @@ class ChatWorkspaceModel : public QObject {
     Q_PROPERTY(ChatListModel *rows READ rows WRITE setRows NOTIFY rowsChanged)
 
 public:
-    inline static const QString kCannotOpenChat = QStringLiteral("无法打开会话");
-
     explicit ChatWorkspaceModel(QObject *parent = nullptr);
 
     ImProvider *provider() const { return _provider; }

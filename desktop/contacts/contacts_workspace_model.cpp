@@ -1,6 +1,7 @@
 #include "contacts_workspace_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/screens/profile/people_format.h"
 
 #include <QColor>
 
@@ -72,16 +73,13 @@ void ContactsWorkspaceModel::remove(const QString &userId)
 QCoro::Task<void> ContactsWorkspaceModel::_openChat(QString userId)
 {
     QPointer<ContactsWorkspaceModel> self(this);
-    QPointer<ImProvider> provider = _provider;
-    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    const people::PrivateChatOpen opened = co_await people::openPrivateChat(_provider, userId);
     if (!self)
         co_return;
-    if (result.error)
-        emit toast(*result.error);
-    else if (!result.chatId || result.chatId->isEmpty())
-        emit toast(kCannotOpenChat);
+    if (opened.error)
+        emit toast(*opened.error);
     else
-        emit showChat(*result.chatId);
+        emit showChat(opened.chatId);
 }
 
 QCoro::Task<void> ContactsWorkspaceModel::_block(QString userId)

@@ -23,7 +23,6 @@ class ContactsWorkspaceModel : public ProviderBoundModel {
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
 
 public:
-    inline static const QString kCannotOpenChat = QStringLiteral("无法打开会话");
     inline static const QString kBlocked = QStringLiteral("已拉黑");
     inline static const QString kDeleted = QStringLiteral("已删除");
 

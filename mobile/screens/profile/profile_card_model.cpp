@@ -156,16 +156,13 @@ void ProfileCardModel::openChat()
 QCoro::Task<void> ProfileCardModel::_openChat(QString userId)
 {
     QPointer<ProfileCardModel> self(this);
-    QPointer<ImProvider> provider = _provider;
-    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    const people::PrivateChatOpen opened = co_await people::openPrivateChat(_provider, userId);
     if (!self)
         co_return;
-    if (result.error)
-        emit notice(*result.error);
-    else if (!result.chatId || result.chatId->isEmpty())
-        emit notice(kCannotOpenChat);
+    if (opened.error)
+        emit notice(*opened.error);
     else
-        emit chatOpened(*result.chatId);
+        emit chatOpened(opened.chatId);
 }
 
 void ProfileCardModel::addFriend()

@@ -30,7 +30,6 @@ class ProfileCardModel : public ProviderBoundModel {
     Q_PROPERTY(int probes READ probes NOTIFY cardChanged)
 
 public:
-    inline static const QString kCannotOpenChat = QStringLiteral("无法打开会话");
     inline static const QString kCannotAdd = QStringLiteral("无法添加好友");
 
     explicit ProfileCardModel(QObject *parent = nullptr);
