@@ -36,22 +36,9 @@ void AccountTransactionModel::show(const QList<AccountTransactionRow> &rows)
         emit countChanged();
 }
 
-AccountWorkspaceModel::AccountWorkspaceModel(QObject *parent) : QObject(parent) { }
-
-void AccountWorkspaceModel::setProvider(ImProvider *provider)
+AccountWorkspaceModel::AccountWorkspaceModel(QObject *parent)
+    : ProviderBoundModel({ChangeSet::wallet, ChangeSet::settings, ChangeSet::session}, parent)
 {
-    if (_provider == provider)
-        return;
-    disconnect(_connection);
-    _provider = provider;
-    if (_provider) {
-        _connection = connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::wallet, ChangeSet::settings, ChangeSet::session}))
-                _refresh();
-        });
-    }
-    _refresh();
-    emit providerChanged();
 }
 
 QString AccountWorkspaceModel::balanceText() const
@@ -104,7 +91,7 @@ void AccountWorkspaceModel::signOut()
         _provider->logout();
 }
 
-void AccountWorkspaceModel::_refresh()
+void AccountWorkspaceModel::_reread()
 {
     QList<AccountTransactionRow> rows;
     if (_provider) {

@@ -2,6 +2,7 @@
 
 #include "mobile/models/keyed_row_model.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QColor>
 #include <QObject>
@@ -44,10 +45,9 @@ protected:
 // The account section's texts, read from the provider on every change of the parts it shows, and its
 // three settings actions. It keeps nothing of its own: the provider applies a setting at once and puts
 // it back when the server refuses, and the section simply follows.
-class AccountWorkspaceModel : public QObject {
+class AccountWorkspaceModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
     Q_PROPERTY(QString frozenText READ frozenText NOTIFY changed)
     Q_PROPERTY(bool frozenShown READ frozenShown NOTIFY changed)
@@ -58,9 +58,6 @@ public:
     static constexpr int kRecentTransactions = 8;
 
     explicit AccountWorkspaceModel(QObject *parent = nullptr);
-
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
 
     QString balanceText() const;
     QString frozenText() const;
@@ -79,13 +76,10 @@ public:
     Q_INVOKABLE QStringList themeChoices() const;
 
 signals:
-    void providerChanged();
     void changed();
 
 private:
-    void _refresh();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
-    QMetaObject::Connection _connection;
     AccountTransactionModel _transactions;
 };

@@ -60,27 +60,10 @@ void CallHistoryModel::show(const QList<CallHistoryRow> &rows)
         emit countChanged();
 }
 
+// Names and avatars come from the directory and the remarks as well as the history.
 CallsWorkspaceModel::CallsWorkspaceModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::calls, ChangeSet::users, ChangeSet::session}, parent)
 {
-}
-
-void CallsWorkspaceModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider) {
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            // Names and avatars come from the directory and the remarks as well as the history.
-            if (what.hasAny({ChangeSet::calls, ChangeSet::users, ChangeSet::session}))
-                sync();
-        });
-    }
-    emit providerChanged();
-    sync();
 }
 
 CallHistoryRow CallsWorkspaceModel::_rowFor(const CallRecord &record) const

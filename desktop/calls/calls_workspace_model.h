@@ -2,6 +2,7 @@
 
 #include "mobile/models/keyed_row_model.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QColor>
 #include <QPointer>
@@ -59,10 +60,9 @@ protected:
 
 // The desktop call history: the list, the chosen entry (kept by id, so a refresh that drops it shows
 // the empty pane again) and the detail pane's two actions.
-class CallsWorkspaceModel : public QObject {
+class CallsWorkspaceModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString selectedId READ selectedId WRITE select NOTIFY selectionChanged)
     Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY detailChanged)
@@ -77,8 +77,6 @@ class CallsWorkspaceModel : public QObject {
 public:
     explicit CallsWorkspaceModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QAbstractItemModel *rows() { return &_rows; }
     const CallHistoryModel &historyRows() const { return _rows; }
     QString selectedId() const { return _selectedId; }
@@ -105,7 +103,6 @@ public:
     Q_INVOKABLE void sync();
 
 signals:
-    void providerChanged();
     void selectionChanged();
     void detailChanged();
     void refreshingChanged();
@@ -117,8 +114,8 @@ signals:
 private:
     std::optional<CallHistoryRow> _detail() const;
     CallHistoryRow _rowFor(const CallRecord &record) const;
+    void _reread() override { sync(); }
 
-    QPointer<ImProvider> _provider;
     CallHistoryModel _rows;
     QString _selectedId;
     bool _refreshing = false;

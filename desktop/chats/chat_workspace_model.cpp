@@ -1,6 +1,7 @@
 #include "chat_workspace_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/screens/profile/people_format.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -53,16 +54,13 @@ void ChatWorkspaceModel::startPrivateChat(const QString &userId)
 QCoro::Task<void> ChatWorkspaceModel::_startPrivateChat(QString userId)
 {
     QPointer<ChatWorkspaceModel> self(this);
-    QPointer<ImProvider> provider = _provider;
-    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    const people::PrivateChatOpen opened = co_await people::openPrivateChat(_provider, userId);
     if (!self)
         co_return;
-    if (result.error)
-        emit toast(*result.error);
-    else if (!result.chatId || result.chatId->isEmpty())
-        emit toast(kCannotOpenChat);
+    if (opened.error)
+        emit toast(*opened.error);
     else
-        emit showChat(*result.chatId);
+        emit showChat(opened.chatId);
 }
 
 QVariantList ChatWorkspaceModel::contacts() const
@@ -86,26 +84,10 @@ QVariantList ChatWorkspaceModel::contacts() const
 
 // ---- message search ----
 
+// The list shows conversation titles, which for a private conversation are the peer's name.
 MessageSearchModel::MessageSearchModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::chats, ChangeSet::users, ChangeSet::session}, parent)
 {
-}
-
-void MessageSearchModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    // The list shows conversation titles, which for a private conversation are the peer's name.
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::chats, ChangeSet::users, ChangeSet::session}))
-                emit conversationsChanged();
-        });
-    emit providerChanged();
-    emit conversationsChanged();
 }
 
 void MessageSearchModel::setText(const QString &text)

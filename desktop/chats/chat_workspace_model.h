@@ -2,6 +2,7 @@
 
 #include "chat_list_model.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,8 +22,6 @@ class ChatWorkspaceModel : public QObject {
     Q_PROPERTY(ChatListModel *rows READ rows WRITE setRows NOTIFY rowsChanged)
 
 public:
-    inline static const QString kCannotOpenChat = QStringLiteral("无法打开会话");
-
     explicit ChatWorkspaceModel(QObject *parent = nullptr);
 
     ImProvider *provider() const { return _provider; }
@@ -55,10 +54,9 @@ private:
 // The state of one opening of the message search dialog: its text, the busy flag, the error text and
 // whether a message search was run for the current text. Made with the dialog and gone with it, so an
 // answer that arrives after the dialog closed changes nothing.
-class MessageSearchModel : public QObject {
+class MessageSearchModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     // "" for none.
@@ -70,8 +68,6 @@ class MessageSearchModel : public QObject {
 public:
     explicit MessageSearchModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString text() const { return _text; }
     // Every change of the text clears the message-search flag.
     void setText(const QString &text);
@@ -85,16 +81,15 @@ public:
     Q_INVOKABLE void run();
 
 signals:
-    void providerChanged();
     void stateChanged();
     void conversationsChanged();
     // The hits in server order: {conversationId, conversationTitle, snippet}.
     void found(const QString &query, const QVariantList &hits);
 
 private:
+    void _reread() override { emit conversationsChanged(); }
     QCoro::Task<void> _run(QString query);
 
-    QPointer<ImProvider> _provider;
     QString _text;
     bool _busy = false;
     QString _error;

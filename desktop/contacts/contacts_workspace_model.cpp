@@ -1,30 +1,15 @@
 #include "contacts_workspace_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/screens/profile/people_format.h"
 
 #include <QColor>
 
 using namespace Qt::Literals::StringLiterals;
 
 ContactsWorkspaceModel::ContactsWorkspaceModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::users, ChangeSet::presence, ChangeSet::session}, parent)
 {
-}
-
-void ContactsWorkspaceModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::users, ChangeSet::presence, ChangeSet::session}))
-                _refreshDetail();
-        });
-    emit providerChanged();
-    _refreshDetail();
 }
 
 void ContactsWorkspaceModel::setSelectedId(const QString &id)
@@ -33,10 +18,10 @@ void ContactsWorkspaceModel::setSelectedId(const QString &id)
         return;
     _selectedId = id;
     emit selectedIdChanged();
-    _refreshDetail();
+    _reread();
 }
 
-void ContactsWorkspaceModel::_refreshDetail()
+void ContactsWorkspaceModel::_reread()
 {
     QVariantMap next;
     const std::optional<User> user
@@ -88,16 +73,13 @@ void ContactsWorkspaceModel::remove(const QString &userId)
 QCoro::Task<void> ContactsWorkspaceModel::_openChat(QString userId)
 {
     QPointer<ContactsWorkspaceModel> self(this);
-    QPointer<ImProvider> provider = _provider;
-    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    const people::PrivateChatOpen opened = co_await people::openPrivateChat(_provider, userId);
     if (!self)
         co_return;
-    if (result.error)
-        emit toast(*result.error);
-    else if (!result.chatId || result.chatId->isEmpty())
-        emit toast(kCannotOpenChat);
+    if (opened.error)
+        emit toast(*opened.error);
     else
-        emit showChat(*result.chatId);
+        emit showChat(opened.chatId);
 }
 
 QCoro::Task<void> ContactsWorkspaceModel::_block(QString userId)

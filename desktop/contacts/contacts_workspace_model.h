@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,24 +14,20 @@
 // them, and the actions that wait for the server. The selection is kept when the person leaves the
 // list (blocked, deleted or filtered out): the pane goes on showing whoever `userById` still knows.
 // The workspace makes one; answers come back as signals only while it is still shown.
-class ContactsWorkspaceModel : public QObject {
+class ContactsWorkspaceModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
     // The selected person for the pane: {userId, name, username, imNumber, online, remark, bio,
     // initials, avatarColor, avatar}; empty when nobody known is selected.
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
 
 public:
-    inline static const QString kCannotOpenChat = QStringLiteral("无法打开会话");
     inline static const QString kBlocked = QStringLiteral("已拉黑");
     inline static const QString kDeleted = QStringLiteral("已删除");
 
     explicit ContactsWorkspaceModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString selectedId() const { return _selectedId; }
     void setSelectedId(const QString &id);
     QVariantMap detail() const { return _detail; }
@@ -44,19 +41,17 @@ public:
     Q_INVOKABLE void remove(const QString &userId);
 
 signals:
-    void providerChanged();
     void selectedIdChanged();
     void detailChanged();
     void toast(const QString &text);
     void showChat(const QString &chatId);
 
 private:
-    void _refreshDetail();
+    void _reread() override;
     QCoro::Task<void> _openChat(QString userId);
     QCoro::Task<void> _block(QString userId);
     QCoro::Task<void> _remove(QString userId);
 
-    QPointer<ImProvider> _provider;
     QString _selectedId;
     QVariantMap _detail;
 };

@@ -95,6 +95,8 @@ public:
         }
         return false;
     }
+    // Some part named in `parts` is in this set as well; the conversations are not compared.
+    bool hasAnyOf(const ChangeSet &parts) const { return (_parts & parts._parts) != 0; }
     // The messages of this conversation changed.
     bool touchesMessagesOf(const QString &chatId) const
     {

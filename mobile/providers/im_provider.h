@@ -478,6 +478,7 @@ public:
     bool canEditGroupInfo(const QString &chatId, const QString &userId) const;
     // `method` is "put", "delete" or anything else for POST.
     QCoro::Task<std::optional<QString>> _mutateGroup(QString path, QString method, std::optional<QJsonObject> body);
+    QCoro::Task<std::optional<QString>> _setMemberRole(QString chatId, QString userId, GroupMemberRole role);
     // Puts a conversation object the server answered with into the list (and its group, when the
     // answer carries one); throws JsonKindError before anything has changed.
     void _applyConversation(const QJsonObject &o);

@@ -195,21 +195,21 @@ QCoro::Task<std::optional<QString>> ImProvider::toggleMemberMute(QString chatId,
 
 QCoro::Task<std::optional<QString>> ImProvider::promoteToAdmin(QString chatId, QString userId)
 {
-    const std::optional<QString> path = memberPath(chatId, userId);
-    if (!path)
-        co_return kGroupOperationFailed;
-    QJsonObject body;
-    body.insert(u"role"_s, groupMemberRoleCode(GroupMemberRole::admin));
-    co_return co_await _mutateGroup(*path, u"put"_s, body);
+    co_return co_await _setMemberRole(chatId, userId, GroupMemberRole::admin);
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::demoteAdmin(QString chatId, QString userId)
+{
+    co_return co_await _setMemberRole(chatId, userId, GroupMemberRole::member);
+}
+
+QCoro::Task<std::optional<QString>> ImProvider::_setMemberRole(QString chatId, QString userId, GroupMemberRole role)
 {
     const std::optional<QString> path = memberPath(chatId, userId);
     if (!path)
         co_return kGroupOperationFailed;
     QJsonObject body;
-    body.insert(u"role"_s, groupMemberRoleCode(GroupMemberRole::member));
+    body.insert(u"role"_s, groupMemberRoleCode(role));
     co_return co_await _mutateGroup(*path, u"put"_s, body);
 }
 

@@ -55,6 +55,17 @@ void FilePicker::install(std::shared_ptr<FilePicker> picker)
     installedPicker() = std::move(picker);
 }
 
+QCoro::Task<PicturePick> FilePicker::pickPicture(bool camera)
+{
+    PicturePick picked;
+    try {
+        picked.path = co_await current().pick(camera ? Source::camera : Source::album);
+    } catch (const std::exception &) {
+        picked.failure = camera ? kNoCamera : kCannotPick;
+    }
+    co_return picked;
+}
+
 FilePickerHost::FilePickerHost(QObject *parent)
     : QObject(parent)
 {

@@ -10,11 +10,22 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+// One picture for a form (an avatar, a payee's code) from the album or the camera.
+struct PicturePick {
+    // None when the user cancelled or the source could not be opened.
+    std::optional<QString> path;
+    // The text to show when the source could not be opened.
+    std::optional<QString> failure;
+};
+
 // Choosing a local file for sending. The desktop has no camera and no picture gallery, so pictures
 // come from an open-file dialog restricted to images. Tests install their own picker.
 class FilePicker {
 public:
     enum class Source { album, camera, file };
+
+    inline static const QString kNoCamera = QStringLiteral("当前设备无法拍照");
+    inline static const QString kCannotPick = QStringLiteral("无法打开相册");
 
     virtual ~FilePicker() = default;
     // The chosen file's local path, or none when the user cancelled. Throws std::runtime_error when
@@ -26,6 +37,8 @@ public:
 
     // The picker in use: the one installed, else the dialog of the window (FilePickerHost).
     static FilePicker &current();
+    // A form's picture through the picker in use.
+    static QCoro::Task<PicturePick> pickPicture(bool camera);
     // Null goes back to the dialog.
     static void install(std::shared_ptr<FilePicker> picker);
 };

@@ -5,7 +5,6 @@
 #include "mobile/screens/account/account_text.h"
 #include "mobile/widgets/file_picker.h"
 
-#include <stdexcept>
 
 const QList<quint32> EditProfileModel::kColors{
     0xFF3390EC, 0xFFE91E63, 0xFF4CAF50, 0xFFFF9800, 0xFF9C27B0, 0xFF009688, 0xFF795548, 0xFF607D8B};
@@ -101,18 +100,16 @@ void EditProfileModel::pickAvatar(PickSource source)
 QCoro::Task<> EditProfileModel::_pick(PickSource source)
 {
     const QPointer<EditProfileModel> self(this);
-    std::optional<QString> path;
-    try {
-        path = co_await FilePicker::current().pick(
-            source == Camera ? FilePicker::Source::camera : FilePicker::Source::album);
-    } catch (const std::exception &) {
-        if (self)
-            emit failed(source == Camera ? kNoCamera : kCannotPick);
+    const PicturePick picked = co_await FilePicker::pickPicture(source == Camera);
+    if (!self)
+        co_return;
+    if (picked.failure) {
+        emit failed(*picked.failure);
         co_return;
     }
-    if (!self || !path)
+    if (!picked.path)
         co_return;
-    _avatarPath = *path;
+    _avatarPath = *picked.path;
     _avatarChanged = true;
     emit changed();
 }

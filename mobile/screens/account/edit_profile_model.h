@@ -39,8 +39,6 @@ public:
     Q_ENUM(PickSource)
 
     static const QList<quint32> kColors;
-    inline static const QString kNoCamera = QStringLiteral("当前设备无法拍照");
-    inline static const QString kCannotPick = QStringLiteral("无法打开相册");
 
     explicit EditProfileModel(QObject *parent = nullptr);
 

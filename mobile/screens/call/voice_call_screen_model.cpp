@@ -50,28 +50,11 @@ void CallMembersModel::show(const QList<CallMemberRow> &rows)
 }
 
 VoiceCallScreenModel::VoiceCallScreenModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::calls, ChangeSet::users, ChangeSet::session}, parent)
 {
     _ticker.setInterval(tickInterval);
     connect(&_ticker, &QTimer::timeout, this, &VoiceCallScreenModel::tick);
     _ticker.start();
-}
-
-void VoiceCallScreenModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider) {
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::calls, ChangeSet::users, ChangeSet::session}))
-                _sync();
-        });
-    }
-    emit providerChanged();
-    _sync();
 }
 
 void VoiceCallScreenModel::setSessionId(const QString &sessionId)
@@ -81,7 +64,7 @@ void VoiceCallScreenModel::setSessionId(const QString &sessionId)
     _sessionId = sessionId;
     _ended.reset();
     emit sessionIdChanged();
-    _sync();
+    _reread();
 }
 
 std::optional<ActiveCall> VoiceCallScreenModel::_liveCall() const
@@ -100,7 +83,7 @@ std::optional<ActiveCall> VoiceCallScreenModel::_call() const
     return live ? live : _ended;
 }
 
-void VoiceCallScreenModel::_sync()
+void VoiceCallScreenModel::_reread()
 {
     if (const auto live = _liveCall(); live && live->phase == CallPhase::ended)
         _ended = live;

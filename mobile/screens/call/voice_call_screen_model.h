@@ -2,6 +2,7 @@
 
 #include "mobile/models/keyed_row_model.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QColor>
 #include <QPointer>
@@ -47,10 +48,9 @@ protected:
 // The ticker closes this screen only: once its call has ended, been dropped or replaced it asks for
 // its own page to go (closeRequested), at every tick until it has gone, and never for whatever page
 // happens to be on top.
-class VoiceCallScreenModel : public QObject {
+class VoiceCallScreenModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString sessionId READ sessionId WRITE setSessionId NOTIFY sessionIdChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
@@ -80,8 +80,6 @@ public:
 
     explicit VoiceCallScreenModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString sessionId() const { return _sessionId; }
     void setSessionId(const QString &sessionId);
 
@@ -120,7 +118,6 @@ public:
     Q_INVOKABLE void tick();
 
 signals:
-    void providerChanged();
     void sessionIdChanged();
     void changed();
     // This screen's call is over: its page leaves.
@@ -131,9 +128,8 @@ private:
     std::optional<ActiveCall> _liveCall() const;
     // What the screen shows: the live call, or, once it has ended and gone, how it ended.
     std::optional<ActiveCall> _call() const;
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
     QString _sessionId;
     // This screen's call as it ended; the screen keeps saying so until its ticker closes it, rather
     // than turning into a progress page when the provider drops the call.

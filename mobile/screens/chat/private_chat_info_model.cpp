@@ -9,24 +9,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 PrivateChatInfoModel::PrivateChatInfoModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel(
+        {ChangeSet::chats, ChangeSet::users, ChangeSet::presence, ChangeSet::session}, parent)
 {
-}
-
-void PrivateChatInfoModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::chats, ChangeSet::users, ChangeSet::presence, ChangeSet::session}))
-                _refresh();
-        });
-    emit providerChanged();
-    _refresh();
 }
 
 void PrivateChatInfoModel::setChatId(const QString &id)
@@ -35,10 +20,10 @@ void PrivateChatInfoModel::setChatId(const QString &id)
         return;
     _chatId = id;
     emit chatIdChanged();
-    _refresh();
+    _reread();
 }
 
-void PrivateChatInfoModel::_refresh()
+void PrivateChatInfoModel::_reread()
 {
     QString state = u"noChat"_s;
     QVariantMap info;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,10 +13,9 @@
 // The details page of a private conversation: who the peer is, the remark, the pin and mute switches
 // and the actions that wait. It reads the provider again on each change, so the switches and the
 // presence line always show the current values; answers come back only while the page is shown.
-class PrivateChatInfoModel : public QObject {
+class PrivateChatInfoModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
     // "ok", "noChat" (no such private conversation, or one without members) or "noUser".
     Q_PROPERTY(QString state READ state NOTIFY infoChanged)
@@ -26,8 +26,6 @@ class PrivateChatInfoModel : public QObject {
 public:
     explicit PrivateChatInfoModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString chatId() const { return _chatId; }
     void setChatId(const QString &id);
     QString state() const { return _state; }
@@ -41,7 +39,6 @@ public:
     Q_INVOKABLE void deleteChat();
 
 signals:
-    void providerChanged();
     void chatIdChanged();
     void infoChanged();
     void notice(const QString &text);
@@ -49,12 +46,11 @@ signals:
     void callScreenRequested(const QString &sessionId);
 
 private:
-    void _refresh();
+    void _reread() override;
     QCoro::Task<void> _toggleMute(QString chatId);
     static QCoro::Task<void> _startCall(QPointer<PrivateChatInfoModel> self, QPointer<ImProvider> provider,
         QString peerId, QString chatId, bool video);
 
-    QPointer<ImProvider> _provider;
     QString _chatId;
     QString _state = QStringLiteral("noChat");
     QVariantMap _info;

@@ -67,25 +67,9 @@ void GroupMemberGridModel::show(const QList<GroupGridCell> &cells)
 // ---- the page ----
 
 GroupInfoModel::GroupInfoModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::chats, ChangeSet::groups, ChangeSet::users, ChangeSet::session}, parent)
     , _grid(this)
 {
-}
-
-void GroupInfoModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::chats, ChangeSet::groups, ChangeSet::users, ChangeSet::session}))
-                _refresh();
-        });
-    emit providerChanged();
-    _refresh();
 }
 
 void GroupInfoModel::setChatId(const QString &id)
@@ -94,7 +78,7 @@ void GroupInfoModel::setChatId(const QString &id)
         return;
     _chatId = id;
     emit chatIdChanged();
-    _refresh();
+    _reread();
 }
 
 QString GroupInfoModel::title() const
@@ -131,7 +115,7 @@ QString GroupInfoModel::myNicknameShown() const
     return n.isEmpty() ? kNotSet : n;
 }
 
-void GroupInfoModel::_refresh()
+void GroupInfoModel::_reread()
 {
     std::optional<Chat> chat = _provider ? _provider->chatById(_chatId) : std::nullopt;
     if (chat && chat->type != ChatType::group)
@@ -202,13 +186,13 @@ void GroupInfoModel::endRemoveMode()
     if (!_removeMode)
         return;
     _removeMode = false;
-    _refresh();
+    _reread();
 }
 
 void GroupInfoModel::toggleRemoveMode()
 {
     _removeMode = !_removeMode;
-    _refresh();
+    _reread();
 }
 
 // ---- switches ----

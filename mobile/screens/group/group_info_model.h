@@ -2,6 +2,7 @@
 
 #include "mobile/models/keyed_row_model.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,10 +64,9 @@ protected:
 // every request the page makes. It reads the provider again on each change, so every tile and switch
 // shows the stored conversation and profile; an answer that comes after the page is gone shows
 // nothing.
-class GroupInfoModel : public QObject {
+class GroupInfoModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
     // False when the provider holds no such group conversation or no profile for it.
     Q_PROPERTY(bool exists READ exists NOTIFY infoChanged)
@@ -110,8 +110,6 @@ public:
 
     explicit GroupInfoModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString chatId() const { return _chatId; }
     void setChatId(const QString &id);
 
@@ -166,7 +164,6 @@ public:
     Q_INVOKABLE void dissolve();
 
 signals:
-    void providerChanged();
     void chatIdChanged();
     void infoChanged();
     // The group pages' own short message (1 second).
@@ -179,7 +176,7 @@ signals:
     void groupLeft();
 
 private:
-    void _refresh();
+    void _reread() override;
     void _runGroupRequest(QCoro::Task<std::optional<QString>> &&request, const char *what);
     static QCoro::Task<void> _reportGroupRequest(
         QPointer<GroupInfoModel> self, QCoro::Task<std::optional<QString>> request);
@@ -187,7 +184,6 @@ private:
     static QCoro::Task<void> _reportDeparture(
         QPointer<GroupInfoModel> self, QCoro::Task<std::optional<QString>> request);
 
-    QPointer<ImProvider> _provider;
     QString _chatId;
     std::optional<Chat> _chat;
     std::optional<GroupProfile> _profile;

@@ -138,25 +138,10 @@ void GroupMemberListModel::show(const QList<GroupMemberRow> &rows)
 }
 
 GroupMembersModel::GroupMembersModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel(
+        {ChangeSet::groups, ChangeSet::chats, ChangeSet::users, ChangeSet::presence, ChangeSet::session},
+        parent)
 {
-}
-
-void GroupMembersModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::groups, ChangeSet::chats, ChangeSet::users, ChangeSet::presence,
-                    ChangeSet::session}))
-                _sync();
-        });
-    emit providerChanged();
-    _sync();
 }
 
 void GroupMembersModel::setChatId(const QString &chatId)
@@ -165,7 +150,7 @@ void GroupMembersModel::setChatId(const QString &chatId)
         return;
     _chatId = chatId;
     emit chatIdChanged();
-    _sync();
+    _reread();
 }
 
 void GroupMembersModel::setQuery(const QString &query)
@@ -174,7 +159,7 @@ void GroupMembersModel::setQuery(const QString &query)
         return;
     _query = query;
     emit queryChanged();
-    _sync();
+    _reread();
 }
 
 QString GroupMembersModel::nameOf(const QString &userId) const
@@ -259,7 +244,7 @@ QCoro::Task<> GroupMembersModel::_run(QString chatId, QString userId, QString va
     emit toast(error ? (error->isEmpty() ? ImProvider::kGroupOperationFailed : *error) : success);
 }
 
-void GroupMembersModel::_sync()
+void GroupMembersModel::_reread()
 {
     const auto profile = _provider ? _provider->groupProfileFor(_chatId) : std::nullopt;
     QList<GroupMemberRow> rows;

@@ -4,6 +4,7 @@
 #include "mobile/models/keyed_row_model.h"
 #include "mobile/providers/change_set.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -88,10 +89,9 @@ protected:
 // The members page of one group: the search, the rows in role order, and the owner's and admins'
 // actions on a member. It follows the profile ImProvider applies from each answer, so after a
 // transfer the rows and sheets offered change with the new owner.
-class GroupMembersModel : public QObject {
+class GroupMembersModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(bool exists READ exists NOTIFY stateChanged)
@@ -103,8 +103,6 @@ public:
 
     explicit GroupMembersModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString chatId() const { return _chatId; }
     void setChatId(const QString &chatId);
     QString query() const { return _query; }
@@ -126,7 +124,6 @@ public:
     Q_INVOKABLE void setNickname(const QString &userId, const QString &text);
 
 signals:
-    void providerChanged();
     void chatIdChanged();
     void queryChanged();
     void stateChanged();
@@ -135,9 +132,8 @@ signals:
 
 private:
     QCoro::Task<> _run(QString chatId, QString userId, QString value, QString success, QString nickname);
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
     QString _chatId;
     QString _query;
     bool _exists = false;

@@ -69,24 +69,8 @@ FriendPickRow pickRow(const ImProvider &im, const User &u, bool withUserName, bo
 } // namespace
 
 CreateGroupModel::CreateGroupModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::users, ChangeSet::session}, parent)
 {
-}
-
-void CreateGroupModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::users, ChangeSet::session}))
-                _sync();
-        });
-    emit providerChanged();
-    _sync();
 }
 
 void CreateGroupModel::setQuery(const QString &text)
@@ -98,7 +82,7 @@ void CreateGroupModel::setQuery(const QString &text)
 void CreateGroupModel::toggle(const QString &userId)
 {
     _selection.toggle(userId);
-    _sync();
+    _reread();
     emit selectionChanged();
 }
 
@@ -124,7 +108,7 @@ QCoro::Task<> CreateGroupModel::_create(QString title, QStringList memberIds, QS
         emit created(*result.chatId);
 }
 
-void CreateGroupModel::_sync()
+void CreateGroupModel::_reread()
 {
     QList<FriendPickRow> rows;
     if (_provider) {
@@ -135,24 +119,8 @@ void CreateGroupModel::_sync()
 }
 
 AddGroupMembersModel::AddGroupMembersModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::users, ChangeSet::groups, ChangeSet::chats, ChangeSet::session}, parent)
 {
-}
-
-void AddGroupMembersModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::users, ChangeSet::groups, ChangeSet::chats, ChangeSet::session}))
-                _sync();
-        });
-    emit providerChanged();
-    _sync();
 }
 
 void AddGroupMembersModel::setChatId(const QString &chatId)
@@ -161,7 +129,7 @@ void AddGroupMembersModel::setChatId(const QString &chatId)
         return;
     _chatId = chatId;
     emit chatIdChanged();
-    _sync();
+    _reread();
 }
 
 QString AddGroupMembersModel::actionText() const
@@ -172,7 +140,7 @@ QString AddGroupMembersModel::actionText() const
 void AddGroupMembersModel::toggle(const QString &userId)
 {
     _selection.toggle(userId);
-    _sync();
+    _reread();
     emit selectionChanged();
 }
 
@@ -194,7 +162,7 @@ QCoro::Task<> AddGroupMembersModel::_add(QString chatId, QStringList userIds)
         emit added();
 }
 
-void AddGroupMembersModel::_sync()
+void AddGroupMembersModel::_reread()
 {
     const std::optional<GroupProfile> profile = _provider ? _provider->groupProfileFor(_chatId) : std::nullopt;
     QList<FriendPickRow> rows;

@@ -3,6 +3,7 @@
 #include "mobile/models/keyed_row_model.h"
 #include "mobile/providers/change_set.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -68,10 +69,9 @@ std::optional<QString> problem(const QString &name, int selectedCount);
 
 // "新建群组": the friends filtered by the shared contact query, ticked in order. Friends hidden by the
 // query keep their tick and are still counted and sent. Every tap on "创建" sends a request of its own.
-class CreateGroupModel : public QObject {
+class CreateGroupModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(FriendPickListModel *rows READ rows CONSTANT)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
@@ -79,8 +79,6 @@ class CreateGroupModel : public QObject {
 public:
     explicit CreateGroupModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     FriendPickListModel *rows() { return &_rows; }
     int selectedCount() const { return _selection.count(); }
     QStringList selectedIds() const { return _selection.ids(); }
@@ -90,7 +88,6 @@ public:
     Q_INVOKABLE void create(const QString &name, const QString &introduction);
 
 signals:
-    void providerChanged();
     void selectionChanged();
     void snack(const QString &text);
     // The new group's conversation id.
@@ -98,18 +95,16 @@ signals:
 
 private:
     QCoro::Task<> _create(QString title, QStringList memberIds, QString description);
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
     OrderedSelection _selection;
     FriendPickListModel _rows;
 };
 
 // "添加成员": the friends who are not yet members of the group (the contact query does not apply).
-class AddGroupMembersModel : public QObject {
+class AddGroupMembersModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString chatId READ chatId WRITE setChatId NOTIFY chatIdChanged)
     Q_PROPERTY(bool exists READ exists NOTIFY stateChanged)
     Q_PROPERTY(FriendPickListModel *rows READ rows CONSTANT)
@@ -122,8 +117,6 @@ public:
 
     explicit AddGroupMembersModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString chatId() const { return _chatId; }
     void setChatId(const QString &chatId);
     bool exists() const { return _exists; }
@@ -136,7 +129,6 @@ public:
     Q_INVOKABLE void add();
 
 signals:
-    void providerChanged();
     void chatIdChanged();
     void stateChanged();
     void selectionChanged();
@@ -145,9 +137,8 @@ signals:
 
 private:
     QCoro::Task<> _add(QString chatId, QStringList userIds);
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
     QString _chatId;
     bool _exists = false;
     OrderedSelection _selection;

@@ -155,27 +155,11 @@ MyMomentRow MyMomentListModel::rowFor(const ImProvider &im, const MomentPost &po
 }
 
 MyMomentsModel::MyMomentsModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel({ChangeSet::moments, ChangeSet::users, ChangeSet::session}, parent)
 {
 }
 
-void MyMomentsModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        _provider->disconnect(this);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::moments, ChangeSet::users, ChangeSet::session}))
-                _sync();
-        });
-    emit providerChanged();
-    _sync();
-}
-
-void MyMomentsModel::_sync()
+void MyMomentsModel::_reread()
 {
     QList<MyMomentRow> rows;
     if (_provider) {

@@ -4,6 +4,7 @@
 #include "mobile/models/moment_post.h"
 #include "mobile/providers/change_set.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -83,10 +84,9 @@ protected:
 // "我的朋友圈": the signed-in user's own posts with refresh, older pages near the end (held off for a
 // while after a failure), likes, comments, replies and deletions. Every failure goes to `snack`,
 // except the silent first refresh.
-class MyMomentsModel : public QObject {
+class MyMomentsModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(MyMomentListModel *posts READ posts CONSTANT)
     Q_PROPERTY(bool olderLoading READ olderLoading NOTIFY olderLoadingChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
@@ -98,8 +98,6 @@ public:
 
     explicit MyMomentsModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     MyMomentListModel *posts() { return &_rows; }
     bool olderLoading() const { return _olderLoading; }
     bool refreshing() const { return _refreshing; }
@@ -127,16 +125,14 @@ public:
     void _report(std::optional<QString> error);
 
 signals:
-    void providerChanged();
     void olderLoadingChanged();
     void refreshingChanged();
     void snack(const QString &text);
     void sent(const QString &postId);
 
 private:
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
     MyMomentListModel _rows;
     bool _olderLoading = false;
     bool _refreshing = false;

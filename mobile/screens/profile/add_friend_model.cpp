@@ -1,6 +1,7 @@
 #include "add_friend_model.h"
 
 #include "mobile/core/api/async.h"
+#include "people_format.h"
 
 #include <QColor>
 
@@ -107,14 +108,11 @@ void AddFriendModel::openChat()
 QCoro::Task<void> AddFriendModel::_openChat(QString userId)
 {
     QPointer<AddFriendModel> self(this);
-    QPointer<ImProvider> provider = _provider;
-    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    const people::PrivateChatOpen opened = co_await people::openPrivateChat(_provider, userId);
     if (!self)
         co_return;
-    if (result.error)
-        emit notice(*result.error);
-    else if (!result.chatId || result.chatId->isEmpty())
-        emit notice(kCannotOpenChat);
+    if (opened.error)
+        emit notice(*opened.error);
     else
-        emit chatOpened(*result.chatId);
+        emit chatOpened(opened.chatId);
 }

@@ -27,7 +27,6 @@ class AddFriendModel : public QObject {
     Q_PROPERTY(QString action READ action NOTIFY stateChanged)
 
 public:
-    inline static const QString kCannotOpenChat = QStringLiteral("无法打开会话");
     inline static const QString kAdded = QStringLiteral("已添加好友");
 
     explicit AddFriendModel(QObject *parent = nullptr);

@@ -43,4 +43,14 @@ QCoro::Task<PrivateCallStart> placePrivateCall(
     co_return PrivateCallStart{.error = std::nullopt, .sessionId = call ? call->sessionId : QString()};
 }
 
+QCoro::Task<PrivateChatOpen> openPrivateChat(QPointer<ImProvider> provider, QString userId)
+{
+    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    if (result.error)
+        co_return PrivateChatOpen{.error = result.error, .chatId = QString()};
+    if (!result.chatId || result.chatId->isEmpty())
+        co_return PrivateChatOpen{.error = u"无法打开会话"_s, .chatId = QString()};
+    co_return PrivateChatOpen{.error = std::nullopt, .chatId = *result.chatId};
+}
+
 } // namespace people

@@ -28,4 +28,15 @@ struct PrivateCallStart {
 QCoro::Task<PrivateCallStart> placePrivateCall(
     QPointer<ImProvider> provider, QString peerId, QString conversationRef, bool video);
 
+// How opening the private conversation with someone from a people page ended: an error to show, or
+// the conversation to push.
+struct PrivateChatOpen {
+    std::optional<QString> error;
+    QString chatId;
+};
+
+// Finds or makes the private conversation with `userId`; an answer that names no conversation is a
+// failure too.
+QCoro::Task<PrivateChatOpen> openPrivateChat(QPointer<ImProvider> provider, QString userId);
+
 } // namespace people

@@ -11,24 +11,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 ProfileCardModel::ProfileCardModel(QObject *parent)
-    : QObject(parent)
+    : ProviderBoundModel(
+        {ChangeSet::users, ChangeSet::presence, ChangeSet::session, ChangeSet::settings}, parent)
 {
-}
-
-void ProfileCardModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    if (_provider)
-        disconnect(_provider, nullptr, this, nullptr);
-    _provider = provider;
-    if (_provider)
-        connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::users, ChangeSet::presence, ChangeSet::session, ChangeSet::settings}))
-                _refresh();
-        });
-    emit providerChanged();
-    _refresh();
 }
 
 void ProfileCardModel::setUserId(const QString &id)
@@ -37,10 +22,10 @@ void ProfileCardModel::setUserId(const QString &id)
         return;
     _userId = id;
     emit userIdChanged();
-    _refresh();
+    _reread();
 }
 
-void ProfileCardModel::_refresh()
+void ProfileCardModel::_reread()
 {
     QVariantMap next;
     const std::optional<User> user = _provider && !_userId.isEmpty() ? _provider->userById(_userId) : std::nullopt;
@@ -171,16 +156,13 @@ void ProfileCardModel::openChat()
 QCoro::Task<void> ProfileCardModel::_openChat(QString userId)
 {
     QPointer<ProfileCardModel> self(this);
-    QPointer<ImProvider> provider = _provider;
-    const ChatOpenResult result = co_await provider->openPrivateChat(userId);
+    const people::PrivateChatOpen opened = co_await people::openPrivateChat(_provider, userId);
     if (!self)
         co_return;
-    if (result.error)
-        emit notice(*result.error);
-    else if (!result.chatId || result.chatId->isEmpty())
-        emit notice(kCannotOpenChat);
+    if (opened.error)
+        emit notice(*opened.error);
     else
-        emit chatOpened(*result.chatId);
+        emit chatOpened(opened.chatId);
 }
 
 void ProfileCardModel::addFriend()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/provider_bound_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,10 +15,9 @@
 // blocked, stranger), which actions fit, the status line, and the actions that wait for the server.
 // Everything shown is read again from the provider on each change; the page holds no state but the
 // one look-up it makes per opening. Answers come back as signals only while the card is shown.
-class ProfileCardModel : public QObject {
+class ProfileCardModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString userId READ userId WRITE setUserId NOTIFY userIdChanged)
     // What the card shows: {exists, self, friend, blocked, name, remark, nickname, imNumber, username,
     // phone, bio, status, online, initials, avatarColor, avatar, voiceAllowed, videoAllowed}.
@@ -30,13 +30,10 @@ class ProfileCardModel : public QObject {
     Q_PROPERTY(int probes READ probes NOTIFY cardChanged)
 
 public:
-    inline static const QString kCannotOpenChat = QStringLiteral("无法打开会话");
     inline static const QString kCannotAdd = QStringLiteral("无法添加好友");
 
     explicit ProfileCardModel(QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString userId() const { return _userId; }
     void setUserId(const QString &id);
     QVariantMap card() const { return _card; }
@@ -60,7 +57,6 @@ public:
     Q_INVOKABLE void copyImNumber();
 
 signals:
-    void providerChanged();
     void userIdChanged();
     void cardChanged();
     void notice(const QString &text);
@@ -72,7 +68,7 @@ signals:
     void callScreenRequested(const QString &sessionId);
 
 private:
-    void _refresh();
+    void _reread() override;
     QCoro::Task<void> _probe(QString imNumber);
     QCoro::Task<void> _openChat(QString userId);
     QCoro::Task<void> _addFriend(QString imNumber);
@@ -82,7 +78,6 @@ private:
     static QCoro::Task<void> _startCall(QPointer<ProfileCardModel> self, QPointer<ImProvider> provider,
         QString userId, bool video);
 
-    QPointer<ImProvider> _provider;
     QString _userId;
     QVariantMap _card;
     bool _started = false;

@@ -180,19 +180,17 @@ void BindPayoutModel::pickQr(PickSource source)
 QCoro::Task<void> BindPayoutModel::pickQrNow(PickSource source)
 {
     const QPointer<BindPayoutModel> self(this);
-    std::optional<QString> path;
-    try {
-        path = co_await FilePicker::current().pick(
-            source == Camera ? FilePicker::Source::camera : FilePicker::Source::album);
-    } catch (const std::exception &) {
-        if (self)
-            emit notice(source == Camera ? kNoCamera : kCannotPick);
+    const PicturePick picked = co_await FilePicker::pickPicture(source == Camera);
+    if (!self)
+        co_return;
+    if (picked.failure) {
+        emit notice(*picked.failure);
         co_return;
     }
-    if (!self || !path)
+    if (!picked.path)
         co_return;
-    LocalFileRegistry::remember(*path);
-    _qrPath = *path;
+    LocalFileRegistry::remember(*picked.path);
+    _qrPath = *picked.path;
     emit formChanged();
 }
 
@@ -272,30 +270,17 @@ QCoro::Task<void> BindPayoutModel::removeNow()
 
 // ---- accounts page ------------------------------------------------------------------------------------
 
-PayoutAccountsModel::PayoutAccountsModel(QObject *parent) : QObject(parent) { }
+PayoutAccountsModel::PayoutAccountsModel(QObject *parent)
+    : ProviderBoundModel({ChangeSet::wallet, ChangeSet::session}, parent)
+{
+}
 
-PayoutAccountsModel::PayoutAccountsModel(ImProvider *provider, QObject *parent) : QObject(parent)
+PayoutAccountsModel::PayoutAccountsModel(ImProvider *provider, QObject *parent) : PayoutAccountsModel(parent)
 {
     setProvider(provider);
 }
 
-void PayoutAccountsModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    disconnect(_connection);
-    _provider = provider;
-    if (_provider) {
-        _connection = connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::wallet, ChangeSet::session}))
-                _sync();
-        });
-    }
-    _sync();
-    emit providerChanged();
-}
-
-void PayoutAccountsModel::_sync()
+void PayoutAccountsModel::_reread()
 {
     _accounts.show(_provider ? _provider->payoutAccounts() : QList<PayoutAccount>());
 }

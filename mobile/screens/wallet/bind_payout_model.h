@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/models/payout_account.h"
+#include "mobile/screens/provider_bound_model.h"
 #include "payout_account_list_model.h"
 
 #include <QObject>
@@ -53,9 +54,6 @@ class BindPayoutModel : public QObject, public QQmlParserStatus {
 public:
     enum PickSource { Album, Camera };
     Q_ENUM(PickSource)
-
-    inline static const QString kNoCamera = QStringLiteral("当前设备无法拍照");
-    inline static const QString kCannotPick = QStringLiteral("无法打开相册");
 
     explicit BindPayoutModel(QObject *parent = nullptr);
     // For tests: complete at once, for a new account of `type` or for `edited`.
@@ -147,10 +145,9 @@ private:
 };
 
 // The payout accounts page: the accounts and the methods its picker offers.
-class PayoutAccountsModel : public QObject {
+class PayoutAccountsModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(PayoutAccountListModel *accounts READ accounts CONSTANT)
     // [{ type, label, color, icon }] in the picker's order.
     Q_PROPERTY(QVariantList methods READ methods CONSTANT)
@@ -159,18 +156,11 @@ public:
     explicit PayoutAccountsModel(QObject *parent = nullptr);
     explicit PayoutAccountsModel(ImProvider *provider, QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     PayoutAccountListModel *accounts() { return &_accounts; }
     static QVariantList methods();
 
-signals:
-    void providerChanged();
-
 private:
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
-    QMetaObject::Connection _connection;
     PayoutAccountListModel _accounts;
 };

@@ -8,27 +8,14 @@
 
 using namespace Qt::StringLiterals;
 
-RechargeScreenModel::RechargeScreenModel(QObject *parent) : QObject(parent) { }
-
-RechargeScreenModel::RechargeScreenModel(ImProvider *provider, QObject *parent) : QObject(parent)
+RechargeScreenModel::RechargeScreenModel(QObject *parent)
+    : ProviderBoundModel({ChangeSet::wallet, ChangeSet::session}, parent)
 {
-    setProvider(provider);
 }
 
-void RechargeScreenModel::setProvider(ImProvider *provider)
+RechargeScreenModel::RechargeScreenModel(ImProvider *provider, QObject *parent) : RechargeScreenModel(parent)
 {
-    if (_provider == provider)
-        return;
-    disconnect(_connection);
-    _provider = provider;
-    if (_provider) {
-        _connection = connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::wallet, ChangeSet::session}))
-                emit balanceChanged();
-        });
-    }
-    emit providerChanged();
-    emit balanceChanged();
+    setProvider(provider);
 }
 
 QString RechargeScreenModel::balanceLine() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mobile/screens/provider_bound_model.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,15 +10,12 @@
 #include <QtQml/qqml.h>
 #include <qcoro/qcorotask.h>
 
-class ImProvider;
-
 // The recharge page: the amount typed or picked from the presets, the balance line, the page's own
 // check and the top-up. A second "确认充值" while one runs is ignored: each tap would otherwise credit
 // the wallet once more.
-class RechargeScreenModel : public QObject {
+class RechargeScreenModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString balanceLine READ balanceLine NOTIFY balanceChanged)
     // The field's text; the page writes it after filtering every edit.
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY amountTextChanged)
@@ -30,8 +29,6 @@ public:
     explicit RechargeScreenModel(QObject *parent = nullptr);
     explicit RechargeScreenModel(ImProvider *provider, QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString balanceLine() const;
     QString amountText() const { return _amount; }
     void setAmountText(const QString &text);
@@ -48,7 +45,6 @@ public:
     QCoro::Task<void> submitNow();
 
 signals:
-    void providerChanged();
     void balanceChanged();
     void amountTextChanged();
     void busyChanged();
@@ -57,8 +53,8 @@ signals:
     void succeeded(const QString &snack);
 
 private:
-    QPointer<ImProvider> _provider;
-    QMetaObject::Connection _connection;
+    void _reread() override { emit balanceChanged(); }
+
     QString _amount;
     bool _busy = false;
 };

@@ -125,43 +125,30 @@ void WithdrawalListModel::show(const QList<WithdrawRequest> &list)
 
 // ---- page ---------------------------------------------------------------------------------------------
 
-WalletScreenModel::WalletScreenModel(QObject *parent) : QObject(parent) { }
+WalletScreenModel::WalletScreenModel(QObject *parent)
+    : ProviderBoundModel({ChangeSet::wallet, ChangeSet::session}, parent)
+{
+}
 
-WalletScreenModel::WalletScreenModel(ImProvider *provider, QObject *parent) : QObject(parent)
+WalletScreenModel::WalletScreenModel(ImProvider *provider, QObject *parent) : WalletScreenModel(parent)
 {
     setProvider(provider);
 }
 
-void WalletScreenModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    disconnect(_connection);
-    _provider = provider;
-    _synced = false;
-    if (_provider) {
-        _connection = connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::wallet, ChangeSet::session}))
-                _sync();
-        });
-    }
-    _sync();
-    emit providerChanged();
-}
-
-void WalletScreenModel::_sync()
+void WalletScreenModel::_reread()
 {
     if (!_provider) {
         _history.show({}, false);
         _withdrawals.show({});
+        _historyOf = nullptr;
         emit changed();
         return;
     }
     const WalletState &w = _provider->session().wallet;
-    const bool appendedOnly = _synced && w.transactionRevision == _historyRevision;
+    const bool appendedOnly = _historyOf == _provider && w.transactionRevision == _historyRevision;
     _history.show(w.transactionList, appendedOnly);
     _historyRevision = w.transactionRevision;
-    _synced = true;
+    _historyOf = _provider;
     _withdrawals.show(w.withdrawalList);
     emit changed();
 }

@@ -2,6 +2,7 @@
 
 #include "mobile/models/keyed_row_model.h"
 #include "mobile/models/wallet.h"
+#include "mobile/screens/provider_bound_model.h"
 #include "wallet_rules.h"
 
 #include <QObject>
@@ -9,8 +10,6 @@
 #include <QString>
 #include <QtQml/qqml.h>
 #include <qcoro/qcorotask.h>
-
-class ImProvider;
 
 // The wallet history as the page shows it, newest first. Pages of older transactions only ever come
 // at the end, so an append that leaves every shown row where it was is recognised as such and costs
@@ -76,10 +75,9 @@ protected:
 // The wallet page: the balance card, the payout accounts row, the withdrawals and the history with
 // its pull to refresh and its paging near the end. The page makes one model when it opens, so "the
 // page is still shown" is "this model is alive".
-class WalletScreenModel : public QObject {
+class WalletScreenModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     // The bare balance with two decimals, as the card shows it under "账户余额（元）".
     Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
     // "冻结中 ¥…", empty while nothing is frozen.
@@ -93,9 +91,6 @@ public:
     explicit WalletScreenModel(QObject *parent = nullptr);
     // For tests and benchmarks: a model over this provider at once.
     explicit WalletScreenModel(ImProvider *provider, QObject *parent = nullptr);
-
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
 
     QString balanceText() const;
     QString frozenLine() const;
@@ -115,7 +110,6 @@ public:
     QCoro::Task<void> loadOlderNow();
 
 signals:
-    void providerChanged();
     void changed();
     void refreshingChanged();
     void refreshed();
@@ -126,14 +120,13 @@ signals:
     void olderAdded();
 
 private:
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
-    QMetaObject::Connection _connection;
     WalletHistoryModel _history;
     WithdrawalListModel _withdrawals;
     walletrules::OlderPagingGate _paging;
     quint64 _historyRevision = 0;
-    bool _synced = false;
+    // The provider whose history the rows show: the history of another one is never an append.
+    QPointer<ImProvider> _historyOf;
     bool _refreshing = false;
 };

@@ -8,30 +8,17 @@
 
 using namespace Qt::StringLiterals;
 
-WithdrawScreenModel::WithdrawScreenModel(QObject *parent) : QObject(parent) { }
+WithdrawScreenModel::WithdrawScreenModel(QObject *parent)
+    : ProviderBoundModel({ChangeSet::wallet, ChangeSet::session}, parent)
+{
+}
 
-WithdrawScreenModel::WithdrawScreenModel(ImProvider *provider, QObject *parent) : QObject(parent)
+WithdrawScreenModel::WithdrawScreenModel(ImProvider *provider, QObject *parent) : WithdrawScreenModel(parent)
 {
     setProvider(provider);
 }
 
-void WithdrawScreenModel::setProvider(ImProvider *provider)
-{
-    if (_provider == provider)
-        return;
-    disconnect(_connection);
-    _provider = provider;
-    if (_provider) {
-        _connection = connect(_provider, &ImProvider::changedParts, this, [this](const ChangeSet &what) {
-            if (what.hasAny({ChangeSet::wallet, ChangeSet::session}))
-                _sync();
-        });
-    }
-    _sync();
-    emit providerChanged();
-}
-
-void WithdrawScreenModel::_sync()
+void WithdrawScreenModel::_reread()
 {
     const QList<PayoutAccount> accounts = _provider ? _provider->payoutAccounts() : QList<PayoutAccount>();
     _selected = walletrules::chooseWithdrawAccount(accounts, _selected);
@@ -68,7 +55,7 @@ void WithdrawScreenModel::select(const QString &accountId)
     if (!_provider || !_provider->payoutAccountById(accountId))
         return;
     _selected = accountId;
-    _sync();
+    _reread();
 }
 
 void WithdrawScreenModel::fillAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mobile/screens/provider_bound_model.h"
 #include "payout_account_list_model.h"
 
 #include <QObject>
@@ -10,16 +11,13 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class ImProvider;
-
 // The withdrawal page: the amount, the account choice (re-run on every change of the accounts, so
 // a deleted choice falls back to the default one), the checks of "提交审核" in their order, the
 // confirmation and the request. The confirmed request goes once: a second "确认" while it runs, or a
 // new "提交审核" meanwhile, sends nothing.
-class WithdrawScreenModel : public QObject {
+class WithdrawScreenModel : public ProviderBoundModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ImProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(QString balanceLine READ balanceLine NOTIFY changed)
     Q_PROPERTY(bool canFillAll READ canFillAll NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY amountTextChanged)
@@ -31,8 +29,6 @@ public:
     explicit WithdrawScreenModel(QObject *parent = nullptr);
     explicit WithdrawScreenModel(ImProvider *provider, QObject *parent = nullptr);
 
-    ImProvider *provider() const { return _provider; }
-    void setProvider(ImProvider *provider);
     QString balanceLine() const;
     bool canFillAll() const;
     QString amountText() const { return _amount; }
@@ -53,7 +49,6 @@ public:
     QCoro::Task<void> confirmNow();
 
 signals:
-    void providerChanged();
     void changed();
     void amountTextChanged();
     void busyChanged();
@@ -67,10 +62,8 @@ private:
         QString accountId;
         double amount = 0.0;
     };
-    void _sync();
+    void _reread() override;
 
-    QPointer<ImProvider> _provider;
-    QMetaObject::Connection _connection;
     PayoutAccountListModel _accounts;
     std::optional<QString> _selected;
     QString _amount;
