@@ -56,6 +56,17 @@ struct ThreadWindow {
         QQuickItem *bubble = w.item(u"bubble_"_s + messageId);
         return bubble ? QmlWindow::find(bubble, u"bubbleBox"_s, true) : nullptr;
     }
+    // Signs in, sends `text` as one's own and opens the conversation on it: the message's id once its
+    // bubble shows, empty on a failure.
+    QString openOnOwnMessage(const QString &text)
+    {
+        if (!f.signIn() || !testing::awaitTask(f.im->sendMessage(f.chat, text)).succeeded())
+            return {};
+        const QString id = f.im->messagesForChat(f.chat).last().id;
+        if (!open() || !QTest::qWaitFor([&] { return bubbleBox(id) != nullptr; }))
+            return {};
+        return id;
+    }
     // Right-clicks a message and picks an entry of its menu.
     bool menu(const QString &messageId, const QString &entry) const
     {
@@ -204,11 +215,8 @@ private slots:
     void recallOwnMessage()
     {
         ThreadWindow t;
-        QVERIFY(t.f.signIn());
-        QVERIFY(testing::awaitTask(t.f.im->sendMessage(t.f.chat, u"说错了"_s)).succeeded());
-        const QString id = t.f.im->messagesForChat(t.f.chat).last().id;
-        QVERIFY(t.open());
-        QTRY_VERIFY(t.bubbleBox(id));
+        const QString id = t.openOnOwnMessage(u"说错了"_s);
+        QVERIFY(!id.isEmpty());
         QVERIFY(t.menu(id, u"recall"_s));
         QVERIFY(t.accept());
         QTRY_VERIFY(t.f.backend.message(t.f.chat, id)->recalled);
@@ -492,11 +500,8 @@ private slots:
     void menuRightAfterTheEmojiPanelKeepsTheKeyboard()
     {
         ThreadWindow t;
-        QVERIFY(t.f.signIn());
-        QVERIFY(testing::awaitTask(t.f.im->sendMessage(t.f.chat, u"看这里"_s)).succeeded());
-        const QString id = t.f.im->messagesForChat(t.f.chat).last().id;
-        QVERIFY(t.open());
-        QTRY_VERIFY(t.bubbleBox(id));
+        const QString id = t.openOnOwnMessage(u"看这里"_s);
+        QVERIFY(!id.isEmpty());
         for (int round = 0; round < 2; ++round) {
             t.w.click(t.w.item(u"emojiButton"_s));
             QTRY_VERIFY(t.w.item(u"emojiPanel"_s));
