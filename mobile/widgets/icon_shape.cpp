@@ -196,6 +196,8 @@ void IconShape::setName(const QString &name)
     if (name == _name)
         return;
     _name = name;
+    // Read here, on the thread that owns the items: paint() runs on the render thread.
+    _path = outline(name);
     update();
     emit nameChanged();
 }
@@ -218,12 +220,11 @@ void IconShape::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 
 void IconShape::paint(QPainter *painter)
 {
-    const QPainterPath path = outline(_name);
-    if (path.isEmpty() || width() <= 0 || height() <= 0)
+    if (_path.isEmpty() || width() <= 0 || height() <= 0)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->scale(width() / 24.0, height() / 24.0);
-    painter->fillPath(path, _color);
+    painter->fillPath(_path, _color);
 }
 
 bool IconShape::knows(const QString &name)

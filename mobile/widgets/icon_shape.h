@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqml.h>
-
-class QPainterPath;
 
 // A monochrome icon on the 24-unit grid, filled from its outline in any colour. Painted in C++ once
 // per size and colour: the window shows dozens of these at start-up, and a script canvas each, with
@@ -44,5 +43,6 @@ protected:
 
 private:
     QString _name;
+    QPainterPath _path;
     QColor _color = Qt::black;
 };
