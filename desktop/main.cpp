@@ -1,5 +1,6 @@
 #include "desktop/shell/qml_modules.h"
 #include "desktop/shell/app_root.h"
+#include "desktop/shell/qt_translations.h"
 #include "desktop/shell/startup_trace.h"
 #include "mobile/core/config/app_config.h"
 #include "mobile/core/io/device_services.h"
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("TAVRO"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     appfonts::install();
+    qttranslations::install();
 
     if (const std::optional<QString> failure = waitForConfig()) {
         std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());

@@ -64,7 +64,42 @@ Item {
         return panel
     }
 
-    Component.onCompleted: Dialogs.host = host
+    // Shows the window's file picker: the platform's own dialog where it has one, ours elsewhere.
+    // `options`: title, imagesOnly (pictures only), most (how many files may be chosen; 1 by default).
+    // `callback(paths)` runs once, when it has closed: the chosen local paths in order, [] for none.
+    // Returns the picker.
+    property Component _pickerComponent: null
+    function pickFiles(options, callback) {
+        const o = options || {}
+        if (!_pickerComponent)
+            _pickerComponent = _component(FilePickerHost.systemDialog ? "SystemFileDialog.qml" : "FilePickerPopup.qml")
+        const properties = {
+            title: o.title || "选择文件",
+            imagesOnly: o.imagesOnly === true,
+            most: Math.max(1, o.most || 1),
+            objectName: "filePicker"
+        }
+        // Ours stands above the panels (10) and dialogs (20) that it may be opened from.
+        if (!FilePickerHost.systemDialog)
+            properties.z = 30
+        const picker = _pickerComponent.createObject(host, properties)
+        picker.answered.connect(function (paths) {
+            picker.destroy()
+            if (callback)
+                callback(paths)
+        })
+        picker.open()
+        return picker
+    }
+    // A pick that C++ asked for (FilePicker::current()).
+    function pickFor(ticket, options) {
+        pickFiles(options, function (paths) { FilePickerHost.answer(ticket, paths) })
+    }
+
+    Component.onCompleted: {
+        Dialogs.host = host
+        FilePickerHost.addHost(host)
+    }
     Component.onDestruction: {
         if (Dialogs.host === host)
             Dialogs.host = null

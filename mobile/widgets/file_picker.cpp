@@ -1,14 +1,20 @@
 #include "file_picker.h"
 
 #include "mobile/core/io/local_file.h"
+#include "mobile/platform/native_dialogs.h"
 
+#include <QFileInfo>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantMap>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcFilePicker, "tavro.filepicker")
 
 namespace {
 std::shared_ptr<FilePicker> &installedPicker()
@@ -17,29 +23,12 @@ std::shared_ptr<FilePicker> &installedPicker()
     return picker;
 }
 
-// Where the platform has no dialog of its own, Qt's stand-in is a popup in the window's overlay at
-// the default stacking, so a page in a panel or under a sheet would open it beneath them, and the
-// panel, being the modal popup on top, would take the Escape meant for the dialog. Lifted over every
-// panel, sheet and dialog of the window, but under the window-level layer (incoming calls) and toasts.
-constexpr qreal kShownDialogZ = 30;
-
-// The stand-in is made on the first opening and kept from then on; Qt gives it to the dialog's window,
-// not to the dialog. A native dialog has none, so nothing is changed there.
-void liftStandIns(QWindow *window)
+QString localPathOf(const QVariant &file)
 {
-    const QList<QObject *> parts = window->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
-    for (QObject *part : parts) {
-        if (part->inherits("QQuickFileDialogImpl") && part->property("visible").toBool())
-            part->setProperty("z", kShownDialogZ);
-    }
-}
-
-QWindow *windowOf(QObject *dialog)
-{
-    if (auto *window = dialog->property("parentWindow").value<QWindow *>())
-        return window;
-    auto *item = qobject_cast<QQuickItem *>(dialog->parent());
-    return item ? item->window() : nullptr;
+    if (file.metaType() == QMetaType::fromType<QUrl>())
+        return file.toUrl().toLocalFile();
+    const QString text = file.toString();
+    return text.startsWith(QStringLiteral("file:")) ? QUrl(text).toLocalFile() : text;
 }
 } // namespace
 
@@ -66,6 +55,14 @@ QCoro::Task<PicturePick> FilePicker::pickPicture(bool camera)
     co_return picked;
 }
 
+QCoro::Task<QStringList> FilePicker::pickSeveral(Source source, int most)
+{
+    if (most <= 0)
+        co_return QStringList();
+    const std::optional<QString> one = co_await pick(source);
+    co_return one ? QStringList{*one} : QStringList();
+}
+
 FilePickerHost::FilePickerHost(QObject *parent)
     : QObject(parent)
 {
@@ -84,106 +81,106 @@ FilePickerHost *FilePickerHost::create(QQmlEngine *, QJSEngine *)
     return host;
 }
 
+bool FilePickerHost::systemDialog()
+{
+    return nativedialogs::hasFileDialog();
+}
+
+QString FilePickerHost::pictureFilter()
+{
+    return QStringLiteral("图片 (*.") + kPictureSuffixes.join(QStringLiteral(" *.")) + u')';
+}
+
+QStringList FilePickerHost::localPaths(const QVariantList &files)
+{
+    QStringList paths;
+    for (const QVariant &file : files)
+        paths.append(localPathOf(file));
+    return paths;
+}
+
 QCoro::Task<std::optional<QString>> FilePickerHost::pick(Source source)
 {
     if (source == Source::camera)
         throw std::runtime_error("no camera on this device");
-    if (!_hasDialog())
-        throw std::runtime_error("no file dialog is shown");
-    const int ticket = _nextTicket++;
-    // The dialog is modal and answers on a later turn of the event loop, after the wait has begun.
-    QTimer::singleShot(0, this, [this, ticket, source] {
-        emit openRequested(ticket, source == Source::album);
-        _liftShownDialogs();
-    });
-    while (true) {
-        const auto [answered, path] = co_await qCoro(this, &FilePickerHost::_settled);
-        if (answered != ticket)
-            continue;
-        if (path.isEmpty())
-            co_return std::nullopt;
-        LocalFileRegistry::remember(path);
-        co_return path;
-    }
-}
-
-QCoro::Task<QStringList> FilePicker::pickSeveral(Source source, int most)
-{
-    if (most <= 0)
-        co_return QStringList();
-    const std::optional<QString> one = co_await pick(source);
-    co_return one ? QStringList{*one} : QStringList();
+    const QStringList paths = co_await _ask(source == Source::album, 1);
+    co_return paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.constFirst());
 }
 
 QCoro::Task<QStringList> FilePickerHost::pickSeveral(Source source, int most)
 {
-    if (source != Source::album)
+    if (source == Source::camera)
         co_return co_await FilePicker::pickSeveral(source, most);
     if (most <= 0)
         co_return QStringList();
-    if (!_hasDialog())
-        throw std::runtime_error("no file dialog is shown");
+    co_return co_await _ask(source == Source::album, most);
+}
+
+QCoro::Task<QStringList> FilePickerHost::_ask(bool imagesOnly, int most)
+{
+    QObject *host = _hostForPick();
+    if (!host)
+        throw std::runtime_error("no window to pick files in");
     const int ticket = _nextTicket++;
-    QTimer::singleShot(0, this, [this, ticket, most] {
-        emit openSeveralRequested(ticket, most);
-        _liftShownDialogs();
+    _pending.insert(ticket, {host, most});
+    const QVariantMap options{{QStringLiteral("title"), imagesOnly ? kPictureTitle : kFileTitle},
+        {QStringLiteral("imagesOnly"), imagesOnly}, {QStringLiteral("most"), most}};
+    // The host answers on a later turn of the event loop, after the wait has begun.
+    QTimer::singleShot(0, host, [this, host, ticket, options] {
+        if (!QMetaObject::invokeMethod(
+                host, "pickFor", Q_ARG(QVariant, QVariant(ticket)), Q_ARG(QVariant, QVariant(options)))) {
+            qCWarning(lcFilePicker) << "the window's host cannot show a file picker";
+            answer(ticket, {});
+        }
     });
     while (true) {
-        const auto [answered, paths] = co_await qCoro(this, &FilePickerHost::_settledSeveral);
-        if (answered != ticket)
-            continue;
-        // The dialog cannot cap the choice, so the rest of a larger one is dropped here.
-        const QStringList kept = paths.mid(0, most);
-        for (const QString &path : kept)
-            LocalFileRegistry::remember(path);
-        co_return kept;
+        const auto [answered, paths] = co_await qCoro(this, &FilePickerHost::_answered);
+        if (answered == ticket)
+            co_return paths;
     }
 }
 
-void FilePickerHost::acceptSeveral(int ticket, const QList<QUrl> &files)
+QObject *FilePickerHost::_hostForPick()
 {
+    _hosts.removeAll(nullptr);
+    for (const QPointer<QObject> &host : std::as_const(_hosts)) {
+        const auto *item = qobject_cast<QQuickItem *>(host.data());
+        if (item && item->window() && item->window()->isActive())
+            return host;
+    }
+    return _hosts.isEmpty() ? nullptr : _hosts.constLast().data();
+}
+
+void FilePickerHost::addHost(QObject *host)
+{
+    if (!host || _hosts.contains(host))
+        return;
+    _hosts.append(host);
+    // A window that goes with its picker open answers its picks with nothing, so no wait is left behind.
+    connect(host, &QObject::destroyed, this, [this](QObject *gone) {
+        const QList<int> tickets = _pending.keys();
+        for (const int ticket : tickets) {
+            if (_pending.value(ticket).host == gone)
+                answer(ticket, {});
+        }
+    });
+}
+
+void FilePickerHost::answer(int ticket, const QVariantList &files)
+{
+    const auto pending = _pending.constFind(ticket);
+    if (pending == _pending.cend())
+        return;
+    const int most = pending->most;
+    _pending.erase(pending);
     QStringList paths;
-    for (const QUrl &file : files) {
-        if (file.isLocalFile())
-            paths.append(file.toLocalFile());
+    for (const QVariant &file : files) {
+        const QString path = localPathOf(file);
+        // The system dialog cannot cap the choice, so the rest of a larger one is dropped here.
+        if (paths.size() < most && !path.isEmpty() && !paths.contains(path) && QFileInfo(path).isFile())
+            paths.append(path);
     }
-    emit _settledSeveral(ticket, paths);
-}
-
-void FilePickerHost::addDialog(QObject *dialog)
-{
-    if (dialog && !_dialogs.contains(dialog))
-        _dialogs.append(dialog);
-}
-
-bool FilePickerHost::_hasDialog()
-{
-    _dialogs.removeAll(nullptr);
-    return !_dialogs.isEmpty();
-}
-
-void FilePickerHost::_liftShownDialogs()
-{
-    // The dialogs open within the signal, before it returns.
-    _dialogs.removeAll(nullptr);
-    QList<QWindow *> windows;
-    for (const QPointer<QObject> &dialog : std::as_const(_dialogs)) {
-        QWindow *window = windowOf(dialog);
-        if (window && !windows.contains(window))
-            windows << window;
-    }
-    for (QWindow *window : std::as_const(windows))
-        liftStandIns(window);
-}
-
-void FilePickerHost::accept(int ticket, const QUrl &file)
-{
-    emit _settled(ticket, file.isLocalFile() ? file.toLocalFile() : QString());
-}
-
-void FilePickerHost::reject(int ticket)
-{
-    // A ticket is waited for by one kind of pick only; the other kind skips it.
-    emit _settled(ticket, QString());
-    emit _settledSeveral(ticket, QStringList());
+    for (const QString &path : std::as_const(paths))
+        LocalFileRegistry::remember(path);
+    emit _answered(ticket, paths);
 }

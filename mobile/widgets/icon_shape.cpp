@@ -98,6 +98,8 @@ const QHash<QString, QString> &outlines()
         {QStringLiteral("credit_card"), QStringLiteral("M20 4H4c-1.11 0-1.99.89-1.99 2L2 18c0 1.11.89 2 2 2h16c1.11 0 2-.89 2-2V6c0-1.11-.89-2-2-2zm0 14H4v-6h16v6zm0-10H4V6h16v2z")},
         {QStringLiteral("currency_exchange"), QStringLiteral("M6.99 11L3 15l3.99 4v-3H14v-2H6.99v-3zM21 9l-3.99-4v3H10v2h7.01v3L21 9z")},
         {QStringLiteral("add_photo_alternate"), QStringLiteral("M19 7v2.99s-1.99.01-2 0V7h-3s.01-1.99 0-2h3V2h2v3h3v2h-3zm-3 4V8h-3V5H5c-1.1 0-2 .9-2 2v12c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2v-8h-3zM5 19l3-4 2 3 3-4 4 5H5z")},
+        {QStringLiteral("folder"), QStringLiteral("M10 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 2-.9 2-2V8c0-1.1-.9-2-2-2h-8l-2-2z")},
+        {QStringLiteral("home"), QStringLiteral("M10 20v-6h4v6h5v-8h3L12 3 2 12h3v8z")},
     };
     return table;
 }

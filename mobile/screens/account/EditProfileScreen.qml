@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tavro.Mobile
 
@@ -239,74 +238,15 @@ ScreenPage {
         }
     }
 
-    BottomSheet {
+    PictureOptionsSheet {
         id: sheet
         objectName: "avatarOptions"
         parent: page
         // Above the hosted panel the page may sit in.
         z: 20
-        property bool removable: false
-
-        contentItem: Column {
-            width: sheet.width
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 36
-                height: 4
-                radius: 2
-                color: AppTheme.divider
-            }
-            Item { width: 1; height: 8 }
-            SheetRow {
-                objectName: "avatarFromAlbum"
-                text: "从相册选择"
-                onClicked: { sheet.close(); vm.pickAvatar(EditProfileModel.Album) }
-            }
-            SheetRow {
-                objectName: "avatarFromCamera"
-                text: "拍照"
-                onClicked: { sheet.close(); vm.pickAvatar(EditProfileModel.Camera) }
-            }
-            SheetRow {
-                objectName: "avatarRemove"
-                visible: sheet.removable
-                text: "移除头像"
-                textColor: AppTheme.error
-                onClicked: { sheet.close(); vm.removeAvatar() }
-            }
-        }
-    }
-
-    // The system's open-file dialog behind the picker layer while this page is shown.
-    FileDialog {
-        id: fileDialog
-        property int ticket: 0
-        fileMode: FileDialog.OpenFile
-        title: "选择图片"
-        nameFilters: ["图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
-        Component.onCompleted: FilePickerHost.addDialog(fileDialog)
-        onAccepted: FilePickerHost.accept(ticket, selectedFile)
-        onRejected: FilePickerHost.reject(ticket)
-    }
-    Connections {
-        target: FilePickerHost
-        function onOpenRequested(ticket, imagesOnly) {
-            fileDialog.ticket = ticket
-            fileDialog.open()
-        }
-    }
-
-    component SheetRow: ItemDelegate {
-        property color textColor: AppTheme.surfaceForeground
-        width: parent ? parent.width : 0
-        height: 52
-        contentItem: Label {
-            text: parent.text
-            textFormat: Text.PlainText
-            color: parent.textColor
-            font.pixelSize: 16
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
+        removeText: "移除头像"
+        onAlbumChosen: vm.pickAvatar(EditProfileModel.Album)
+        onCameraChosen: vm.pickAvatar(EditProfileModel.Camera)
+        onRemoveChosen: vm.removeAvatar()
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tavro.Mobile
 
@@ -1023,26 +1022,6 @@ ScreenPage {
             objectName: "attachmentPanel"
             cells: detail.attachmentCells
             onSelect: function (type) { detail.handleAttachment(type) }
-        }
-    }
-
-    // ---- the system's open-file dialog, for the picker ----
-    FileDialog {
-        id: fileDialog
-        property int ticket: 0
-        fileMode: FileDialog.OpenFile
-        Component.onCompleted: FilePickerHost.addDialog(fileDialog)
-        onAccepted: FilePickerHost.accept(ticket, selectedFile)
-        onRejected: FilePickerHost.reject(ticket)
-    }
-    Connections {
-        target: FilePickerHost
-        enabled: detail.onTop
-        function onOpenRequested(ticket, imagesOnly) {
-            fileDialog.ticket = ticket
-            fileDialog.title = imagesOnly ? "选择图片" : "选择文件"
-            fileDialog.nameFilters = imagesOnly ? ["图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"] : []
-            fileDialog.open()
         }
     }
 

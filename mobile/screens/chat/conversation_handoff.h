@@ -17,14 +17,10 @@ class ConversationHandoff : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // How many full-page conversation screens are open; the window's own view leaves the file
-    // dialog to them meanwhile.
-    Q_PROPERTY(int openScreens READ openScreens NOTIFY screensChanged)
 
 public:
     static ConversationHandoff &instance();
     static ConversationHandoff *create(QQmlEngine *, QJSEngine *);
-    int openScreens() const { return int(_claims.size()); }
     const QObject *topScreen() const { return _claims.isEmpty() ? nullptr : _claims.constLast().screen; }
 
     void claim(const QObject *screen, ImProvider *provider, const QString &chatId);
@@ -35,6 +31,7 @@ public:
 signals:
     // The last screen has closed: the window's view tells the provider what it shows.
     void givenBack();
+    // A screen opened or closed.
     void screensChanged();
 
 private:

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tavro.Mobile
 
@@ -248,25 +247,6 @@ ScreenPage {
         z: 20
         entries: [{ value: "camera", label: "拍摄" }, { value: "album", label: "从手机相册选择" }]
         onChosen: value => vm.pick(value === "camera")
-    }
-
-    // The system's open-file dialog behind the picker layer, several pictures at once.
-    FileDialog {
-        id: albumDialog
-        property int ticket: 0
-        fileMode: FileDialog.OpenFiles
-        title: "从手机相册选择"
-        nameFilters: ["图片 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"]
-        Component.onCompleted: FilePickerHost.addDialog(albumDialog)
-        onAccepted: FilePickerHost.acceptSeveral(ticket, selectedFiles)
-        onRejected: FilePickerHost.reject(ticket)
-    }
-    Connections {
-        target: FilePickerHost
-        function onOpenSeveralRequested(ticket, most) {
-            albumDialog.ticket = ticket
-            albumDialog.open()
-        }
     }
 
     component AddTile: Rectangle {

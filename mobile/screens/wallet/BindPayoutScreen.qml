@@ -272,26 +272,17 @@ ScreenPage {
         }
     }
 
-    ActionSheet {
+    PictureOptionsSheet {
         id: qrOptions
         objectName: "bindQrOptions"
         // Rises from the bottom of the page, above the hosted panel the page may sit in.
         parent: page
         z: 20
-        entries: {
-            const list = [{ value: "album", label: "从相册选择" }, { value: "camera", label: "拍照" }]
-            if (vm.hasQr)
-                list.push({ value: "remove", label: "移除收款码", destructive: true })
-            return list
-        }
-        onChosen: value => {
-            if (value === "album")
-                vm.pickQr(BindPayoutModel.Album)
-            else if (value === "camera")
-                vm.pickQr(BindPayoutModel.Camera)
-            else if (value === "remove")
-                vm.removeQr()
-        }
+        removable: vm.hasQr
+        removeText: "移除收款码"
+        onAlbumChosen: vm.pickQr(BindPayoutModel.Album)
+        onCameraChosen: vm.pickQr(BindPayoutModel.Camera)
+        onRemoveChosen: vm.removeQr()
     }
 
     component Field: FormField {

@@ -272,14 +272,14 @@ private slots:
         f->click(u"editProfilePreview"_s);
         QVERIFY(waitOpened(u"avatarOptions"_s));
         QTest::qWait(250);
-        f->click(u"avatarFromCamera"_s);
+        f->click(u"pictureFromCamera"_s);
         QTRY_VERIFY(!f->pageSnack().isEmpty());
         shot(u"avatarNoCamera"_s);
         QTRY_VERIFY(!popup(u"avatarOptions"_s));
         f->click(u"editProfilePreview"_s);
         QVERIFY(waitOpened(u"avatarOptions"_s));
         QTest::qWait(250);
-        f->click(u"avatarFromAlbum"_s);
+        f->click(u"pictureFromAlbum"_s);
         QTest::qWait(800);
         shot(u"avatarFileDialog"_s);
         key(Qt::Key_Escape);

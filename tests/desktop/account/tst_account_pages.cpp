@@ -156,22 +156,22 @@ private slots:
         auto *vm = modelOf<EditProfileModel>(page);
         // "移除头像" is offered only while a picture is shown.
         f->shell->click(f->item(u"editProfilePreview"_s));
-        QTRY_VERIFY(f->item(u"avatarFromAlbum"_s));
-        QVERIFY(!f->item(u"avatarRemove"_s));
+        QTRY_VERIFY(f->item(u"pictureFromAlbum"_s));
+        QVERIFY(!f->item(u"pictureRemove"_s));
         QTest::qWait(300);
-        f->click(u"avatarFromAlbum"_s);
+        f->click(u"pictureFromAlbum"_s);
         QTRY_VERIFY(vm->avatarChanged());
         QVERIFY(!vm->avatarPath().isEmpty());
         if (steps.contains(u"remove"_s)) {
-            QTRY_VERIFY(!f->item(u"avatarFromAlbum"_s));
+            QTRY_VERIFY(!f->item(u"pictureFromAlbum"_s));
             f->shell->click(f->item(u"editProfilePreview"_s));
-            QTRY_VERIFY(f->item(u"avatarRemove"_s));
+            QTRY_VERIFY(f->item(u"pictureRemove"_s));
             QTest::qWait(300);
-            f->click(u"avatarRemove"_s);
+            f->click(u"pictureRemove"_s);
             QTRY_COMPARE(vm->avatarPath(), QString());
         }
         // The sheet has gone before the page takes clicks again.
-        QTRY_VERIFY(!f->item(u"avatarFromAlbum"_s) && !f->item(u"avatarRemove"_s));
+        QTRY_VERIFY(!f->item(u"pictureFromAlbum"_s) && !f->item(u"pictureRemove"_s));
         QTest::qWait(300);
         type(u"editProfileNickname"_s, u"晓明"_s);
         f->click(u"editProfileSave"_s);

@@ -284,10 +284,10 @@ private slots:
             FilePicker::install(std::make_shared<FixedPicker>(path));
             QVERIFY(f->item(u"bindQrPlaceholder"_s));
             f->click(u"bindQrPicker"_s);
-            QTRY_VERIFY(f->item(u"sheet_album"_s));
+            QTRY_VERIFY(f->item(u"pictureFromAlbum"_s));
             QTest::qWait(300);
-            QVERIFY(!f->item(u"sheet_remove"_s));
-            f->click(u"sheet_album"_s);
+            QVERIFY(!f->item(u"pictureRemove"_s));
+            f->click(u"pictureFromAlbum"_s);
             QTRY_VERIFY(f->item(u"bindQrImage"_s));
             QTRY_VERIFY(f->item(u"bindQrImage"_s)->property("ready").toBool());
             f->click(u"bindSave"_s);
