@@ -5,9 +5,10 @@ import QtQuick.Layouts
 import Tavro.Mobile
 
 // The window's own file picker, for platforms without a file dialog of their own: one folder at a
-// time (home, pictures, up, or a typed location), folders first. A press chooses a file (with several
-// to pick, it joins or leaves the choice), Enter or a double click opens a folder or answers with the
-// file, Space chooses, Backspace goes up, Escape, "取消" and a click outside answer nothing.
+// time (home, pictures, up, or a typed location), folders first. A press makes a row current (with
+// several to pick, a file also joins or leaves the choice; so does Space), Enter or a double click
+// opens a folder or answers with the file, Backspace goes up; Escape, "取消" and a click outside
+// answer nothing.
 Popup {
     id: picker
     property string title: "选择文件"
@@ -198,8 +199,11 @@ Popup {
                 Accessible.name: name
                 Accessible.checkable: !isFolder && picker.most > 1
                 Accessible.checked: chosen
+                // With one file to pick, the current row is the one "打开" takes; with several, the
+                // chosen rows are tinted and the current one is marked for the keyboard.
+                readonly property bool marked: picker.most > 1 ? chosen : ListView.isCurrentItem
                 background: Rectangle {
-                    color: row.chosen ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.16)
+                    color: row.marked ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.16)
                          : row.ListView.isCurrentItem && list.activeFocus ? AppTheme.pressOverlay
                          : row.hovered ? AppTheme.hoverOverlay : "transparent"
                 }
@@ -228,7 +232,7 @@ Popup {
                     AppIcon {
                         Layout.preferredWidth: 20
                         Layout.preferredHeight: 20
-                        visible: row.chosen
+                        visible: row.chosen && picker.most > 1
                         name: "check"
                         color: AppTheme.primary
                     }
@@ -287,9 +291,15 @@ Popup {
                 objectName: "filePickerAccept"
                 text: picker.most > 1 ? "确定" : "打开"
                 highlighted: true
-                enabled: files.chosen.length > 0
+                // With one file to pick it acts on the current row: a folder opens, a file is taken.
+                enabled: picker.most > 1 ? files.chosen.length > 0 : list.currentIndex >= 0
                 focusPolicy: Qt.TabFocus
-                onClicked: picker.finish(files.chosen)
+                onClicked: {
+                    if (picker.most > 1)
+                        picker.finish(files.chosen)
+                    else
+                        picker.activate(list.currentIndex)
+                }
             }
         }
     }

@@ -203,8 +203,8 @@ private slots:
         }
     }
 
-    // The picture and file entries open the file dialog of this desktop (Qt's own Quick dialog where
-    // the platform has none); cancelling it shows nothing.
+    // The picture and file entries open the window's file picker (our own where the platform has no
+    // dialog); cancelling it shows nothing.
     void pickersOpenAFileDialog_data()
     {
         QTest::addColumn<QString>("entry");
@@ -217,8 +217,8 @@ private slots:
         Harness h;
         QVERIFY(h.open());
         const QRectF window(QPointF(0, 0), h.w.window()->size());
-        // Qt's own dialog is made apart from the page; it is found by its title, and its frame is
-        // the item that stands in the window's overlay.
+        // The picker is made by the window's host, not by the page; it is found by its title, and its
+        // frame is the item that stands in the window's overlay.
         const QString title = entry == u"attach_image"_s ? u"选择图片"_s : u"选择文件"_s;
         const auto frame = [&]() -> QQuickItem * {
             QList<QQuickItem *> items{h.w.window()->contentItem()};
