@@ -15,7 +15,7 @@ Item {
     // The conversation's behaviour (rows, paging, sending, menu), for hosts and tests.
     readonly property alias viewModel: vm
     readonly property alias composer: composerField
-    readonly property alias list: messageList
+    readonly property ListView list: messages.view
     property bool searchOpen: false
     // How long the first page may take before a spinner shows (ms).
     property int loadingIndicatorDelay: 400
@@ -112,90 +112,19 @@ Item {
 
     // ---- red packets ----
     // The thread does not wait for the sheet: a sent packet comes into the list like any message.
-    function showSendRedPacketSheet() {
-        const sheet = sendSheetComponent.createObject(Overlay.overlay, { chatId: view.chatId })
-        sheet.finished.connect(function () { sheet.destroy() })
-        sheet.open()
-        return sheet
-    }
-    function showRedPacketDialog(messageId) {
-        const dialog = packetDialogComponent.createObject(Overlay.overlay, { chatId: view.chatId, messageId: messageId })
-        dialog.finished.connect(function () { dialog.destroy() })
-        dialog.open()
-        return dialog
-    }
-    Component {
-        id: sendSheetComponent
-        SendRedPacketSheet { }
-    }
-    Component {
-        id: packetDialogComponent
-        RedPacketDialog { }
-    }
+    function showSendRedPacketSheet() { return messages.showSendRedPacketSheet(null) }
+    function showRedPacketDialog(messageId) { return messages.showRedPacketDialog(messageId) }
 
     // ---- scrolling ----
-    function distanceToEnd() {
-        return Math.max(0, messageList.originY + messageList.contentHeight - messageList.height - messageList.contentY)
-    }
-    function distanceToTop() {
-        return Math.max(0, messageList.contentY - messageList.originY)
-    }
-    function endY() {
-        return Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
-    }
-
     function scrollToBottom(jump) {
-        if (messageList.count === 0)
-            return
-        vm.adjustingScroll = true
-        if (jump) {
-            scrollAnimation.stop()
-            messageList.positionViewAtEnd()
-            vm.adjustingScroll = false
-            vm.markAtEnd()
-        } else {
-            scrollAnimation.stop()
-            scrollAnimation.toEnd = true
-            scrollAnimation.from = messageList.contentY
-            scrollAnimation.to = endY()
-            scrollAnimation.duration = 180
-            scrollAnimation.start()
-        }
+        if (jump)
+            messages.jumpToEnd(function () { vm.markAtEnd() })
+        else
+            messages.animateToEnd(180)
     }
-
     // Brings a row near enough to be built, then eases it to a quarter of the visible height.
     function reveal(row) {
-        if (row < 0 || row >= messageList.count)
-            return
-        vm.adjustingScroll = true
-        scrollAnimation.stop()
-        messageList.positionViewAtIndex(row, ListView.Beginning)
-        Qt.callLater(function () {
-            const item = messageList.itemAtIndex(row)
-            if (!item) {
-                vm.finishAdjusting(view.distanceToEnd())
-                return
-            }
-            const target = item.y - 0.25 * (messageList.height - item.height)
-            scrollAnimation.toEnd = false
-            scrollAnimation.from = messageList.contentY
-            scrollAnimation.to = Math.max(messageList.originY, Math.min(view.endY(), target))
-            scrollAnimation.duration = 250
-            scrollAnimation.start()
-        })
-    }
-
-    NumberAnimation {
-        id: scrollAnimation
-        property bool toEnd: false
-        target: messageList
-        property: "contentY"
-        easing.type: Easing.OutCubic
-        onFinished: {
-            if (toEnd)
-                messageList.positionViewAtEnd()
-            vm.finishAdjusting(view.distanceToEnd())
-        }
+        messages.reveal(row, { alignment: 0.25, duration: 250, count: 0 })
     }
 
     // ---- the emoji popover ----
@@ -226,33 +155,15 @@ Item {
     }
 
     // ---- the message menu ----
-    function openMenu(messageId) {
-        const entries = vm.menuEntries(messageId)
-        if (entries.length === 0)
-            return
-        menuSheet.messageId = messageId
-        menuSheet.entries = entries
-        menuSheet.open()
-    }
-    function chooseMenuEntry(value, messageId) {
-        // What is quoted is answered next: the composer takes the keys once the sheet has gone.
-        menuSheet.focusComposer = value === "quote"
-        menuSheet.close()
-        if (value === "forward") {
-            forwardDialog.messageId = messageId
-            forwardDialog.targets = vm.forwardTargets()
-            forwardDialog.open()
-            return
-        }
-        const question = vm.confirmationFor(value, messageId)
-        if (question.title === undefined) {
-            vm.runMenuEntry(value, messageId)
-            return
-        }
-        Dialogs.confirm(question, function (yes) {
-            if (yes)
-                vm.runMenuEntry(value, messageId)
-        })
+    function openMenu(messageId) { messages.openMenu(messageId, vm.menuEntries(messageId)) }
+    // Forwarding is the thread's own dialog.
+    function handleMenuEntry(value, messageId) {
+        if (value !== "forward")
+            return false
+        forwardDialog.messageId = messageId
+        forwardDialog.targets = vm.forwardTargets()
+        forwardDialog.open()
+        return true
     }
 
     Text {
@@ -408,232 +319,29 @@ Item {
                 }
             }
 
-            ListView {
-                id: messageList
-                objectName: "messageList"
+            MessageList {
+                id: messages
+                objectName: "threadMessages"
                 anchors.fill: parent
-                visible: !vm.listEmpty
+                vm: view.viewModel
+                // Bubbles are laid out as if the window were 640 wide, whatever the pane's width.
+                bubbleScreenWidth: 640
+                pictureTappable: true
                 // A press on a message in a panel above must not also open this list's menu or viewer.
                 enabled: !Dialogs.panelOpen
-                model: vm.messages
-                topMargin: 8
-                bottomMargin: 8
-                boundsBehavior: Flickable.StopAtBounds
-                reuseItems: false
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-
-                // The top row on screen and how far its top stood from the view's top when rows are
-                // about to be added above, so older pages appear above without moving what is read.
-                property string anchorId: ""
-                property real anchorOffset: 0
-
-                onContentYChanged: {
-                    if (!moving && vm.atEnd && contentY + height >= lastBottom - 2)
-                        lastBottom = originY + contentHeight
-                    report()
+                menuParent: Overlay.overlay
+                menuMaxWidth: 420
+                handleMenuEntry: function (value, messageId) { return view.handleMenuEntry(value, messageId) }
+                ask: function (question, answer) { Dialogs.confirm(question, answer) }
+                onAvatarTapped: function (senderId) { view.openProfileCard(senderId) }
+                onPictureTapped: function (source) { view.openPicture(source) }
+                onMenuRequested: function (messageId) { view.openMenu(messageId) }
+                onDownTapped: view.scrollToBottom(true)
+                // What is quoted is answered next: the composer takes the keys once the sheet has gone.
+                onMenuClosed: function (value) {
+                    if (value === "quote" && vm.canSend)
+                        composerField.forceActiveFocus()
                 }
-                // Where the content ended at the last look, to tell whether the view sat at the end.
-                property real lastBottom: 0
-                // The first rows of a conversation (cached or fetched) are shown from its end at once:
-                // the count changes before that frame is drawn, the content height may change first.
-                property int lastCount: 0
-                onCountChanged: {
-                    if (lastCount === 0 && count > 0 && vm.atEnd && !vm.adjustingScroll) {
-                        positionViewAtEnd()
-                        lastBottom = originY + contentHeight
-                    }
-                    lastCount = count
-                }
-                onContentHeightChanged: {
-                    // Rows that grow once laid out (pictures, wrapped text) must not push the end of
-                    // the list out of view while the user is reading it there.
-                    const wasAtEnd = contentY + height >= lastBottom - 2
-                    lastBottom = originY + contentHeight
-                    if (wasAtEnd && vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running && count > 0)
-                        positionViewAtEnd()
-                    else
-                        report()
-                }
-                function report() {
-                    if (count === 0)
-                        return
-                    seenTimer.restart()
-                    if (vm.adjustingScroll)
-                        return
-                    vm.scrolled(view.distanceToEnd(), view.distanceToTop())
-                }
-                // Rows count as seen once the list has rested on them for a moment, not while it
-                // passes over them (the first fill, a jump, an animation).
-                Timer {
-                    id: seenTimer
-                    interval: 200
-                    onTriggered: {
-                        if (messageList.count > 0 && !vm.adjustingScroll && !messageList.moving)
-                            vm.topRowShown(messageList.topRow())
-                        else if (messageList.count > 0)
-                            restart()
-                    }
-                }
-                // The row at the top edge of what is shown, -1 for none.
-                function topRow() {
-                    const row = indexAt(20, contentY + 1)
-                    return row >= 0 ? row : indexAt(20, contentY + topMargin + 1)
-                }
-                // The quote bar, the search bar or the window's size took or gave height: a list that
-                // sat at its end stays there, so the newest message does not slip out of sight.
-                onHeightChanged: {
-                    if (count > 0 && vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running) {
-                        positionViewAtEnd()
-                        lastBottom = originY + contentHeight
-                    }
-                    report()
-                }
-
-                property bool anchorWasAdjusting: false
-                function restoreAnchor() {
-                    const id = anchorId
-                    anchorId = ""
-                    const row = vm.messages.indexOfId(id)
-                    if (row >= 0) {
-                        forceLayout()
-                        positionViewAtIndex(row, ListView.Beginning)
-                        let item = itemAtIndex(row)
-                        if (item) {
-                            // The row may just have lost its time line; lay it out before measuring.
-                            item.settle()
-                            forceLayout()
-                            positionViewAtIndex(row, ListView.Beginning)
-                            item = itemAtIndex(row)
-                        }
-                        if (item)
-                            contentY = item.y + item.height - anchorOffset
-                    }
-                    vm.adjustingScroll = anchorWasAdjusting
-                }
-
-                Connections {
-                    target: vm.messages
-                    function onRowsAboutToBeInserted(parent, first, last) {
-                        if (first !== 0 || messageList.count === 0 || messageList.anchorId !== "")
-                            return
-                        const row = messageList.indexAt(20, messageList.contentY + 1)
-                        const item = row >= 0 ? messageList.itemAtIndex(row) : null
-                        if (!item)
-                            return
-                        messageList.anchorId = vm.messages.idAt(row)
-                        // The row's bottom: its own time line may go once older rows stand above it.
-                        messageList.anchorOffset = item.y + item.height - messageList.contentY
-                        // Until the rows above are laid out the position is in flux: not the user's.
-                        messageList.anchorWasAdjusting = vm.adjustingScroll
-                        vm.adjustingScroll = true
-                    }
-                    function onRowsInserted(parent, first, last) {
-                        if (first === 0 && messageList.anchorId !== "")
-                            Qt.callLater(messageList.restoreAnchor)
-                    }
-                }
-
-                delegate: Item {
-                    id: row
-                    required property int index
-                    required property string messageId
-                    required property bool isTypingRow
-                    required property int type
-                    required property string content
-                    required property bool outgoing
-                    required property var createdAt
-                    required property string fileName
-                    required property real fileSize
-                    required property string replyLabel
-                    required property string readLabel
-                    required property string redPacketLabel
-                    required property bool redPacketFaded
-                    required property string senderId
-                    required property string senderName
-                    required property bool showSender
-                    required property int senderArea
-                    required property string avatarInitials
-                    required property color avatarColor
-                    required property string avatar
-                    required property bool dateSeparator
-
-                    objectName: isTypingRow ? "typingRow" : "messageRow_" + messageId
-                    function settle() { rowColumn.forceLayout() }
-                    width: messageList.width
-                    height: isTypingRow ? typing.height + 8 : rowColumn.height
-
-                    TypingIndicator {
-                        id: typing
-                        visible: row.isTypingRow
-                        x: 8
-                        y: 4
-                    }
-
-                    Column {
-                        id: rowColumn
-                        visible: !row.isTypingRow
-                        width: parent.width
-                        DateSeparator {
-                            visible: row.dateSeparator
-                            width: parent.width
-                            time: row.createdAt
-                        }
-                        Row {
-                            width: parent.width
-                            Item {
-                                visible: row.senderArea !== 0
-                                width: 48
-                                height: 42
-                                UserAvatar {
-                                    objectName: "senderAvatar"
-                                    visible: row.senderArea === 1
-                                    x: 8
-                                    y: 2
-                                    size: 40
-                                    radius: 4
-                                    initials: row.avatarInitials
-                                    color: row.avatarColor
-                                    avatar: row.avatar
-                                    TapHandler { onTapped: view.openProfileCard(row.senderId) }
-                                }
-                            }
-                            MessageBubble {
-                                objectName: "bubble_" + row.messageId
-                                width: parent.width - (row.senderArea !== 0 ? 48 : 0)
-                                screenWidth: 640
-                                messageId: row.messageId
-                                type: row.type
-                                content: row.content
-                                outgoing: row.outgoing
-                                createdAt: row.createdAt
-                                fileName: row.fileName
-                                fileSize: row.fileSize
-                                replyLabel: row.replyLabel
-                                readLabel: row.readLabel
-                                redPacketLabel: row.redPacketLabel
-                                redPacketFaded: row.redPacketFaded
-                                senderName: row.senderName
-                                showSender: row.showSender
-                                redPacketTappable: true
-                                onRedPacketTapped: view.showRedPacketDialog(row.messageId)
-                                pictureTappable: true
-                                onPictureTapped: source => view.openPicture(source)
-                                onMenuRequested: view.openMenu(row.messageId)
-                            }
-                        }
-                    }
-                }
-            }
-
-            NewMessageHint {
-                objectName: "newMessageHint"
-                visible: vm.hintShown
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.top: parent.top
-                anchors.topMargin: 8
-                count: vm.hintCount
-                up: vm.hintUp
-                onTapped: vm.hintTapped()
             }
 
             ChatSnackHost {
@@ -643,28 +351,6 @@ Item {
                 bottomMargin: 16
             }
 
-            RoundButton {
-                objectName: "downButton"
-                visible: vm.downButtonShown && !vm.listEmpty
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.rightMargin: 16
-                anchors.bottomMargin: 12
-                width: 40
-                height: 40
-                Material.background: view.panelColor
-                Material.elevation: 2
-                contentItem: Item {
-                    AppIcon {
-                        anchors.centerIn: parent
-                        width: 22
-                        height: 22
-                        name: "arrow_downward"
-                        color: AppTheme.primary
-                    }
-                }
-                onClicked: view.scrollToBottom(true)
-            }
         }
 
         // ---- quote bar ----
@@ -738,6 +424,8 @@ Item {
                     iconName: emojiPopup.opened ? "keyboard" : "mood"
                     iconColor: view.mutedText
                     tooltip: "表情"
+                    // The popover opens above the button, where its tooltip would stand.
+                    tooltipAllowed: !emojiPopup.visible
                     onClicked: view.toggleEmoji()
 
                     Popup {
@@ -878,56 +566,6 @@ Item {
         }
     }
 
-    // ---- message menu ----
-    BottomSheet {
-        id: menuSheet
-        objectName: "messageMenu"
-        property string messageId
-        property var entries: []
-        property bool focusComposer: false
-        parent: Overlay.overlay
-        maxSheetWidth: 420
-        onClosed: {
-            if (focusComposer && vm.canSend)
-                composerField.forceActiveFocus()
-            focusComposer = false
-        }
-        contentItem: Column {
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 36
-                height: 4
-                radius: 2
-                color: view.lineColor
-            }
-            Item { width: 1; height: 8 }
-            Repeater {
-                model: menuSheet.entries
-                delegate: ItemDelegate {
-                    required property var modelData
-                    objectName: "menu_" + modelData.value
-                    width: menuSheet.availableWidth
-                    height: 48
-                    leftPadding: 56
-                    contentItem: Text {
-                        text: modelData.text
-                        verticalAlignment: Text.AlignVCenter
-                        font.pixelSize: 15
-                        color: modelData.danger ? "#E53935" : AppTheme.surfaceForeground
-                    }
-                    AppIcon {
-                        x: 20
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 22
-                        height: 22
-                        name: modelData.icon
-                        color: modelData.danger ? "#E53935" : view.mutedText
-                    }
-                    onClicked: view.chooseMenuEntry(modelData.value, menuSheet.messageId)
-                }
-            }
-        }
-    }
 
     // ---- forwarding ----
     Dialog {

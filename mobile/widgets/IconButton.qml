@@ -15,7 +15,9 @@ ToolButton {
     Accessible.name: tooltip
     // A press puts the tooltip away until the pointer leaves, so it never covers the menu or panel
     // that the button opens.
-    ToolTip.visible: tooltip.length > 0 && hovered && !_tipDismissed
+    // Off while what the button opened stands where the tooltip would show.
+    property bool tooltipAllowed: true
+    ToolTip.visible: tooltip.length > 0 && tooltipAllowed && hovered && !_tipDismissed
     ToolTip.text: tooltip
     ToolTip.delay: 500
     property bool _tipDismissed: false

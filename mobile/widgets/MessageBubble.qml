@@ -7,8 +7,8 @@ import Tavro.Mobile
 Item {
     id: bubble
     property string messageId
-    // MessageType position: 0 text, 1 image, 2 voice, 3 file, 4 sticker, 5 red packet.
-    property int type: 0
+    // A MessageKind.
+    property int type: MessageKind.Text
     property string content
     property bool outgoing: false
     property date createdAt
@@ -26,7 +26,8 @@ Item {
     property string senderName
     // Only for incoming messages of a group.
     property bool showSender: false
-    // The screen width the bubble sees; the width limit is a share of it.
+    // The width the bubble's limit is a share of: the width its list really has, or the width a view
+    // lays its bubbles out for.
     property real screenWidth: width
     // Taps that the host handles; without them the matching area is inert.
     property bool senderTappable: false
@@ -42,8 +43,8 @@ Item {
     // A long press or a right click on the bubble: the host's message menu.
     signal menuRequested()
 
-    readonly property bool isRedPacket: type === 5
-    readonly property bool isPicture: type === 1 || type === 4
+    readonly property bool isRedPacket: type === MessageKind.RedPacket
+    readonly property bool isPicture: type === MessageKind.Image || type === MessageKind.Sticker
     readonly property real maxBoxWidth: Math.max(120, screenWidth * 0.72)
     readonly property real maxContentWidth: maxBoxWidth - (isPicture ? 0 : 24)
     readonly property bool senderShown: showSender && !outgoing && senderName.length > 0
@@ -158,11 +159,11 @@ Item {
                     id: contentLoader
                     sourceComponent: {
                         switch (bubble.type) {
-                        case 1: return imageContent
-                        case 2: return voiceContent
-                        case 3: return fileContent
-                        case 4: return stickerContent
-                        case 5: return null
+                        case MessageKind.Image: return imageContent
+                        case MessageKind.Voice: return voiceContent
+                        case MessageKind.File: return fileContent
+                        case MessageKind.Sticker: return stickerContent
+                        case MessageKind.RedPacket: return null
                         default: return ChatFormat.location(bubble.content).title !== undefined ? locationContent : textContent
                         }
                     }

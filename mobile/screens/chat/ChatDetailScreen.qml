@@ -20,7 +20,7 @@ ScreenPage {
     readonly property alias detail: detail
     readonly property alias selection: selection
     readonly property alias composer: composerField
-    readonly property alias list: messageList
+    readonly property ListView list: messages.view
     property bool searchOpen: false
 
     readonly property bool dark: AppTheme.isDark
@@ -50,8 +50,8 @@ ScreenPage {
         // messages do not fill the list).
         onRowsRebuilt: page.scrollToBottom(false)
         onScrollToEndRequested: function (jump) {
-            if (jump && messageList.count > 0 && !vm.adjustingScroll && messageList.contentHeight <= 0)
-                messageList.positionViewAtEnd()
+            if (jump && list.count > 0 && !vm.adjustingScroll && list.contentHeight <= 0)
+                list.positionViewAtEnd()
             page.scrollToBottom(true)
         }
         onFollowEndRequested: page.scrollToBottom(false)
@@ -100,14 +100,11 @@ ScreenPage {
     }
 
     // ---- leaving ----
-    // The back action (Escape, the panel's back) leaves the selection mode or the search first.
+    // The back action (Escape, the panel's back) leaves the selection mode first. It leaves the page
+    // while the search is open: closing the search is its close button's alone.
     function handleBack() {
         if (selection.active) {
             selection.exit()
-            return true
-        }
-        if (searchOpen) {
-            closeSearch()
             return true
         }
         return false
@@ -151,46 +148,13 @@ ScreenPage {
         if (w && typeof w.openCallScreen === "function")
             w.openCallScreen(sessionId)
     }
+    // The red packet openers are the list's; a sent packet takes the list to its end.
     function showSendRedPacketSheet() {
-        const sheet = sendSheetComponent.createObject(Overlay.overlay, { chatId: page.chatId })
-        sheet.finished.connect(function (result) {
-            sheet.destroy()
-            if (result === true)
-                page.scrollToBottom(true)
-        })
-        sheet.open()
-        return sheet
+        return messages.showSendRedPacketSheet(function () { page.scrollToBottom(true) })
     }
-    function showRedPacketDialog(messageId) {
-        const dialog = packetDialogComponent.createObject(Overlay.overlay, { chatId: page.chatId, messageId: messageId })
-        dialog.finished.connect(function () { dialog.destroy() })
-        dialog.open()
-        return dialog
-    }
-    Component {
-        id: sendSheetComponent
-        SendRedPacketSheet { }
-    }
-    Component {
-        id: packetDialogComponent
-        RedPacketDialog { }
-    }
+    function showRedPacketDialog(messageId) { return messages.showRedPacketDialog(messageId) }
 
     // ---- scrolling ----
-    function distanceToEnd() {
-        return Math.max(0, messageList.originY + messageList.contentHeight - messageList.height - messageList.contentY)
-    }
-    function distanceToTop() {
-        return Math.max(0, messageList.contentY - messageList.originY)
-    }
-    function endY() {
-        return Math.max(messageList.originY, messageList.originY + messageList.contentHeight - messageList.height)
-    }
-    // How far the list can scroll at all; 1 or less means the messages do not fill it.
-    function extent() {
-        return endY() - messageList.originY
-    }
-
     // Goes to the end of the list: with `force` from the down button, the hint and after a send;
     // without it on every rebuild, which follows the end only while the list is there.
     function scrollToBottom(force) {
@@ -209,19 +173,14 @@ ScreenPage {
         onTriggered: page.follow()
     }
     function follow() {
-        if (vm.searching || !vm.atEnd || messageList.count === 0 || vm.adjustingScroll)
+        const list = messages.view
+        if (vm.searching || !vm.atEnd || list.count === 0 || vm.adjustingScroll)
             return
-        messageList.forceLayout()
-        if (extent() > 1) {
-            if (Math.abs(messageList.contentY - endY()) < 0.5)
+        list.forceLayout()
+        if (messages.extent() > 1) {
+            if (Math.abs(list.contentY - messages.endY()) < 0.5)
                 return
-            vm.adjustingScroll = true
-            scrollAnimation.stop()
-            scrollAnimation.toEnd = true
-            scrollAnimation.from = messageList.contentY
-            scrollAnimation.to = endY()
-            scrollAnimation.duration = 250
-            scrollAnimation.start()
+            messages.animateToEnd(250)
         } else if (!vm.listEmpty) {
             vm.loadOlder()
         }
@@ -231,74 +190,35 @@ ScreenPage {
     // builds only the rows near what is shown, so the row is first brought near (proportionally for
     // the first-unread jump, by its index for a quote) and measured once it is built.
     function revealRow(row, count, proportional, messageId) {
-        if (row < 0 || row >= messageList.count)
-            return
-        vm.adjustingScroll = true
-        scrollAnimation.stop()
-        if (proportional && count > 1)
-            messageList.contentY = messageList.originY + Math.max(0, Math.min(extent(), extent() * row / (count - 1)))
-        messageList.positionViewAtIndex(row, ListView.Contain)
-        Qt.callLater(function () {
-            const item = messageList.itemAtIndex(row)
-            if (!item) {
-                vm.finishAdjusting(page.distanceToEnd())
+        messages.reveal(row, {
+            alignment: 0.3,
+            topAligned: true,
+            duration: 280,
+            count: proportional ? count : 0,
+            mode: ListView.Contain,
+            found: function () { detail.highlight(messageId) },
+            missing: function () {
                 if (!proportional)
                     page.showSnack("找不到原消息")
-                return
             }
-            const target = item.y - 0.3 * messageList.height
-            scrollAnimation.toEnd = false
-            scrollAnimation.from = messageList.contentY
-            scrollAnimation.to = Math.max(messageList.originY, Math.min(page.endY(), target))
-            scrollAnimation.duration = 280
-            scrollAnimation.start()
-            detail.highlight(messageId)
         })
-    }
-
-    NumberAnimation {
-        id: scrollAnimation
-        property bool toEnd: false
-        target: messageList
-        property: "contentY"
-        easing.type: Easing.OutCubic
-        onFinished: {
-            if (toEnd)
-                messageList.positionViewAtEnd()
-            // Measured again: after a jump away from the end the next rebuild must not go back there.
-            vm.finishAdjusting(page.distanceToEnd())
-        }
     }
 
     // ---- the message menu ----
-    function openMenu(messageId) {
-        const entries = detail.menuEntries(messageId)
-        if (entries.length === 0)
-            return
-        menuSheet.messageId = messageId
-        menuSheet.entries = entries
-        menuSheet.open()
-    }
-    function chooseMenuEntry(value, messageId) {
-        menuSheet.close()
+    function openMenu(messageId) { messages.openMenu(messageId, detail.menuEntries(messageId)) }
+    // "多选" and forwarding are this page's own.
+    function handleMenuEntry(value, messageId) {
         if (value === "select") {
             selection.enter(messageId)
-            return
+            return true
         }
         if (value === "forward") {
             openForwardSheet(function (chatId) { vm.forward(messageId, chatId) })
-            return
+            return true
         }
-        const question = vm.confirmationFor(value, messageId)
-        if (question.title === undefined) {
-            vm.runMenuEntry(value, messageId)
-            return
-        }
-        PeopleDialogs.ask(page, question, function (yes) {
-            if (yes)
-                vm.runMenuEntry(value, messageId)
-        })
+        return false
     }
+
     // ---- batch actions ----
     function batchForward() {
         const refusal = selection.forwardRefusal()
@@ -520,271 +440,35 @@ ScreenPage {
                 font.pixelSize: 14
             }
 
-            ListView {
-                id: messageList
-                objectName: "messageList"
+            MessageList {
+                id: messages
+                objectName: "chatMessages"
                 anchors.fill: parent
-                model: vm.messages
-                topMargin: 8
-                bottomMargin: 8
-                boundsBehavior: Flickable.StopAtBounds
-                reuseItems: false
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-
-                // The top row on screen and how far its bottom stood from the view's top when rows are
-                // about to be added above, so older pages appear above without moving what is read.
-                property string anchorId: ""
-                property real anchorOffset: 0
-                property bool anchorWasAdjusting: false
-                property int lastCount: 0
-
-                onContentYChanged: report()
-                onCountChanged: {
-                    // The first rows are shown from the end at once, not animated down from the top.
-                    if (lastCount === 0 && count > 0 && vm.atEnd && !vm.adjustingScroll)
-                        positionViewAtEnd()
-                    lastCount = count
-                }
-                onContentHeightChanged: {
-                    // Rows that grow once laid out (pictures, wrapped text) keep a list at its end there.
-                    if (vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running && count > 0 && !vm.searching)
-                        positionViewAtEnd()
-                    else
-                        report()
-                }
-                onHeightChanged: {
-                    if (count > 0 && vm.atEnd && !vm.adjustingScroll && !moving && !scrollAnimation.running && !vm.searching)
-                        positionViewAtEnd()
-                    report()
-                }
-                function report() {
-                    if (count === 0 || vm.adjustingScroll || vm.loadingOlder || vm.searching)
-                        return
-                    vm.scrolled(page.distanceToEnd(), page.distanceToTop())
-                    seenTimer.restart()
-                }
-                // Rows count as seen once the list has rested on them for a moment.
-                Timer {
-                    id: seenTimer
-                    interval: 200
-                    onTriggered: {
-                        const row = messageList.indexAt(20, messageList.contentY + messageList.topMargin + 1)
-                        if (!vm.adjustingScroll && !messageList.moving)
-                            vm.topRowShown(row)
-                    }
-                }
-
-                function restoreAnchor() {
-                    const id = anchorId
-                    anchorId = ""
-                    const row = vm.messages.indexOfId(id)
-                    if (row >= 0) {
-                        forceLayout()
-                        positionViewAtIndex(row, ListView.Beginning)
-                        let item = itemAtIndex(row)
-                        if (item) {
-                            item.settle()
-                            forceLayout()
-                            positionViewAtIndex(row, ListView.Beginning)
-                            item = itemAtIndex(row)
-                        }
-                        if (item)
-                            contentY = item.y + item.height - anchorOffset
-                    }
-                    vm.adjustingScroll = anchorWasAdjusting
-                    // A page that still does not fill the list pages back again.
-                    if (page.extent() <= 1 && !vm.searching)
-                        vm.loadOlder()
-                }
-
-                Connections {
-                    target: vm.messages
-                    function onRowsAboutToBeInserted(parent, first, last) {
-                        if (first !== 0 || messageList.count === 0 || messageList.anchorId !== "")
-                            return
-                        const row = messageList.indexAt(20, messageList.contentY + 1)
-                        const item = row >= 0 ? messageList.itemAtIndex(row) : null
-                        if (!item)
-                            return
-                        messageList.anchorId = vm.messages.idAt(row)
-                        messageList.anchorOffset = item.y + item.height - messageList.contentY
-                        messageList.anchorWasAdjusting = vm.adjustingScroll
-                        vm.adjustingScroll = true
-                    }
-                    function onRowsInserted(parent, first, last) {
-                        if (first === 0 && messageList.anchorId !== "")
-                            Qt.callLater(messageList.restoreAnchor)
-                    }
-                }
-
-                delegate: Rectangle {
-                    id: row
-                    required property int index
-                    required property string messageId
-                    required property bool isTypingRow
-                    required property int type
-                    required property string content
-                    required property bool outgoing
-                    required property var createdAt
-                    required property string fileName
-                    required property real fileSize
-                    required property string replyLabel
-                    required property string readLabel
-                    required property string redPacketLabel
-                    required property bool redPacketFaded
-                    required property string senderId
-                    required property string senderName
-                    required property bool showSender
-                    required property int senderArea
-                    required property string avatarInitials
-                    required property color avatarColor
-                    required property string avatar
-                    required property bool dateSeparator
-
-                    readonly property bool highlighted: !isTypingRow && detail.highlightedId === messageId
-                    readonly property bool selecting: selection.active && !isTypingRow
-                    readonly property bool selected: selecting && selection.selectedIds.indexOf(messageId) >= 0
-
-                    objectName: isTypingRow ? "typingRow" : "messageRow_" + messageId
-                    function settle() { rowColumn.forceLayout() }
-                    width: messageList.width
-                    height: isTypingRow ? typing.height + 8 : rowColumn.height
-                    color: selected ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.10)
-                           : highlighted ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.14)
-                           : "transparent"
-
-                    TypingIndicator {
-                        id: typing
-                        visible: row.isTypingRow
-                        x: 8
-                        y: 4
-                    }
-
-                    Column {
-                        id: rowColumn
-                        visible: !row.isTypingRow
-                        width: parent.width
-                        DateSeparator {
-                            visible: row.dateSeparator
-                            width: parent.width
-                            time: row.createdAt
-                        }
-                        Row {
-                            width: parent.width
-                            Item {
-                                visible: row.selecting
-                                width: 40
-                                height: 42
-                                AppIcon {
-                                    objectName: "selectMark"
-                                    x: 10
-                                    y: 10
-                                    width: 22
-                                    height: 22
-                                    name: row.selected ? "check_circle" : "radio_unchecked"
-                                    color: row.selected ? AppTheme.primary : "#B0B0B0"
-                                }
-                            }
-                            Item {
-                                visible: !row.selecting && row.senderArea !== 0
-                                width: 48
-                                height: 42
-                                UserAvatar {
-                                    objectName: "senderAvatar"
-                                    visible: row.senderArea === 1
-                                    x: 8
-                                    y: 2
-                                    size: 40
-                                    radius: 4
-                                    initials: row.avatarInitials
-                                    color: row.avatarColor
-                                    avatar: row.avatar
-                                    TapHandler { onTapped: page.openProfileCard(row.senderId) }
-                                }
-                            }
-                            MessageBubble {
-                                objectName: "bubble_" + row.messageId
-                                width: parent.width - (row.selecting ? 40 : row.senderArea !== 0 ? 48 : 0)
-                                // The width limit follows the window, also inside the desktop's panel.
-                                screenWidth: page.Window.width > 0 ? page.Window.width : page.width
-                                messageId: row.messageId
-                                type: row.type
-                                content: row.content
-                                outgoing: row.outgoing
-                                createdAt: row.createdAt
-                                fileName: row.fileName
-                                fileSize: row.fileSize
-                                replyLabel: row.replyLabel
-                                readLabel: row.readLabel
-                                redPacketLabel: row.redPacketLabel
-                                redPacketFaded: row.redPacketFaded
-                                senderName: row.senderName
-                                showSender: row.showSender
-                                senderTappable: !row.selecting && row.senderArea === 1
-                                replyTappable: !row.selecting && row.replyLabel.length > 0
-                                redPacketTappable: !row.selecting
-                                onSenderTapped: page.openProfileCard(row.senderId)
-                                onReplyTapped: detail.jumpToReply(row.messageId)
-                                onRedPacketTapped: page.showRedPacketDialog(row.messageId)
-                                onMenuRequested: {
-                                    if (row.selecting)
-                                        selection.toggle(row.messageId)
-                                    else
-                                        page.openMenu(row.messageId)
-                                }
-                            }
-                        }
-                    }
-                    // In selection mode a tap anywhere on the row toggles its message.
-                    MouseArea {
-                        objectName: "selectArea"
-                        anchors.fill: parent
-                        visible: row.selecting
-                        onClicked: selection.toggle(row.messageId)
-                        onPressAndHold: selection.toggle(row.messageId)
-                    }
-                }
-            }
-
-            NewMessageHint {
-                objectName: "newMessageHint"
-                visible: vm.hintShown
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.top: parent.top
-                anchors.topMargin: 8
-                count: vm.hintCount
-                up: vm.hintUp
-                onTapped: {
-                    if (vm.hintUp)
-                        vm.hintTapped()
-                    else
-                        page.scrollToBottom(true)
-                }
-            }
-
-            RoundButton {
-                objectName: "downButton"
-                visible: vm.downButtonShown && !vm.listEmpty
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.rightMargin: 16
-                anchors.bottomMargin: 12
-                width: 40
-                height: 40
-                Material.background: page.dark ? "#232E3C" : "#FFFFFF"
-                Material.elevation: 2
-                contentItem: Item {
-                    AppIcon {
-                        anchors.centerIn: parent
-                        width: 22
-                        height: 22
-                        name: "arrow_downward"
-                        color: AppTheme.primary
-                    }
-                }
-                onClicked: page.scrollToBottom(true)
+                vm: page.viewModel
+                // The width limit is a share of the width the list really has, also in the panel.
+                bubbleScreenWidth: messages.view.width
+                selecting: selection.active
+                selectedIds: selection.selectedIds
+                highlightedId: detail.highlightedId
+                senderTappable: true
+                replyTappable: true
+                quietWhileLoading: true
+                pageUntilFilled: true
+                // Along the page's own bottom edge and as wide as the page, also inside the panel.
+                menuParent: page
+                // Above the desktop panel this page may be hosted in.
+                menuZ: 20
+                handleMenuEntry: function (value, messageId) { return page.handleMenuEntry(value, messageId) }
+                ask: function (question, answer) { PeopleDialogs.ask(page, question, answer) }
+                onAvatarTapped: function (senderId) { page.openProfileCard(senderId) }
+                onSenderTapped: function (senderId) { page.openProfileCard(senderId) }
+                onReplyTapped: function (messageId) { detail.jumpToReply(messageId) }
+                onMenuRequested: function (messageId) { page.openMenu(messageId) }
+                onRowToggled: function (messageId) { selection.toggle(messageId) }
+                onDownTapped: page.scrollToBottom(true)
             }
         }
+
 
         // ---- the batch bar ----
         Rectangle {
@@ -1061,52 +745,6 @@ ScreenPage {
         }
     }
 
-    // ---- message menu ----
-    BottomSheet {
-        id: menuSheet
-        objectName: "messageMenu"
-        // Above the desktop panel this page may be hosted in.
-        z: 20
-        property string messageId
-        property var entries: []
-        // Along the page's own bottom edge and as wide as the page, also inside the desktop panel.
-        parent: page
-        contentItem: Column {
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 36
-                height: 4
-                radius: 2
-                color: page.lineColor
-            }
-            Item { width: 1; height: 8 }
-            Repeater {
-                model: menuSheet.entries
-                delegate: ItemDelegate {
-                    required property var modelData
-                    objectName: "menu_" + modelData.value
-                    width: menuSheet.availableWidth
-                    height: 48
-                    leftPadding: 56
-                    contentItem: Text {
-                        text: modelData.text
-                        verticalAlignment: Text.AlignVCenter
-                        font.pixelSize: 15
-                        color: modelData.danger ? "#E53935" : AppTheme.surfaceForeground
-                    }
-                    AppIcon {
-                        x: 20
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 22
-                        height: 22
-                        name: modelData.icon
-                        color: modelData.danger ? "#E53935" : page.mutedText
-                    }
-                    onClicked: page.chooseMenuEntry(modelData.value, menuSheet.messageId)
-                }
-            }
-        }
-    }
 
     // ---- forward targets ----
     BottomSheet {

@@ -13,6 +13,11 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QQmlProperty>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 
 TAVRO_IMPORT_QML_MODULES()
@@ -516,6 +521,60 @@ private slots:
             t.w.key(Qt::Key_Escape);
             QTRY_VERIFY(!t.w.item(u"menu_copy"_s));
         }
+    }
+
+    // The emoji button's tooltip does not stand over its own open popover, also when the pointer
+    // leaves the button and comes back; with the popover closed it shows again.
+    void emojiTooltipStaysAwayFromItsPopover()
+    {
+        // Controls follow the pointer as on a desktop with a mouse.
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const bool hover = hints->useHoverEffects();
+        hints->setUseHoverEffects(true);
+        const auto restore = qScopeGuard([&] { hints->setUseHoverEffects(hover); });
+        ThreadWindow t;
+        QVERIFY(t.open());
+        QQuickItem *button = t.w.item(u"emojiButton"_s);
+        QObject *tip = QQmlProperty(button, u"ToolTip.toolTip"_s, qmlContext(button)).read().value<QObject *>();
+        QVERIFY(tip);
+        const QPoint onButton = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        const auto hoverAgain = [&] {
+            QTest::mouseMove(t.w.window(), QPoint(onButton.x() + 200, onButton.y()));
+            QTest::qWait(50);
+            QTest::mouseMove(t.w.window(), onButton);
+        };
+        const auto tipShown = [&] { return tip->property("visible").toBool() && tip->property("text") == u"表情"_s; };
+        t.w.click(button);
+        QTRY_VERIFY(t.w.item(u"emojiPanel"_s));
+        hoverAgain();
+        QTest::qWait(900); // past the tooltip's delay
+        QVERIFY(!tipShown());
+        t.w.click(button);
+        QTRY_VERIFY(!t.w.item(u"emojiPanel"_s));
+        hoverAgain();
+        QTRY_VERIFY(tipShown());
+    }
+
+    // Another account's typing reaches the open conversation: the typing row shows under the last
+    // message, quietly (it has none of a message's values, no time among them), and goes again.
+    void peerTypingShowsTheTypingRowQuietly()
+    {
+        ThreadWindow t;
+        t.f.seed(2);
+        QVERIFY(t.open());
+        QTRY_COMPARE(t.rows(), 2);
+        QTest::failOnWarning(QRegularExpression(u"Unable to assign"_s));
+        const auto typing = [&](bool on) {
+            t.f.server.pushAll(QJsonObject{{u"type"_s, u"typing"_s}, {u"conversation_id"_s, t.f.chat},
+                {u"user_id"_s, t.f.peer}, {u"typing"_s, on}});
+        };
+        typing(true);
+        QTRY_VERIFY(t.w.item(u"typingRow"_s));
+        QCOMPARE(t.rows(), 3);
+        QTest::qWait(100);
+        typing(false);
+        QTRY_COMPARE(t.rows(), 2);
+        QTRY_VERIFY(!t.w.item(u"typingRow"_s));
     }
 
     // The draft put back into the composer is not the user typing: no report goes out for it.

@@ -147,6 +147,51 @@ private slots:
         QVERIFY(!t.w.item(u"downButton"_s));
     }
 
+    // The down button takes the list to its very end and only then goes: the rows there are built by
+    // the jump and are taller than the short ones the list measured above.
+    void downButtonReachesTheVeryEnd()
+    {
+        Thread t;
+        for (int i = 0; i < 40; ++i) {
+            t.f.backend.postMessageAs(t.f.peer, t.f.chat,
+                i < 25 ? u"短 %1"_s.arg(i) : QString(u"很长的一条消息，"_s).repeated(12 + i % 5));
+        }
+        QVERIFY2(t.open(0), qPrintable(u"%1 rows, %2 px from the end"_s.arg(t.list() ? t.list()->property("count").toInt() : -1).arg(t.list() ? t.distanceToEnd() : -1)));
+        const QString last = t.f.backend.conversation(t.f.chat)->messages.constLast().id;
+        QQuickItem *l = t.list();
+        QMetaObject::invokeMethod(l, "positionViewAtBeginning");
+        QTRY_VERIFY(t.w.item(u"downButton"_s));
+        QTest::qWait(300);
+        t.w.click(t.w.item(u"downButton"_s));
+        QTRY_VERIFY(!t.w.item(u"downButton"_s));
+        QVERIFY2(t.settled(), qPrintable(u"%1 px from the end"_s.arg(t.distanceToEnd())));
+        QQuickItem *row = t.w.item(u"messageRow_"_s + last);
+        QVERIFY(row);
+        const qreal bottom = row->mapToItem(l, QPointF(0, row->height())).y();
+        QVERIFY2(bottom <= l->height() + 0.5, qPrintable(u"the last row ends at %1 of %2"_s.arg(bottom).arg(l->height())));
+        QTest::qWait(300);
+        QVERIFY(!t.w.item(u"downButton"_s));
+        QVERIFY(t.distanceToEnd() < 1);
+    }
+
+    // The scroll bar stands beside one's own bubbles, not over their right edge.
+    void scrollBarLeavesOwnBubblesClear()
+    {
+        Thread t;
+        for (int i = 0; i < 30; ++i)
+            t.f.backend.postMessageAs(t.f.me, t.f.chat, QString(u"我写的第 %1 条，"_s).arg(i).repeated(4));
+        QVERIFY(t.open(0));
+        QQuickItem *bar = t.w.item(u"messageScrollBar"_s, false);
+        QVERIFY(bar && bar->width() > 0);
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        const QString last = t.f.backend.conversation(t.f.chat)->messages.constLast().id;
+        QQuickItem *box = QmlWindow::find(t.w.item(u"bubble_"_s + last), u"bubbleBox"_s, true);
+        QVERIFY(box);
+        const QRectF boxRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        QVERIFY2(boxRect.right() <= barRect.left() + 0.5,
+            qPrintable(u"bubble ends at %1, the bar begins at %2"_s.arg(boxRect.right()).arg(barRect.left())));
+    }
+
     // Opening at the end shows the messages that were unread; the hint that would take the reader
     // to them has nothing left to do.
     void entryHintGoesWhenItsMessagesAreOnScreen()

@@ -101,6 +101,21 @@ QList<QRectF> bubbleRects(QQuickItem *from, QRectF shown = {})
     return out;
 }
 
+// The desktop's way to the page: the profile card of `userId` in the window's panel, then "发消息".
+bool openThroughTheCard(QmlWindow &w, const QString &chatId, const QString &userId)
+{
+    if (!w.load(shellHarness(chatId), u"ShellHarness.qml"_s))
+        return false;
+    if (!w.call("openPanel", {u"qrc:/qt/qml/Tavro/Mobile/screens/profile/UserProfileCardScreen.qml"_s,
+                                  QVariantMap{{u"userId"_s, userId}}}).value<QObject *>())
+        return false;
+    if (!QTest::qWaitFor([&] { return w.item(u"cardAction_chat"_s) != nullptr; }))
+        return false;
+    QTest::qWait(200);
+    w.click(w.item(u"cardAction_chat"_s));
+    return QTest::qWaitFor([&] { return w.item(u"chatDetailScreen"_s) != nullptr; }) && w.settle();
+}
+
 // Hands out one fixed path, as if the user had chosen it in the dialog; none for a cancel.
 class FixedPicker : public FilePicker {
 public:
@@ -1028,6 +1043,64 @@ private slots:
         QTRY_VERIFY(pageMenu->property("opened").toBool());
         QTest::qWait(300);
         QVERIFY(!threadMenu->property("visible").toBool());
+    }
+
+    // In the panel a long message, one's own or another's, stays inside the page: the bubble's
+    // limit is a share of the width the page really has there, not of the window's.
+    void longMessagesStayInsideThePanel()
+    {
+        ConversationFixture f;
+        const QStringList ids{f.backend.postMessageAs(f.peer, f.chat, QString(u"很长的一条消息，"_s).repeated(40)),
+            f.backend.postMessageAs(f.me, f.chat, QString(u"我也写了很长的一段话，"_s).repeated(30))};
+        QVERIFY(f.signIn());
+        ImProviderQml::install(f.im.get());
+        QmlWindow w;
+        QVERIFY(openThroughTheCard(w, f.chat, f.peer));
+        QQuickItem *page = w.item(u"chatDetailScreen"_s);
+        const QRectF pageRect = sceneRect(page);
+        QVERIFY(pageRect.width() < w.window()->width() / 2);
+        for (const QString &id : ids) {
+            QQuickItem *bubble = nullptr;
+            QTRY_VERIFY((bubble = QmlWindow::find(page, u"bubble_"_s + id, true)));
+            QQuickItem *box = QmlWindow::find(bubble, u"bubbleBox"_s, true);
+            QTRY_VERIFY(box->width() > 100);
+            const QRectF r = sceneRect(box);
+            QVERIFY2(r.left() >= pageRect.left() && r.right() <= pageRect.right(),
+                qPrintable(u"%1..%2 in %3..%4"_s.arg(r.left()).arg(r.right()).arg(pageRect.left()).arg(pageRect.right())));
+            QVERIFY(r.width() <= 0.72 * pageRect.width() + 0.5);
+        }
+        ImProviderQml::install(nullptr);
+    }
+
+    // Back while the search is open leaves the page (the close button alone is the search's); the
+    // selection mode keeps the back action for itself.
+    void backWithTheSearchOpenLeavesThePage_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape in the search field") << true;
+        QTest::newRow("the panel's back") << false;
+    }
+    void backWithTheSearchOpenLeavesThePage()
+    {
+        QFETCH(bool, escape);
+        ConversationFixture f;
+        f.seed(3);
+        QVERIFY(f.signIn());
+        ImProviderQml::install(f.im.get());
+        QmlWindow w;
+        QVERIFY(openThroughTheCard(w, f.chat, f.peer));
+        w.click(w.item(u"chatSearchButton"_s));
+        QTRY_VERIFY(w.item(u"chatSearchField"_s) && w.item(u"chatSearchField"_s)->hasActiveFocus());
+        if (escape) {
+            w.key(Qt::Key_Escape);
+        } else {
+            QQuickItem *nav = w.item(u"chatDetailScreen"_s)->property("navigator").value<QQuickItem *>();
+            QVERIFY(nav);
+            QMetaObject::invokeMethod(nav, "back");
+        }
+        QTRY_VERIFY(!w.item(u"chatDetailScreen"_s, false));
+        QVERIFY(w.item(u"profileCard"_s));
+        ImProviderQml::install(nullptr);
     }
 
     void closingThePanelKeepsTheThreadBeneathRead()
