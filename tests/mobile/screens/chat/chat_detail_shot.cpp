@@ -1,6 +1,7 @@
-// chat_detail_shot <out-folder> [--dark] [--chat <title>] [--latency ms]
+// chat_detail_shot <out-folder> [--dark] [--chat <title>] [--latency ms] [--from-card]
 // Opens a conversation of the devserver's demo data as a full page in the desktop's panel, over a
-// thread view, and walks through it: the group notice and its dialog, the emoji and attachment panels,
+// thread view (with --from-card as the desktop reaches a private one: the peer's profile card in the
+// panel, then "发消息"), and walks through it: the group notice and its dialog, the emoji and attachment panels,
 // the message menu, selection mode, the forward sheet and the delete question, each popup twice, and a
 // resize; a PNG of each step goes into the folder. Run under a virtual display:
 // xvfb-run -a -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb build/tests/mobile/screens/chat/chat_detail_shot /tmp/shots
@@ -17,6 +18,10 @@ const QByteArray kPage = R"QML(
     function openPanel(chatId) {
         return Dialogs.openMobilePage("qrc:/qt/qml/Tavro/Mobile/screens/chat/ChatDetailScreen.qml",
                                       { chatId: chatId }, null)
+    }
+    function openCard(userId) {
+        return Dialogs.openMobilePage("qrc:/qt/qml/Tavro/Mobile/screens/profile/UserProfileCardScreen.qml",
+                                      { userId: userId }, null)
     }
     ThreadView { anchors.fill: parent; chatId: window.threadChatId }
     DialogHost { }
@@ -98,6 +103,7 @@ int main(int argc, char *argv[])
         QStringLiteral("title"), QStringLiteral("摄影爱好者")});
     parser.addOption({QStringLiteral("latency"), QStringLiteral("Delay of every server answer."),
         QStringLiteral("ms"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("from-card"), QStringLiteral("Open it from the peer's profile card.")});
     ShotSession shot(parser);
     QDir().mkpath(shot.output());
     if (!shot.signIn())
@@ -124,7 +130,15 @@ int main(int argc, char *argv[])
     QTest::qWait(800);
 
     Walk walk(shot);
-    QMetaObject::invokeMethod(shot.root(), "openPanel", Q_ARG(QVariant, chatId));
+    const std::optional<Chat> chat = shot.im().chatById(chatId);
+    if (parser.isSet(QStringLiteral("from-card")) && chat && !chat->memberIds.isEmpty()) {
+        QMetaObject::invokeMethod(shot.root(), "openCard", Q_ARG(QVariant, chat->memberIds.first()));
+        QTest::qWait(800);
+        walk.shot(QStringLiteral("card"));
+        walk.click(QStringLiteral("cardAction_chat"));
+    } else {
+        QMetaObject::invokeMethod(shot.root(), "openPanel", Q_ARG(QVariant, chatId));
+    }
     QTest::qWait(200);
     walk.shot(QStringLiteral("opening"));
     QTest::qWait(1500);
