@@ -9,6 +9,12 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 const QString kSocketPath = QStringLiteral("/api/v1/ws");
@@ -234,6 +240,13 @@ FakeReply FakeReply::noAnswer()
     return r;
 }
 
+FakeReply FakeReply::cutOff(FakeCut how)
+{
+    FakeReply r;
+    r.cut = how;
+    return r;
+}
+
 FakeReply &FakeReply::withStatus(int code)
 {
     status = code;
@@ -361,8 +374,12 @@ FakeServer::Route *FakeServer::_findRoute(const FakeRequest &request)
     return nullptr;
 }
 
-bool FakeServer::_handle(const FakeRequest &request, QTcpSocket *socket)
+bool FakeServer::_handle(const FakeRequest &received, QTcpSocket *socket)
 {
+    FakeRequest request = received;
+    if (!_requestsOn.contains(socket))
+        connect(socket, &QObject::destroyed, this, [this, socket] { _requestsOn.remove(socket); });
+    request.onConnection = ++_requestsOn[socket];
     _log.append(request);
     emit requestReceived(request);
 
@@ -383,7 +400,9 @@ bool FakeServer::_handle(const FakeRequest &request, QTcpSocket *socket)
     reply->delay += latency;
     if (reply->hold) {
         _held.append(QPointer<QTcpSocket>(socket));
-    } else if (reply->delay.count() > 0) {
+    } else if (reply->delay.count() > 0 || reply->cut != FakeCut::none) {
+        // A cut comes once the listener is done with the request, as a server that fails while
+        // working on it would.
         QTimer::singleShot(reply->delay, this, [this, target = QPointer<QTcpSocket>(socket), r = *reply] {
             if (target)
                 _answer(target, r);
@@ -396,15 +415,37 @@ bool FakeServer::_handle(const FakeRequest &request, QTcpSocket *socket)
 
 void FakeServer::_answer(QTcpSocket *socket, const FakeReply &reply)
 {
+    switch (reply.cut) {
+    case FakeCut::none:
+        break;
+    case FakeCut::afterStatusLine:
+        socket->write("HTTP/1.1 200 OK\r\n");
+        [[fallthrough]];
+    case FakeCut::beforeAnyByte:
+        socket->disconnectFromHost();
+        return;
+    case FakeCut::reset: {
+        // A zero linger turns the close into a reset, whatever is still buffered on either side.
+        const struct linger now{1, 0};
+        ::setsockopt(socket->socketDescriptor(), SOL_SOCKET, SO_LINGER,
+            reinterpret_cast<const char *>(&now), sizeof now);
+        socket->abort();
+        return;
+    }
+    }
     QByteArray out
         = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &[k, v] : reply.headers)
         out += k + ": " + v + "\r\n";
+    if (!keepAlive)
+        out += "Connection: close\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     out += reply.body;
     socket->write(out);
+    if (!keepAlive)
+        socket->disconnectFromHost();
 }
 
 int FakeServer::heldCount() const

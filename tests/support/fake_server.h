@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -46,12 +47,22 @@ struct FakeRequest {
     QByteArray body;
     QJsonValue json; // the body parsed as JSON (object or array); undefined when it is not JSON
     QList<FakePart> parts; // the parts of a multipart/form-data body
+    // Which request this is on its connection: 1 on a fresh connection, more on a reused one.
+    int onConnection = 1;
 
     // Header look-ups ignore case, as HTTP does.
     bool hasHeader(const QByteArray &key) const;
     QByteArray header(const QByteArray &key) const;
     QJsonObject jsonObject() const { return json.toObject(); }
     std::optional<FakePart> part(const QString &name) const;
+};
+
+// How a connection may end in place of an answer, after the server has taken the whole request.
+enum class FakeCut {
+    none,
+    beforeAnyByte, // closed in order (FIN) before a byte of the answer
+    afterStatusLine, // "HTTP/1.1 200 OK" and its line end, then closed
+    reset, // torn down at once (RST), nothing sent
 };
 
 // A scripted answer.
@@ -62,6 +73,7 @@ struct FakeReply {
     FakeHeaders headers; // sent in addition to Content-Type and Content-Length
     std::chrono::milliseconds delay{0};
     bool hold = false; // never answered: the request stays open until the server goes away
+    FakeCut cut = FakeCut::none;
 
     // The envelope {"code": 0, "data": data}; an undefined data leaves the key out.
     static FakeReply ok(const QJsonValue &data = QJsonValue(QJsonValue::Undefined));
@@ -71,6 +83,8 @@ struct FakeReply {
     static FakeReply json(const QJsonValue &body, int status = 200);
     static FakeReply raw(const QByteArray &body, const QByteArray &contentType, int status = 200);
     static FakeReply noAnswer();
+    // The connection ends in the given way instead of answering.
+    static FakeReply cutOff(FakeCut how);
 
     FakeReply &withStatus(int code);
     FakeReply &after(std::chrono::milliseconds wait);
@@ -146,6 +160,9 @@ public:
 
     // Added to the delay of every answer, for looking at the client against a slow server.
     std::chrono::milliseconds latency{0};
+    // False closes every connection after its answer ("Connection: close"), so that each request
+    // comes on a fresh one.
+    bool keepAlive = true;
 
     static FakeHeaders parseHeaderBlock(const QByteArray &block);
     static QList<FakePart> parseMultipart(const QByteArray &contentType, const QByteArray &body);
@@ -190,6 +207,7 @@ private:
     AcceptHook _acceptHook;
     QList<FakeRequest> _log;
     QList<QPointer<QTcpSocket>> _held;
+    QHash<const QTcpSocket *, int> _requestsOn;
     std::map<int, Socket> _sockets;
     int _nextSocketId = 1;
 };

@@ -4,9 +4,7 @@
 #include "mobile/core/api/media_address.h"
 #include "mobile/models/json_reader.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,7 +14,10 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -67,10 +68,12 @@ private:
     bool _expired = false;
 };
 
-// Errors of the connection itself, as opposed to an answer the server gave with an error status.
+// Errors of the connection itself, as opposed to an answer the server gave with an error status. A
+// body that could not be sent again is one of them: the connection ended before the answer began.
 bool isTransportError(QNetworkReply::NetworkError e)
 {
-    return e != QNetworkReply::NoError && e <= QNetworkReply::UnknownProxyError;
+    return (e != QNetworkReply::NoError && e <= QNetworkReply::UnknownProxyError)
+        || e == QNetworkReply::ContentReSendError;
 }
 
 // A socket error in the narrow sense: the connection could not be made or broke. An abort (our own
@@ -87,6 +90,93 @@ bool serverAnswered(QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
         && !isTransportError(reply->error());
 }
+
+} // namespace
+
+// A request body that can be read once only. When a connection closes or resets after the server took
+// a request but before the first byte of its answer, the access manager sends the request again by
+// itself, as often as it can rewind the body: one recharge would credit twice and a like would undo
+// itself. This body cannot be rewound, so such a connection fails the request instead (Qt reports
+// ContentReSendError), and the request is sent exactly once. With its length given and buffering
+// refused, the access manager reads it as it goes out; a file behind it is streamed, never held whole.
+// A head and a tail around the content make a multipart form of it.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes)
+        : _bytes(std::move(bytes))
+        , _content(_bytes.size())
+    {
+        open(QIODevice::ReadOnly);
+    }
+    OneShotBody(std::unique_ptr<QFile> file, qint64 size)
+        : _file(std::move(file))
+        , _content(size)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    void wrap(QByteArray head, QByteArray tail)
+    {
+        _head = std::move(head);
+        _tail = std::move(tail);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 size() const override { return _head.size() + _content + _tail.size(); }
+    qint64 bytesAvailable() const override { return size() - _consumed + QIODevice::bytesAvailable(); }
+
+    // What a request sends with it: its length, and no copy of it kept for a second sending.
+    void describe(QNetworkRequest &request) const
+    {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        const qint64 head = _head.size();
+        while (done < maxSize && _consumed < size()) {
+            qint64 n = 0;
+            if (_consumed < head) {
+                n = std::min(maxSize - done, head - _consumed);
+                std::memcpy(data + done, _head.constData() + _consumed, size_t(n));
+            } else if (_consumed < head + _content) {
+                const qint64 at = _consumed - head;
+                n = std::min(maxSize - done, _content - at);
+                if (_file) {
+                    // A file that shrank while it was sent ends the body early; the transfer fails.
+                    n = _file->read(data + done, n);
+                    if (n <= 0)
+                        return done > 0 ? done : -1;
+                } else {
+                    std::memcpy(data + done, _bytes.constData() + at, size_t(n));
+                }
+            } else {
+                const qint64 at = _consumed - head - _content;
+                n = std::min(maxSize - done, qint64(_tail.size()) - at);
+                std::memcpy(data + done, _tail.constData() + at, size_t(n));
+            }
+            done += n;
+            _consumed += n;
+        }
+        return done > 0 ? done : -1;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _head;
+    QByteArray _bytes;
+    std::unique_ptr<QFile> _file;
+    QByteArray _tail;
+    qint64 _content = 0;
+    qint64 _consumed = 0;
+};
+
+namespace {
 
 QByteArray charsetOf(const QByteArray &contentType)
 {
@@ -320,15 +410,15 @@ QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::o
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
-    QNetworkReply *reply = nullptr;
-    if (method == "POST" || method == "PUT") {
-        const QByteArray payload = QJsonDocument(body.value_or(QJsonObject())).toJson(QJsonDocument::Compact);
-        reply = method == "POST" ? _network->post(request, payload) : _network->put(request, payload);
-    } else if (method == "DELETE") {
-        reply = _network->deleteResource(request);
-    } else {
-        reply = _network->get(request);
-    }
+    // GET and DELETE carry an empty body too: without one the access manager would send them again
+    // on a connection that closes before the answer, as it does any request it can repeat.
+    const QByteArray payload = method == "POST" || method == "PUT"
+        ? QJsonDocument(body.value_or(QJsonObject())).toJson(QJsonDocument::Compact)
+        : QByteArray();
+    auto *device = new OneShotBody(payload);
+    device->describe(request);
+    QNetworkReply *reply = _network->sendCustomRequest(request, method, device);
+    device->setParent(reply);
     const InFlight::Entry entry(_inFlight, reply);
     Deadline deadline(reply, requestTimeout);
     const std::weak_ptr<InFlight> flight = _inFlight;
@@ -425,10 +515,9 @@ QCoro::Task<QJsonObject> ApiClient::_putSigned(QJsonObject signature, QString na
     const QString contentType = textOf(signature, QLatin1String("content_type"));
     if (!contentType.isEmpty() && !hasContentType)
         request.setRawHeader("Content-Type", contentType.toUtf8());
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size);
-
     _ensureOpen();
-    QIODevice *device = _openBody(body);
+    OneShotBody *device = _openBody(body);
+    device->describe(request);
     QNetworkReply *reply = _network->put(request, device);
     // The access manager reads the device until the transfer ends, abort included; the reply goes
     // only once the coroutine is done with it, and takes the device along.
@@ -466,19 +555,20 @@ QCoro::Task<QJsonObject> ApiClient::_uploadMultipart(QString path, QString name,
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
     _ensureOpen();
-    QIODevice *device = _openBody(body);
-    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    device->setParent(form);
-    QHttpPart part;
-    // The cleaned name holds only letters, digits, "_", "-" and ".", so it needs no quoting rules.
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(name));
-    part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    part.setBodyDevice(device);
-    form->append(part);
+    // One part named "file". The boundary is random, so that no file's bytes can hold it but by a
+    // chance of one in 2^122; the cleaned name holds only letters, digits, "_", "-" and ".", so it
+    // needs no quoting rules.
+    const QByteArray boundary = "tavro-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    OneShotBody *device = _openBody(body);
+    device->wrap("--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\""
+            + name.toUtf8() + "\"\r\nContent-Type: application/octet-stream\r\n\r\n",
+        "\r\n--" + boundary + "--\r\n");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary);
+    request.setRawHeader("MIME-Version", "1.0");
+    device->describe(request);
 
-    QNetworkReply *reply = _network->post(request, form);
-    form->setParent(reply);
+    QNetworkReply *reply = _network->post(request, device);
+    device->setParent(reply);
     const InFlight::Entry entry(_inFlight, reply);
     // This deadline covers the wait for the answer to begin; a body that is arriving may take longer.
     Deadline deadline(reply, uploadTimeout);
@@ -572,19 +662,16 @@ QString ApiClient::_localFile(const QString &localPath)
 }
 
 // Without a parent: the caller hands it to the reply that sends it. A file that went away or changed
-// its size since it was measured and signed fails as unreadable before anything is sent.
-QIODevice *ApiClient::_openBody(const UploadBody &body)
+// its size since it was measured and signed fails as unreadable before anything is sent. Either way
+// the body can be read once only, so a broken connection never sends the upload a second time.
+OneShotBody *ApiClient::_openBody(const UploadBody &body)
 {
-    if (body.file.isEmpty()) {
-        auto *buffer = new QBuffer;
-        buffer->setData(body.bytes);
-        buffer->open(QIODevice::ReadOnly);
-        return buffer;
-    }
+    if (body.file.isEmpty())
+        return new OneShotBody(body.bytes);
     auto file = std::make_unique<QFile>(body.file);
     if (!file->open(QIODevice::ReadOnly) || file->size() != body.size)
         throw ApiException(ApiException::Kind::Local, kCannotRead);
-    return file.release();
+    return new OneShotBody(std::move(file), body.size);
 }
 
 ApiClient::UploadBody ApiClient::_uploadBody(const QString &localPath, QByteArray bytes)

@@ -11,7 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QIODevice;
+class OneShotBody;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QRegularExpression;
@@ -118,7 +118,7 @@ private:
         qint64 size = 0;
     };
     static UploadBody _uploadBody(const QString &localPath, QByteArray bytes);
-    static QIODevice *_openBody(const UploadBody &body);
+    static OneShotBody *_openBody(const UploadBody &body);
 
     // The coroutines take their arguments by value: a caller may start one without waiting for it.
     QCoro::Task<QJsonObject> _upload(QString path, QString localPath, QByteArray bytes, QString fileName);

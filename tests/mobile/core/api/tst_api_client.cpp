@@ -25,6 +25,7 @@ Q_DECLARE_METATYPE(FakeReply)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(ApiException::Kind)
+Q_DECLARE_METATYPE(FakeCut)
 
 namespace {
 using Kind = ApiException::Kind;
@@ -1031,6 +1032,113 @@ private slots:
     // Requests still waiting when their client goes: each fails there and then, so nothing waits on
     // for good. More requests than the access manager opens
     // connections to one host, so that some are still queued inside it.
+    // A connection that ends after the server took a request and before the answer begins fails the
+    // request with the connection's text, and the request reaches the server once: the access manager
+    // would otherwise send it again by itself, on a fresh connection as on a reused one.
+    void brokenConnectionSendsOnce_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<FakeCut>("cut");
+        QTest::addColumn<bool>("reused");
+        const QList<QPair<const char *, FakeCut>> cuts{{"closed before any byte", FakeCut::beforeAnyByte},
+            {"closed after the status line", FakeCut::afterStatusLine}, {"reset", FakeCut::reset}};
+        for (const char *road : {"GET", "DELETE", "POST", "PUT", "signed PUT", "signed PUT of a file",
+                 "multipart", "multipart of a file"}) {
+            for (const auto &[cutName, cut] : cuts) {
+                for (const bool reused : {false, true})
+                    QTest::addRow("%s, %s, %s connection", road, cutName, reused ? "reused" : "fresh")
+                        << QString(road) << cut << reused;
+            }
+        }
+    }
+
+    void brokenConnectionSendsOnce()
+    {
+        QFETCH(QString, road);
+        QFETCH(FakeCut, cut);
+        QFETCH(bool, reused);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString local = dir.filePath("notes.txt");
+        {
+            QFile file(local);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("from disk");
+        }
+        server->keepAlive = reused;
+        const bool upload = road.startsWith("signed") || road.startsWith("multipart");
+        const bool fromFile = road.endsWith("of a file");
+        QString method = road;
+        QString path = "/api/v1/thing";
+        if (road.startsWith("signed")) {
+            server->on("POST", kSign,
+                FakeReply::ok(QJsonObject{{"mode", "put"}, {"upload_url", server->baseUrl() + "/put"},
+                    {"url", "/uploads/x"}}));
+            method = "PUT";
+            path = "/put";
+        } else if (upload) {
+            server->on("POST", kSign, FakeReply::ok());
+            method = "POST";
+            path = kFile;
+        }
+        server->on(method, path, FakeReply::cutOff(cut));
+        // An upload's signing request has used the connection already; a plain request gets one before.
+        server->on("GET", "/api/v1/warm", FakeReply::ok());
+        if (!upload)
+            QVERIFY(awaitTask(client->get("/api/v1/warm")).succeeded());
+
+        QString failure;
+        std::optional<Kind> kind;
+        if (upload) {
+            const auto out = fromFile ? awaitTask(client->upload(kFile, local))
+                                      : awaitTask(client->upload(kFile, "a.txt", "bytes"));
+            failure = apiFailure(out);
+            kind = out.apiKind;
+        } else {
+            const QJsonObject body{{"amount", 50}};
+            const auto out = method == "GET" ? awaitTask(client->get(path))
+                : method == "DELETE"         ? awaitTask(client->del(path))
+                : method == "POST"           ? awaitTask(client->post(path, body))
+                                             : awaitTask(client->put(path, body));
+            failure = apiFailure(out);
+            kind = out.apiKind;
+        }
+        QCOMPARE(failure, QString("无法连接服务器"));
+        QCOMPARE(kind, std::optional<Kind>(Kind::Transport));
+        // Anything sent again would arrive within the same turn as the failure or just after it.
+        QTest::qWait(50);
+        QCOMPARE(server->count(method, path), 1);
+        QCOMPARE(server->last(method, path)->onConnection, reused ? 2 : 1);
+    }
+
+    // The bodies that cannot be sent twice still go out whole, and GET and DELETE still arrive as what
+    // they are.
+    void requestsArriveAsSent_data()
+    {
+        QTest::addColumn<QString>("method");
+        for (const char *m : {"GET", "DELETE", "POST", "PUT"})
+            QTest::newRow(m) << QString(m);
+    }
+
+    void requestsArriveAsSent()
+    {
+        QFETCH(QString, method);
+        server->on(method, "/api/v1/thing", FakeReply::ok(QJsonValue(3)));
+        const QJsonObject body{{"amount", 50}, {"note", "充值"}};
+        const auto out = method == "GET" ? awaitTask(client->get("/api/v1/thing"))
+            : method == "DELETE"         ? awaitTask(client->del("/api/v1/thing"))
+            : method == "POST"           ? awaitTask(client->post("/api/v1/thing", body))
+                                         : awaitTask(client->put("/api/v1/thing", body));
+        QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
+        QCOMPARE(*out.value, QJsonValue(3));
+        const auto request = server->last(method, "/api/v1/thing");
+        QVERIFY(request);
+        const bool hasBody = method == "POST" || method == "PUT";
+        QCOMPARE(request->body.isEmpty(), !hasBody);
+        if (hasBody)
+            QCOMPARE(request->json, QJsonValue(body));
+    }
+
     void requestsInFlightEndWithTheClient_data()
     {
         QTest::addColumn<QString>("kind");
