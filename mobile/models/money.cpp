@@ -1,6 +1,7 @@
 #include "mobile/models/money.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,13 +49,35 @@ double fromFen(qint64 fen)
 
 QString format(double yuan)
 {
-    const qint64 fen = toFen(yuan);
-    const quint64 magnitude = fen < 0 ? static_cast<quint64>(-fen) : static_cast<quint64>(fen);
-    QString out = fen < 0 ? QStringLiteral("-") : QString();
-    out += QString::number(magnitude / 100);
+    if (!std::isfinite(yuan))
+        return QStringLiteral("0.00");
+    // The shortest text that reads back as the same double, rounded to two decimals on its digits:
+    // halves away from zero, as toFen does, and with no bound on the whole part.
+    const QString text = QString::number(std::fabs(yuan), 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QString frac = dot < 0 ? QString() : text.mid(dot + 1);
+    QString digits = (dot < 0 ? text : text.left(dot)) + frac.left(2).leftJustified(2, QLatin1Char('0'));
+    if (frac.size() > 2 && frac.at(2) >= QLatin1Char('5')) {
+        qsizetype i = digits.size() - 1;
+        for (; i >= 0 && digits.at(i) == QLatin1Char('9'); --i)
+            digits[i] = QLatin1Char('0');
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
+    QString out = yuan < 0 && !zero ? QStringLiteral("-") : QString();
+    out += digits.left(digits.size() - 2);
     out += QLatin1Char('.');
-    out += QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+    out += digits.right(2);
     return out;
+}
+
+bool isExact(double yuan)
+{
+    const qint64 fen = toFen(yuan);
+    return fen <= kMaxExactFen && fen >= -kMaxExactFen;
 }
 
 int compare(double a, double b)

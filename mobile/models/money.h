@@ -15,8 +15,20 @@ namespace money {
 qint64 toFen(double yuan);
 double fromFen(qint64 fen);
 
-// Two decimals, a "-" for negative amounts, no currency sign and no grouping.
+// Two decimals, a "-" for negative amounts, no currency sign and no grouping. Worked from the decimal
+// form of the double itself, so a figure of any size shows as what it is and never as a clamped one.
 QString format(double yuan);
+
+// 2^53: up to here every whole number of fen is a double of its own, so an amount of at most this
+// many fen travels and reads back as exactly what was typed.
+constexpr qint64 kMaxExactFen = qint64(1) << 53;
+// The amount, rounded to fen, lies within that range.
+bool isExact(double yuan);
+// What an amount the user typed must be to be sent: above 0 once rounded to fen, and exact.
+inline bool isSendable(double yuan)
+{
+    return isExact(yuan) && toFen(yuan) > 0;
+}
 
 // -1, 0 or 1 as a is below, equal to or above b, compared in fen.
 int compare(double a, double b);

@@ -55,7 +55,7 @@ QCoro::Task<std::optional<QString>> ImProvider::sendRedPacket(
 {
     if (!canSendMessage(chatId))
         co_return kCannotSendPacket;
-    if (!money::isPositive(amount))
+    if (!money::isSendable(amount))
         co_return kInvalidAmount;
     if (const std::optional<QString> error = redPacketGreetingError(greeting))
         co_return error;

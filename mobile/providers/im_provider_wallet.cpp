@@ -163,7 +163,8 @@ QCoro::Task<PageResult> ImProvider::loadOlderWallet()
 
 QCoro::Task<std::optional<QString>> ImProvider::rechargeWallet(double amount)
 {
-    if (!money::isPositive(amount))
+    // Past 2^53 fen the double would no longer hold the typed amount: the request would credit another.
+    if (!money::isSendable(amount))
         co_return kInvalidAmount;
     const SessionGuard guard = _guard();
     try {
@@ -183,6 +184,8 @@ QCoro::Task<std::optional<QString>> ImProvider::withdrawWallet(QString payoutAcc
     const std::optional<qint64> account = accountNumber(payoutAccountId);
     if (!account)
         co_return kPickPayoutAccount;
+    if (!money::isExact(amount))
+        co_return kInvalidAmount;
     const SessionGuard guard = _guard();
     try {
         const QJsonObject body{{QStringLiteral("amount"), wireAmount(amount)},

@@ -75,7 +75,7 @@ SendCheck checkSend(
     check.values.count = countOk ? countValue : 1;
     const QString greeting = greetingText.trimmed();
     check.values.greeting = greeting.isEmpty() ? defaultGreeting() : greeting;
-    if (!amount || !money::isPositive(*amount)) {
+    if (!amount || !money::isSendable(*amount)) {
         check.error = u"请输入有效金额"_s;
         return check;
     }

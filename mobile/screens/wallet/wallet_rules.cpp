@@ -231,7 +231,7 @@ WithdrawCheck checkWithdraw(const QList<PayoutAccount> &accounts, const std::opt
     if (!account)
         return {u"收款账户不存在"_s};
     const std::optional<double> amount = parseTypedAmount(fieldText);
-    if (!amount)
+    if (!amount || !money::isExact(*amount))
         return {u"请输入有效金额，最多两位小数"_s};
     if (money::less(*amount, 1.0))
         return {u"最低提现 1 元"_s};

@@ -45,6 +45,12 @@ private slots:
         QTest::newRow("negative") << -3.2 << QStringLiteral("-3.20");
         QTest::newRow("negative rounding to zero has no sign") << -0.001 << QStringLiteral("0.00");
         QTest::newRow("no grouping") << 1234567.891 << QStringLiteral("1234567.89");
+        // Figures past the range of whole fen are shown as they are, never as a clamped number.
+        QTest::newRow("balance past the fen range") << 9.3e18 << QStringLiteral("9300000000000000000.00");
+        QTest::newRow("negative past the fen range") << -1e17 << QStringLiteral("-100000000000000000.00");
+        QTest::newRow("2^53 fen") << 90071992547409.92 << QStringLiteral("90071992547409.92");
+        QTest::newRow("rounding carries through nines") << 99.995 << QStringLiteral("100.00");
+        QTest::newRow("tiny") << 1e-7 << QStringLiteral("0.00");
     }
     void format()
     {
@@ -81,6 +87,24 @@ private slots:
         QFETCH(double, yuan);
         QFETCH(bool, positive);
         QCOMPARE(money::isPositive(yuan), positive);
+    }
+
+    void sendable_data()
+    {
+        QTest::addColumn<double>("yuan");
+        QTest::addColumn<bool>("sendable");
+        QTest::newRow("one fen") << 0.01 << true;
+        QTest::newRow("zero") << 0.0 << false;
+        QTest::newRow("2^53 fen") << 90071992547409.92 << true;
+        QTest::newRow("one fen past 2^53") << 90071992547409.93 << false;
+        QTest::newRow("1e17") << 1e17 << false;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false;
+    }
+    void sendable()
+    {
+        QFETCH(double, yuan);
+        QFETCH(bool, sendable);
+        QCOMPARE(money::isSendable(yuan), sendable);
     }
 
     void sumsInFen()

@@ -71,6 +71,12 @@ private slots:
             << u"0.004"_s << u"1"_s << QString() << 100.0 << u"请输入有效金额"_s << 0.0 << 1 << fallback;
         QTest::newRow("full-width digits")
             << u"１２"_s << u"1"_s << QString() << 100.0 << u"请输入有效金额"_s << 0.0 << 1 << fallback;
+        QTest::newRow("2^53 fen")
+            << u"90071992547409.92"_s << u"1"_s << QString() << 9.3e18 << QString() << 90071992547409.92 << 1
+            << fallback;
+        QTest::newRow("one fen past 2^53, before the balance")
+            << u"90071992547409.93"_s << u"1"_s << QString() << 9.3e18 << u"请输入有效金额"_s << 0.0 << 1
+            << fallback;
         QTest::newRow("amount before balance")
             << u"0"_s << u"1"_s << QString() << 0.0 << u"请输入有效金额"_s << 0.0 << 1 << fallback;
         QTest::newRow("group count, blanks trimmed")

@@ -120,6 +120,13 @@ private slots:
         // 1.14 + 0.2 is 1.3399999999999999 as a double: still 1.34 yuan.
         QTest::newRow("equal to a balance held inexactly")
             << 2 << one << u"1.34"_s << (1.14 + 0.2) << QString();
+        // Past 2^53 fen a double holds another amount than the one typed; a balance as large must not
+        // let it through.
+        QTest::newRow("2^53 fen") << 2 << one << u"90071992547409.92"_s << 9.3e18 << QString();
+        QTest::newRow("one fen past 2^53")
+            << 2 << one << u"90071992547409.93"_s << 9.3e18 << u"请输入有效金额，最多两位小数"_s;
+        QTest::newRow("1e17 on a balance of 9.3e18")
+            << 2 << one << u"100000000000000000"_s << 9.3e18 << u"请输入有效金额，最多两位小数"_s;
     }
     void withdrawChecks()
     {
