@@ -157,8 +157,8 @@ QCoro::Task<void> ImProvider::_fetchNewest(QString chatId, bool reportRead)
         const bool hadList = _session.messages.byChat.contains(id);
         message_merge::NewestPageMerge result = message_merge::mergeNewestPage(
             _session.messages.byChat.take(id), fetched, _session.messages.olderMessageIds.value(id), _session.messages.hiddenMessageIds.value(id));
-        // A change anywhere in the list counts, not only at its end: a message edited or replaced in
-        // the middle of the page must reach the screen.
+        // A change anywhere in the list counts, not only at its end: a message replaced in the middle
+        // of the page, or one whose state changed, must reach the screen.
         if (result.changed || hadList)
             _session.messages.byChat.insert(id, std::move(result.merged));
         if (result.changed) {

@@ -158,6 +158,15 @@ struct Source {
     qint64 msecs = 0;
 };
 
+// A fetched message changes a held one only through its delivery state and its read counts. Anything
+// else the held copy has is at least as current: a red packet's detail loaded or claimed here is not in
+// a page, whose messages carry the bare packet reference, and must not give way to it.
+bool sameState(const Message &held, const Message &fetched)
+{
+    return held.status == fetched.status && held.readCount == fetched.readCount
+        && held.memberCount == fetched.memberCount;
+}
+
 bool earlierSource(const Source &a, const Source &b)
 {
     return a.msecs < b.msecs;
@@ -206,9 +215,13 @@ NewestPageMerge mergeNewestPage(QList<Message> current, const QList<Message> &fe
     qint64 lastOlder = std::numeric_limits<qint64>::min();
     QList<Source> olderAfter;
     QList<Source> localOnly;
+    QList<qsizetype> heldAt(fetched.size(), -1); // the current row of each page message, if any
     for (qsizetype i = 0; i < n; ++i) {
         const QString &id = rows[i].id;
-        const bool gone = dropped.find(id) != -1;
+        const qsizetype onPage = dropped.find(id);
+        const bool gone = onPage != -1;
+        if (onPage >= 0 && heldAt[onPage] < 0)
+            heldAt[onPage] = i;
         const bool local = !gone && !isServerId(id);
         if (!gone && !local && olderIds.contains(id)) {
             const qint64 msecs = rows[i].createdAt.toMSecsSinceEpoch();
@@ -222,6 +235,12 @@ NewestPageMerge mergeNewestPage(QList<Message> current, const QList<Message> &fe
             firstOther = i;
         if (local)
             localOnly.append(Source{false, true, i, rows[i].createdAt.toMSecsSinceEpoch()});
+    }
+    // A page message in the same state as the row held for it: the held row stays, with its own time.
+    for (Source &s : page) {
+        const qsizetype held = heldAt[s.index];
+        if (held >= 0 && sameState(rows[held], fetched[s.index]))
+            s = Source{false, false, held, rows[held].createdAt.toMSecsSinceEpoch()};
     }
     for (QList<Source> *run : {&page, &localOnly}) {
         if (!std::is_sorted(run->cbegin(), run->cend(), earlierSource))

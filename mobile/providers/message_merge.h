@@ -14,13 +14,14 @@ namespace message_merge {
 struct NewestPageMerge {
     QList<Message> merged;
     // Whether the merged list shows anything different from the current one: another sequence of
-    // ids, or a row whose content, state or counts changed. When false, `merged` is the current list.
+    // ids, or a row whose state or counts changed. When false, `merged` is the current list.
     bool changed = false;
 };
 
 // The fetched newest page laid over the current list: messages of older pages that the page does not
 // hold, the page itself, and messages that exist only on this device, in time order. Hidden ids and
-// repeated ids of the page are left out. The current list is taken over: its messages are moved, not
+// repeated ids of the page are left out. A page message whose status and read counts are those of the
+// message held for it leaves the held message in place, loaded detail and all. The current list is taken over: its messages are moved, not
 // copied, so a long history costs one pass over its rows.
 NewestPageMerge mergeNewestPage(QList<Message> current, const QList<Message> &fetched,
     const QSet<QString> &olderIds, const QSet<QString> &hidden);

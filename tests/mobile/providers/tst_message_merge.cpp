@@ -14,8 +14,9 @@ qint64 msecsOf(const Message &m)
 }
 
 // The newest-page rules written out plainly, as the merge must behave: the page without hidden and
-// repeated ids; kept older and local-only rows of the current list; all of it in time order, older
-// rows before the page and the page before local-only rows on equal times.
+// repeated ids, a page message in the same state and counts as the one held for it giving way to the
+// held one; kept older and local-only rows of the current list; all of it in time order, older rows
+// before the page and the page before local-only rows on equal times.
 QList<Message> plainNewestPage(const QList<Message> &current, const QList<Message> &fetched,
     const QSet<QString> &olderIds, const QSet<QString> &hidden)
 {
@@ -25,7 +26,11 @@ QList<Message> plainNewestPage(const QList<Message> &current, const QList<Messag
         if (hidden.contains(m.id) || pageIds.contains(m.id))
             continue;
         pageIds.insert(m.id);
-        page.append(m);
+        const auto held = std::find_if(
+            current.cbegin(), current.cend(), [&m](const Message &c) { return c.id == m.id; });
+        const bool same = held != current.cend() && held->status == m.status
+            && held->readCount == m.readCount && held->memberCount == m.memberCount;
+        page.append(same ? *held : m);
     }
     QList<Message> older, local;
     for (const Message &m : current) {
@@ -88,6 +93,11 @@ public:
         m.createdAt = base.addSecs(time);
         if (chance(10))
             m.status = MessageStatus::read;
+        if (chance(10))
+            m.readCount = below(3);
+        if (chance(15))
+            m.redPacket = chance(50) ? RedPacketData::bareReference(QStringLiteral("p%1").arg(n))
+                                     : RedPacketData{QStringLiteral("p%1").arg(n), 8.8, 0, {}, 2};
         return m;
     }
 
@@ -166,6 +176,33 @@ private slots:
                 result.changed == (expected != current), qPrintable(QStringLiteral("seed %1").arg(seed)));
             QVERIFY(held == current);
         }
+    }
+
+    // The poll brings a red packet message back with its bare reference; the packet claimed here
+    // keeps its loaded detail, so the bubble does not offer it again, and nothing counts as changed.
+    // A changed read count does change the row.
+    void heldMessageStaysWhenItsStateIsTheSame()
+    {
+        const QDateTime at = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC).toLocalTime();
+        Message held;
+        held.id = QStringLiteral("65f0a1b2c3d4e5f601234567");
+        held.conversationId = QStringLiteral("c1");
+        held.type = MessageType::redPacket;
+        held.createdAt = at;
+        held.readCount = 2;
+        held.redPacket = RedPacketData{QStringLiteral("p1"), 8.8, 0, {RedPacketClaim{"100", "我", 8.8}}, 2};
+        Message polled = held;
+        polled.redPacket = RedPacketData::bareReference(QStringLiteral("p1"));
+        polled.content = QStringLiteral("恭喜发财");
+
+        const auto same = message_merge::mergeNewestPage({held}, {polled}, {}, {});
+        QVERIFY(!same.changed);
+        QCOMPARE(same.merged, QList<Message>{held});
+
+        polled.readCount = 3;
+        const auto counted = message_merge::mergeNewestPage({held}, {polled}, {}, {});
+        QVERIFY(counted.changed);
+        QCOMPARE(counted.merged, QList<Message>{polled});
     }
 
     void olderPageFollowsTheRules()

@@ -78,9 +78,11 @@ private slots:
         QTest::newRow("change in the middle")
             << QStringList{a + "@1", b + "@2", c + "@3"} << QStringList{a + "@1", x + "@2", c + "@3"}
             << QStringList{} << QStringList{a, x, c} << true;
-        QTest::newRow("content edited")
+        // The held message stays while its status and counts are the same: it may carry detail that
+        // a page does not, such as a red packet loaded here.
+        QTest::newRow("content differs, same state")
             << QStringList{a + "@1", b + "@2"} << QStringList{a + "@1", b + "@2=edited"} << QStringList{}
-            << QStringList{a, b} << true;
+            << QStringList{a, b} << false;
         QTest::newRow("same messages") << QStringList{a + "@1", b + "@2"} << QStringList{a + "@1", b + "@2"}
                                        << QStringList{} << QStringList{a, b} << false;
         QTest::newRow("page repeats an id") << QStringList{} << QStringList{a + "@1", a + "@1", b + "@2"}

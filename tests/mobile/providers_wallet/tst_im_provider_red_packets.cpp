@@ -216,6 +216,12 @@ private slots:
         QVERIFY(packet()->isFullyClaimed());
         QCOMPARE(_s->server->requests(kPost, kClaimPath).first().jsonObject(), QJsonObject{});
         QCOMPARE(_s->server->count(kGet, kWallet), 1);
+
+        // The poll brings the message back with its bare reference: the claimed packet stays claimed
+        // and is not offered again.
+        testing::awaitTask(im().refreshMessages(_chat));
+        QCOMPARE(packet()->amountFor(kMe), std::optional(8.5));
+        QVERIFY(packet()->isFullyClaimed());
     }
 
     // A claim answered with something that is not a packet leaves the packet as it was and asks for
