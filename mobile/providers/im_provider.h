@@ -283,7 +283,11 @@ public:
     QCoro::Task<void> switchCallCamera();
     // One "call.*" frame of the realtime channel: its type and the whole frame.
     void _onCallSignal(const QString &type, const QJsonObject &frame);
-    QCoro::Task<void> _endLocalCall();
+    // Ends the call of that session here; a call of another session that is current by then stays.
+    QCoro::Task<void> _endLocalCall(QString sessionId);
+    // "当前已有通话" when a call became current while a placed one was on its way (and that session is
+    // called off), none otherwise.
+    std::optional<QString> _placedCallOvertaken(const QString &sessionId);
     // Sign-out: the media goes and the call is forgotten, without telling the server.
     void _disposeActiveCall();
     QCoro::Task<void> _joinMediaAfterAccept(bool prejoin = false);

@@ -159,6 +159,8 @@ QCoro::Task<std::optional<QString>> ImProvider::startCall(QString peerId, QStrin
         const QString sessionId = sessionIdOf(answer.toObject());
         if (sessionId.isEmpty())
             co_return kCallStartFailed;
+        if (const std::optional<QString> busy = _placedCallOvertaken(sessionId))
+            co_return busy;
 
         const QString me = currentUser().id;
         ActiveCall call;
@@ -213,6 +215,8 @@ QCoro::Task<std::optional<QString>> ImProvider::startGroupCall(QString chatId, i
         const QString sessionId = sessionIdOf(data);
         if (sessionId.isEmpty())
             co_return kCallStartFailed;
+        if (const std::optional<QString> busy = _placedCallOvertaken(sessionId))
+            co_return busy;
 
         const QString me = currentUser().id;
         ActiveCall call;
@@ -236,6 +240,16 @@ QCoro::Task<std::optional<QString>> ImProvider::startGroupCall(QString chatId, i
     } catch (...) {
         co_return failureOf(std::current_exception(), kCallStartFailed, "startGroupCall");
     }
+}
+
+std::optional<QString> ImProvider::_placedCallOvertaken(const QString &sessionId)
+{
+    // An invitation rang while the request was on its way: that call stays. The session placed for
+    // nothing is called off, or the other side would ring for a call nobody here will take.
+    if (!callInProgress())
+        return std::nullopt;
+    fireAndForget(_postCallAction(sessionId, u"cancel"_s), "call placed behind an incoming one");
+    return kCallInProgress;
 }
 
 // ---- media join ------------------------------------------------------------------------------------
@@ -356,9 +370,11 @@ QCoro::Task<void> ImProvider::rejectActiveCall()
     if (!_session.calls.activeCall)
         co_return;
     const QPointer<ImProvider> self(this);
-    co_await _postCallAction(_session.calls.activeCall->sessionId, u"reject"_s);
+    // The answer may be slow: by then the caller may have rung again, and that call is not declined.
+    const QString sessionId = _session.calls.activeCall->sessionId;
+    co_await _postCallAction(sessionId, u"reject"_s);
     if (self)
-        co_await _endLocalCall();
+        co_await _endLocalCall(sessionId);
 }
 
 QString ImProvider::_hangupSuffix(const ActiveCall &call)
@@ -379,24 +395,26 @@ QCoro::Task<void> ImProvider::hangupActiveCall()
     const ActiveCall call = *_session.calls.activeCall;
     co_await _postCallAction(call.sessionId, _hangupSuffix(call));
     if (self)
-        co_await _endLocalCall();
+        co_await _endLocalCall(call.sessionId);
 }
 
-QCoro::Task<void> ImProvider::_endLocalCall()
+QCoro::Task<void> ImProvider::_endLocalCall(QString sessionId)
 {
-    // The call this end is for; a sign-out or a newer call meanwhile is not ended by it.
-    const std::optional<QString> sessionId
-        = _session.calls.activeCall ? std::optional(_session.calls.activeCall->sessionId) : std::nullopt;
+    // Only the call this end is for; a sign-out or a newer call is not ended by it, and the media of
+    // a newer call is not released for it.
+    if (!_session.calls.activeCall || _session.calls.activeCall->sessionId != sessionId)
+        co_return;
+    _session.calls.endedSessions.insert(sessionId);
     const SessionGuard guard = _guard();
     const QPointer<ImProvider> self(this);
     co_await _callMedia->disconnect();
-    if (!self || !guard.live() || !sessionId || !_session.calls.activeCall
-        || _session.calls.activeCall->sessionId != *sessionId)
+    if (!self || !guard.live() || !_session.calls.activeCall
+        || _session.calls.activeCall->sessionId != sessionId)
         co_return;
     _setActiveCall(_session.calls.activeCall->copyWith({.phase = CallPhase::ended}));
     fireAndForget(refreshCalls(), "call history after a call");
 
-    _scheduleCallDrop(*sessionId);
+    _scheduleCallDrop(sessionId);
 }
 
 void ImProvider::_scheduleCallDrop(const QString &sessionId)
@@ -438,7 +456,9 @@ void ImProvider::_onCallSignal(const QString &type, const QJsonObject &frame)
         QString caller = textOr(frame, "caller_id"_L1, QString());
         if (caller.isEmpty())
             caller = textOr(frame, "from_id"_L1, QString());
-        if (caller.isEmpty() || caller == me || callInProgress())
+        // A session that already ended here (declined, hung up, ended by a frame) does not ring again.
+        if (caller.isEmpty() || caller == me || callInProgress()
+            || _session.calls.endedSessions.contains(sessionId))
             return;
         ActiveCall call;
         call.sessionId = sessionId;
@@ -484,10 +504,10 @@ void ImProvider::_onCallSignal(const QString &type, const QJsonObject &frame)
             _notify(ChangeSet::calls);
             return;
         }
-        fireAndForget(_endLocalCall(), "call end");
+        fireAndForget(_endLocalCall(sessionId), "call end");
     } else if (type == "call.leave"_L1) {
         if (actor == me || scope == "all"_L1) {
-            fireAndForget(_endLocalCall(), "call end");
+            fireAndForget(_endLocalCall(sessionId), "call end");
             return;
         }
         ActiveCallChanges changes;
@@ -498,7 +518,7 @@ void ImProvider::_onCallSignal(const QString &type, const QJsonObject &frame)
         _setActiveCall(current.copyWith(changes));
     } else if (type == "call.cancel"_L1 || type == "call.hangup"_L1 || type == "call.timeout"_L1
         || type == "call.end"_L1) {
-        fireAndForget(_endLocalCall(), "call end");
+        fireAndForget(_endLocalCall(sessionId), "call end");
     }
 }
 

@@ -503,6 +503,110 @@ private slots:
         QCOMPARE(call()->phase, CallPhase::ringing);
     }
 
+    // A slow answer to "拒绝" or "挂断" ends the session it was asked for. Here the caller called off
+    // meanwhile and rang again: the new call keeps ringing and gets no request of its own.
+    void lateEndActsOnItsOwnSession_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("拒绝") << u"reject"_s;
+        QTest::newRow("挂断") << u"hangup"_s;
+    }
+    void lateEndActsOnItsOwnSession()
+    {
+        QFETCH(QString, action);
+        setCall(callOf(u"s0"_s, false, 1, CallPhase::ringing));
+        _server->on(u"POST"_s, u"/api/v1/call-sessions/s0/"_s + action, FakeReply::ok().after(std::chrono::milliseconds(300)));
+        const auto ending = testing::startTask(action == u"reject"_s ? _im->rejectActiveCall() : _im->hangupActiveCall());
+        QTRY_COMPARE(posts(u"/api/v1/call-sessions/s0/"_s + action), 1);
+        frame(u"call.cancel"_s, {{u"session_id"_s, u"s0"_s}});
+        QTRY_COMPARE(call()->phase, CallPhase::ended);
+        frame(u"call.invite"_s, {{u"session_id"_s, u"s1"_s}, {u"caller_id"_s, kPeer}});
+        QCOMPARE(call()->sessionId, u"s1"_s);
+
+        QTRY_VERIFY(ending->finished);
+        QCOMPARE(call()->sessionId, u"s1"_s);
+        QCOMPARE(call()->phase, CallPhase::ringing);
+        for (const char *suffix : {"reject", "hangup", "cancel", "leave", "end"})
+            QCOMPARE(posts(u"/api/v1/call-sessions/s1/"_s + QLatin1String(suffix)), 0);
+        QTest::qWait(150);
+        QCOMPARE(call()->sessionId, u"s1"_s);
+        QCOMPARE(call()->phase, CallPhase::ringing);
+    }
+
+    // An invitation for a session that already ended here is stale: no ring, no screen, whether the
+    // ended call is still held or already dropped.
+    void inviteForAnEndedSessionIsIgnored_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("dropped");
+        for (const bool dropped : {false, true}) {
+            const char *when = dropped ? "after the drop" : "while held";
+            QTest::addRow("declined, %s", when) << u"reject"_s << dropped;
+            QTest::addRow("hung up, %s", when) << u"hangup"_s << dropped;
+            QTest::addRow("ended by the caller, %s", when) << u"call.cancel"_s << dropped;
+        }
+    }
+    void inviteForAnEndedSessionIsIgnored()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, dropped);
+        const QJsonObject invite{{u"session_id"_s, u"s1"_s}, {u"caller_id"_s, kPeer}};
+        frame(u"call.invite"_s, invite);
+        QCOMPARE(_rung, QStringList{u"s1"_s});
+        if (end == u"reject"_s)
+            QVERIFY(awaitTask(_im->rejectActiveCall()).succeeded());
+        else if (end == u"hangup"_s)
+            QVERIFY(awaitTask(_im->hangupActiveCall()).succeeded());
+        else
+            frame(end, {{u"session_id"_s, u"s1"_s}});
+        QTRY_COMPARE(call()->phase, CallPhase::ended);
+        if (dropped)
+            QTRY_VERIFY(!call());
+
+        frame(u"call.invite"_s, invite);
+        QCOMPARE(_rung, QStringList{u"s1"_s});
+        QCOMPARE(call().has_value(), !dropped);
+        if (!dropped)
+            QCOMPARE(call()->phase, CallPhase::ended);
+        // Another session still rings.
+        QTRY_VERIFY(!call());
+        frame(u"call.invite"_s, {{u"session_id"_s, u"s2"_s}, {u"caller_id"_s, kPeer}});
+        QCOMPARE(_rung, (QStringList{u"s1"_s, u"s2"_s}));
+    }
+
+    // A call that rang while a placed call's request was on its way stays; the placed session is
+    // called off and the placing answers "当前已有通话".
+    void placedCallNeverReplacesOneThatRang_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::newRow("private") << false;
+        QTest::newRow("group") << true;
+    }
+    void placedCallNeverReplacesOneThatRang()
+    {
+        QFETCH(bool, group);
+        const OpenGate gate;
+        Chat chat;
+        chat.id = kGroup;
+        chat.type = ChatType::group;
+        chat.memberIds = {kMe, kPeer};
+        sessionOf(_im).chats.list = {chat};
+        _server->on(u"POST"_s, u"/api/v1/call-sessions"_s,
+            FakeReply::ok(QJsonObject{{u"session_id"_s, u"s9"_s}}).after(std::chrono::milliseconds(200)));
+        _server->on(u"POST"_s, u"/api/v1/call-sessions/s9/cancel"_s, FakeReply::ok());
+        const auto placing = testing::startTask(group ? _im->startGroupCall(kGroup, 1) : _im->startCall(kPeer, {}, 1));
+        QTRY_COMPARE(posts(u"/api/v1/call-sessions"_s), 1);
+        frame(u"call.invite"_s, {{u"session_id"_s, u"s1"_s}, {u"caller_id"_s, u"300"_s}});
+
+        QTRY_VERIFY(placing->finished);
+        QCOMPARE(placing->value, completedWith(u"当前已有通话"_s));
+        QCOMPARE(call()->sessionId, u"s1"_s);
+        QCOMPARE(call()->isOutgoing, false);
+        QCOMPARE(call()->phase, CallPhase::ringing);
+        QTRY_COMPARE(posts(u"/api/v1/call-sessions/s9/cancel"_s), 1);
+        QCOMPARE(_server->count(u"GET"_s, u"/api/v1/call-sessions/s9/credentials"_s), 0);
+    }
+
     void acceptRefusedByTheDesktopGate()
     {
         setCall(callOf(u"s1"_s, false, 2, CallPhase::ringing, 2));
