@@ -435,12 +435,12 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
         {QStringLiteral("message_ids"), QJsonArray::fromStringList(ids)},
         {QStringLiteral("scope"), everyone ? QStringLiteral("everyone") : QStringLiteral("self")},
     };
-    const QString path = messagesPath(id).add("delete");
     const SessionGuard guard = _guard();
     if (everyone) {
         // Nothing disappears here until the server has removed it for everyone.
         try {
-            co_await _api.post(path, body);
+            // Formed inside: an id that cannot be a path segment fails the operation with its text.
+            co_await _api.post(messagesPath(id).add("delete"), body);
             _ensureLive(guard);
             deleteMessagesLocally(id, ids);
             co_return std::nullopt;
@@ -452,7 +452,7 @@ QCoro::Task<std::optional<QString>> ImProvider::deleteMessages(
     deleteMessagesLocally(id, ids);
     try {
         _ensureLive(guard);
-        co_await _api.post(path, body);
+        co_await _api.post(messagesPath(id).add("delete"), body);
         co_return std::nullopt;
     } catch (...) {
         co_return failureOf(std::current_exception(), kDeleteSyncFailed, "deleteMessages");

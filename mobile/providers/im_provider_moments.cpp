@@ -102,11 +102,13 @@ QCoro::Task<std::optional<QString>> ImProvider::pullRefreshMoments()
         _ensureLive(guard);
         if (!answer.isObject())
             co_return kMomentsRefreshFailed;
-        bool addedPeople = false;
-        QList<MomentPost> page = _momentPage(answer, &addedPeople);
         // Below zero is none; beyond the range is the top of it rather than a wrapped small number.
+        // Read before the page, whose people join the directory: a count of the wrong kind fails the
+        // refresh, and a failed refresh changes nothing.
         const int unread = int(std::clamp<qint64>(
             json::integer(answer.toObject(), "unread_count"_L1, 0), 0, std::numeric_limits<int>::max()));
+        bool addedPeople = false;
+        QList<MomentPost> page = _momentPage(answer, &addedPeople);
         _session.moments.feed = std::move(page);
         _session.moments.momentsAtEnd = false;
         // What is on screen has been seen, whatever the server counted before it knew.

@@ -128,6 +128,12 @@ private slots:
         QTest::newRow("a post of the wrong kind") << FakeReply::ok(QJsonObject{{u"list"_s, QJsonArray{QJsonObject{
                                                          {u"id"_s, u"x"_s}, {u"content"_s, 5}}}}})
                                                   << u"刷新失败"_s;
+        // The page itself reads, and its author would join the directory, but the count does not.
+        QTest::newRow("an unread count of the wrong kind")
+            << FakeReply::ok(QJsonObject{{u"list"_s, QJsonArray{postJson(u"n1"_s, u"3"_s,
+                                                       {{u"author"_s, userJson(u"3"_s, u"作者"_s)}})}},
+                   {u"unread_count"_s, u"many"_s}})
+            << u"刷新失败"_s;
     }
     void refreshFailureKeepsTheFeed()
     {
@@ -139,6 +145,7 @@ private slots:
         QCOMPARE(QCoro::waitFor(f.im->pullRefreshMoments()), std::optional(error));
         QCOMPARE(idsOf(f.im->moments()), (QStringList{u"p1"_s, u"p2"_s}));
         QCOMPARE(f.im->momentsUnread(), 3);
+        QVERIFY(!sessionOf(f.im).users.knownUsers.contains(u"3"_s));
     }
 
     // ---- older pages ----

@@ -640,6 +640,59 @@ private slots:
         }
     }
 
+    // An id that cannot be a path segment ("." and ".." would be folded into another endpoint) fails
+    // the operation with its own text; nothing escapes it and nothing is sent.
+    void idsThatCannotBeSegments_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("error");
+        const QList<QPair<const char *, const char *>> operations{{"delete for everyone", "删除失败"},
+            {"delete for oneself", "同步删除失败"}, {"recall", "撤回失败"}, {"send", "发送失败"},
+            {"red packet", "网络异常"}, {"claim", "网络异常"}, {"like", "网络异常"},
+            {"remove payout account", "网络异常"}, {"delete friend", "无法连接服务器"}};
+        for (const auto &[operation, error] : operations) {
+            for (const char *id : {".", ".."})
+                QTest::addRow("%s, id \"%s\"", operation, id) << QString(operation) << QString(id) << QString(error);
+        }
+    }
+    void idsThatCannotBeSegments()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, id);
+        QFETCH(QString, error);
+        Message packet = local(id, msgId(1), 1);
+        packet.type = MessageType::redPacket;
+        packet.redPacket = RedPacketData::bareReference(id);
+        sessionOf(im()).messages.byChat.insert(id, {packet});
+        testing::Outcome<std::optional<QString>> out;
+        if (operation == "delete for everyone")
+            out = testing::awaitTask(im().deleteMessages(id, {msgId(1)}, "everyone"));
+        else if (operation == "delete for oneself")
+            out = testing::awaitTask(im().deleteMessages(id, {msgId(1)}, "self"));
+        else if (operation == "recall")
+            out = testing::awaitTask(im().recallMessage(_chat, id));
+        else if (operation == "send")
+            out = testing::awaitTask(im().sendMessage(id, "你好"));
+        else if (operation == "red packet")
+            out = testing::awaitTask(im().sendRedPacket(id, 1.0, "t", 1, "大吉"));
+        else if (operation == "like")
+            out = testing::awaitTask(im().toggleMomentLike(id));
+        else if (operation == "remove payout account")
+            out = testing::awaitTask(im().removePayoutAccount(id));
+        else if (operation == "delete friend")
+            out = testing::awaitTask(im().deleteFriend(id));
+        if (operation == "claim") {
+            const auto claim = testing::awaitTask(im().claimRedPacket(id, msgId(1)));
+            QVERIFY2(claim.succeeded(), qPrintable(claim.errorText()));
+            QCOMPARE(claim.value->error, std::optional(error));
+        } else {
+            QVERIFY2(out.succeeded(), qPrintable(out.errorText()));
+            QCOMPARE(*out.value, std::optional(error));
+        }
+        QVERIFY(_s->server->requests().isEmpty());
+    }
+
     void deleteWithoutIds()
     {
         QCOMPARE(*testing::awaitTask(im().deleteMessages(_chat, {QString()}, "self")).value,
