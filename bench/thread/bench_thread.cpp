@@ -38,7 +38,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run(int size)
+bool run(int size)
 {
     ImProvider im;
     setCurrentUserId(QStringLiteral("1"));
@@ -75,23 +75,34 @@ void run(int size)
         p.start();
         const QList<Message> copy = im.messagesForChat(QStringLiteral("c1"));
         provider.push_back(p.nsecsElapsed() / 1e6);
+        // The notification a live message ends in, delivered as the event loop would: the one
+        // coalesced `changedParts` that the view-models listen to, naming this conversation.
+        im._notify(ChangeSet(ChangeSet::chats) | ChangeSet::messagesOf(QStringLiteral("c1")));
         QElapsedTimer t;
         t.start();
-        emit im.changed();
+        QCoreApplication::sendPostedEvents(&im, QEvent::MetaCall);
         applies.push_back(t.nsecsElapsed() / 1e6);
+    }
+    // A figure of a notification that nobody acted on would measure nothing.
+    if (inserts.size() != 21) {
+        std::fprintf(stderr, "%d messages: the view took %lld of 21 new messages\n", size, qlonglong(inserts.size()));
+        return false;
     }
     std::printf(
         "%6d messages: open %7.2f ms | one new message %6.3f ms (of it the provider's list copy %6.3f ms)"
         " | per insert: %lld rowsInserted, %lld dataChanged, %lld resets\n",
         size, median(opens), median(applies), median(provider), qlonglong(inserts.size() / 21),
         qlonglong(changes.size() / 21), qlonglong(resets.size()));
+    return true;
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    for (int size : {1000, 10000, 50000})
-        run(size);
+    for (int size : {1000, 10000, 50000}) {
+        if (!run(size))
+            return 1;
+    }
     return 0;
 }
