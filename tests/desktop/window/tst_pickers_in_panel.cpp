@@ -217,6 +217,7 @@ private slots:
         f->click(u"bindQrPicker"_s);
         QVERIFY(waitPopupOpened(window(), u"bindQrOptions"_s));
         QCOMPARE(f->text(u"pictureRemove"_s), u"移除收款码"_s);
+        shot(u"binding_options"_s);
         f->click(u"pictureFromAlbum"_s);
         expectPicker(u"选择图片"_s, QString());
         // It starts where the last pick stood.
