@@ -243,9 +243,9 @@ PayoutAccount accountFromJson(const QJsonObject &o)
     return a;
 }
 
-QJsonObject payoutAccountBody(const PayoutAccount &account)
+OrderedJsonObject payoutAccountBody(const PayoutAccount &account)
 {
-    QJsonObject body;
+    OrderedJsonObject body;
     body.insert("type"_L1, payoutMethodTypeCode(account.type));
     body.insert("holder_name"_L1, account.holderName);
     body.insert("account"_L1, account.type == PayoutMethodType::wechatQr ? QString() : account.account);

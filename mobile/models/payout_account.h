@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mobile/models/ordered_json.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -57,4 +59,4 @@ PayoutAccount accountFromJson(const QJsonObject &o);
 // The body of the create and update requests: "type", "holder_name", "account" (always empty for a
 // WeChat payee code), "bank_name", "network", "qr_image" (empty when there is none), "is_default".
 // The id goes into the address, not the body.
-QJsonObject payoutAccountBody(const PayoutAccount &account);
+OrderedJsonObject payoutAccountBody(const PayoutAccount &account);

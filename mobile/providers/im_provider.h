@@ -309,9 +309,8 @@ public:
     Q_INVOKABLE QString friendRemark(const QString &userId) const;
     // The member's nickname inside the conversation's group, else displayNameOf.
     Q_INVOKABLE QString chatMemberName(const QString &chatId, const QString &userId) const;
-    // A person's avatar letters: the initials rule on the name shown for them (displayNameOf), so a
-    // person carries the same letters in the list, the thread and every page, and a remark changes
-    // them together with the name; "?" for nobody known.
+    // A person's avatar letters: the user's own initials (from the nickname, not from a remark), so
+    // a person carries the same letters in every list and page; "?" for nobody known.
     Q_INVOKABLE QString userInitials(const QString &userId) const;
     // The current user's friends, sorted by display name.
     QList<User> contacts() const;
@@ -365,8 +364,7 @@ public:
     QList<Chat> activeChats() const;
     std::optional<Chat> chatById(const QString &id) const;
     QString chatDisplayTitle(const Chat &chat) const;
-    // A conversation's avatar letters: the initials rule on its display title, so a private
-    // conversation carries its peer's letters (userInitials) whatever title the server gave it.
+    // A conversation's avatar letters: the initials of its own title.
     QString chatInitials(const Chat &chat) const;
     std::optional<GroupProfile> groupProfileFor(const QString &chatId) const;
     QString typingLabel(const Chat &chat) const;
@@ -481,7 +479,7 @@ public:
     bool canManageMembers(const QString &chatId, const QString &userId) const;
     bool canEditGroupInfo(const QString &chatId, const QString &userId) const;
     // `method` is "put", "delete" or anything else for POST.
-    QCoro::Task<std::optional<QString>> _mutateGroup(QString path, QString method, std::optional<QJsonObject> body);
+    QCoro::Task<std::optional<QString>> _mutateGroup(QString path, QString method, std::optional<OrderedJsonObject> body);
     QCoro::Task<std::optional<QString>> _setMemberRole(QString chatId, QString userId, GroupMemberRole role);
     // Puts a conversation object the server answered with into the list (and its group, when the
     // answer carries one); throws JsonKindError before anything has changed.

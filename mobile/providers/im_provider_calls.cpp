@@ -147,7 +147,7 @@ QCoro::Task<std::optional<QString>> ImProvider::startCall(QString peerId, QStrin
         if (callInProgress())
             co_return kCallInProgress;
 
-        const QJsonObject body{
+        const OrderedJsonObject body{
             {u"peer_id"_s, *peer},
             {u"media"_s, media},
             {u"conversation_ref"_s, conversationRef},

@@ -110,17 +110,17 @@ void ImProvider::_applyConversation(const QJsonObject &o)
 }
 
 QCoro::Task<std::optional<QString>> ImProvider::_mutateGroup(QString path, QString method,
-    std::optional<QJsonObject> body)
+    std::optional<OrderedJsonObject> body)
 {
     const SessionGuard guard = _guard();
     try {
         QJsonValue answer;
         if (method == "put"_L1)
-            answer = co_await _api.put(path, body.value_or(QJsonObject()));
+            answer = co_await _api.put(path, body.value_or(OrderedJsonObject()));
         else if (method == "delete"_L1)
             answer = co_await _api.del(path);
         else
-            answer = co_await _api.post(path, body.value_or(QJsonObject()));
+            answer = co_await _api.post(path, body.value_or(OrderedJsonObject()));
         _ensureLive(guard);
         if (answer.isObject() && !json::isAbsent(answer.toObject().value("id"_L1)))
             _applyConversation(answer.toObject());
@@ -136,7 +136,7 @@ QCoro::Task<ChatOpenResult> ImProvider::createGroup(QString title, QList<QString
 {
     const SessionGuard guard = _guard();
     try {
-        const QJsonObject body{
+        const OrderedJsonObject body{
             {u"title"_s, title},
             {u"description"_s, description},
             {u"member_ids"_s, userIdNumbers(memberIds)},
@@ -253,7 +253,7 @@ QCoro::Task<std::optional<QString>> ImProvider::setGroupSetting(QString chatId,
     const std::optional<QString> path = groupPath(chatId);
     if (!path)
         co_return kGroupOperationFailed;
-    QJsonObject body;
+    OrderedJsonObject body;
     if (onlyAdminsCanInvite)
         body.insert(u"only_admins_can_invite"_s, *onlyAdminsCanInvite);
     if (onlyAdminsCanEditInfo)
@@ -277,7 +277,7 @@ QCoro::Task<std::optional<QString>> ImProvider::updateGroupInfo(QString chatId, 
     const std::optional<QString> path = groupPath(chatId);
     if (!path)
         co_return kGroupOperationFailed;
-    QJsonObject body;
+    OrderedJsonObject body;
     if (title)
         body.insert(u"title"_s, *title);
     if (description)

@@ -61,7 +61,7 @@ QCoro::Task<std::optional<QString>> ImProvider::sendRedPacket(
         co_return error;
     const SessionGuard guard = _guard();
     try {
-        const QJsonObject body{
+        const OrderedJsonObject body{
             {QStringLiteral("amount"), money::fromFen(money::toFen(amount))},
             {QStringLiteral("count"), count},
             {QStringLiteral("greeting"), greeting},

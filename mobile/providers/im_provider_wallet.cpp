@@ -219,7 +219,7 @@ QCoro::Task<std::optional<QString>> ImProvider::savePayoutAccount(PayoutAccount 
                 co_return kQrUploadFailed;
             account.qrImage = url.toString();
         }
-        const QJsonObject body = payoutAccountBody(account);
+        const OrderedJsonObject body = payoutAccountBody(account);
         if (account.id.isEmpty())
             co_await _api.post(ApiPath("payout-accounts"), body);
         else

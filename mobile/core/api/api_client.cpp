@@ -390,17 +390,17 @@ QCoro::Task<QJsonValue> ApiClient::del(QString path)
     return _send("DELETE", path, std::nullopt);
 }
 
-QCoro::Task<QJsonValue> ApiClient::post(QString path, QJsonObject body)
+QCoro::Task<QJsonValue> ApiClient::post(QString path, OrderedJsonObject body)
 {
-    return _send("POST", path, body);
+    return _send("POST", path, body.toJson());
 }
 
-QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonObject body)
+QCoro::Task<QJsonValue> ApiClient::put(QString path, OrderedJsonObject body)
 {
-    return _send("PUT", path, body);
+    return _send("PUT", path, body.toJson());
 }
 
-QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::optional<QJsonObject> body)
+QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::optional<QByteArray> payload)
 {
     _ensureOpen();
     QNetworkRequest request(QUrl(baseUrl() + path));
@@ -412,10 +412,9 @@ QCoro::Task<QJsonValue> ApiClient::_send(QByteArray method, QString path, std::o
 
     // GET and DELETE carry an empty body too: without one the access manager would send them again
     // on a connection that closes before the answer, as it does any request it can repeat.
-    const QByteArray payload = method == "POST" || method == "PUT"
-        ? QJsonDocument(body.value_or(QJsonObject())).toJson(QJsonDocument::Compact)
-        : QByteArray();
-    auto *device = new OneShotBody(payload);
+    const QByteArray bytes = method == "POST" || method == "PUT" ? payload.value_or(QByteArrayLiteral("{}"))
+                                                                : QByteArray();
+    auto *device = new OneShotBody(bytes);
     device->describe(request);
     QNetworkReply *reply = _network->sendCustomRequest(request, method, device);
     device->setParent(reply);

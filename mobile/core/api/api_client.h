@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mobile/models/ordered_json.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -84,8 +86,9 @@ public:
     // Each completes with the envelope's "data" (undefined when absent) or throws ApiException.
     QCoro::Task<QJsonValue> get(QString path);
     QCoro::Task<QJsonValue> del(QString path);
-    QCoro::Task<QJsonValue> post(QString path, QJsonObject body = {});
-    QCoro::Task<QJsonValue> put(QString path, QJsonObject body = {});
+    // The body goes out with its keys in the order it holds them.
+    QCoro::Task<QJsonValue> post(QString path, OrderedJsonObject body = {});
+    QCoro::Task<QJsonValue> put(QString path, OrderedJsonObject body = {});
 
     // Completes with the object describing the stored file ("url", ...). `bytes` wins over the file at
     // `localPath` when not empty; `fileName` wins over the path's last segment.
@@ -122,7 +125,7 @@ private:
 
     // The coroutines take their arguments by value: a caller may start one without waiting for it.
     QCoro::Task<QJsonObject> _upload(QString path, QString localPath, QByteArray bytes, QString fileName);
-    QCoro::Task<QJsonValue> _send(QByteArray method, QString path, std::optional<QJsonObject> body);
+    QCoro::Task<QJsonValue> _send(QByteArray method, QString path, std::optional<QByteArray> payload);
     QCoro::Task<std::optional<QJsonObject>> _signUpload(QString name, qint64 size, bool imagesOnly);
     QCoro::Task<QJsonObject> _putSigned(QJsonObject signature, QString name, UploadBody body);
     QCoro::Task<QJsonObject> _uploadMultipart(QString path, QString name, UploadBody body);

@@ -1,8 +1,10 @@
 #include "mobile/models/clock.h"
 #include "mobile/models/color.h"
 #include "mobile/models/json_reader.h"
+#include "mobile/models/ordered_json.h"
 #include "mobile/models/record_readers.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -88,6 +90,25 @@ private slots:
         QCOMPARE(argb::toHex(0xFF3390EC), u"#3390EC"_s);
         QCOMPARE(argb::toHex(0x00000A0B), u"#000A0B"_s);
         QCOMPARE(argb::parse(argb::toHex(0xFFE91E63)), 0xFFE91E63u);
+    }
+
+    // Request bodies keep the order they were built in, and what they write reads back as JSON.
+    void orderedBody()
+    {
+        OrderedJsonObject body{{u"title"_s, u"群"_s}, {u"description"_s, u"say \"hi\"\n\\ 😀"_s}};
+        body.insert(u"member_ids"_s, QJsonArray{2, 3}).insert(u"a"_s, QJsonValue::Null);
+        // A key given again keeps its place and takes the new value.
+        body.insert(u"title"_s, 1.5);
+        const QByteArray text = body.toJson();
+        QCOMPARE(text,
+            QByteArray("{\"title\":1.5,\"description\":\"say \\\"hi\\\"\\n\\\\ 😀\",\"member_ids\":[2,3],\"a\":null}"));
+        const QJsonObject back = QJsonDocument::fromJson(text).object();
+        QCOMPARE(back.value(u"description"_s).toString(), u"say \"hi\"\n\\ 😀"_s);
+        QCOMPARE(back.size(), 4);
+        QCOMPARE(OrderedJsonObject().toJson(), QByteArray("{}"));
+        // A plain object goes out as it always did.
+        const QJsonObject plain{{u"z"_s, 1}, {u"b"_s, QJsonObject{{u"y"_s, true}, {u"x"_s, u""_s}}}};
+        QCOMPARE(OrderedJsonObject(plain).toJson(), QJsonDocument(plain).toJson(QJsonDocument::Compact));
     }
 };
 

@@ -280,11 +280,13 @@ private slots:
     {
         const PayoutAccount wechat{u"8"_s, PayoutMethodType::wechatQr, u"李四"_s, u"leftover"_s, QString(),
             QString(), u"/uploads/q.png"_s, true};
-        QCOMPARE(payoutAccountBody(wechat), jsonObject(R"({"type": 2, "holder_name": "李四", "account": "",
-            "bank_name": "", "network": "", "qr_image": "/uploads/q.png", "is_default": true})"));
+        // Written in this key order, not QJsonObject's alphabetical one.
+        QCOMPARE(payoutAccountBody(wechat).toJson(),
+            QByteArray(R"({"type":2,"holder_name":"李四","account":"","bank_name":"","network":"",)"
+                       R"("qr_image":"/uploads/q.png","is_default":true})"));
         const PayoutAccount usdt{
             {}, PayoutMethodType::usdt, {}, kTrcAddress, {}, u"TRC20"_s, std::nullopt, false};
-        const QJsonObject body = payoutAccountBody(usdt);
+        const QJsonObject body = jsonObject(payoutAccountBody(usdt).toJson().constData());
         QCOMPARE(body.value("type"_L1).toInt(), 4);
         QCOMPARE(body.value("account"_L1).toString(), kTrcAddress);
         QCOMPARE(body.value("qr_image"_L1), QJsonValue(u""_s));

@@ -352,8 +352,9 @@ private slots:
 
         QCOMPARE(posts(u"/api/v1/call-sessions"_s), sends ? 1 : 0);
         if (sends) {
-            const QJsonObject body = _server->last(u"POST"_s, u"/api/v1/call-sessions"_s)->jsonObject();
-            QCOMPARE(body, (QJsonObject{{u"peer_id"_s, 200}, {u"media"_s, media}, {u"conversation_ref"_s, u"c1"_s}}));
+            // In this key order.
+            QCOMPARE(_server->last(u"POST"_s, u"/api/v1/call-sessions"_s)->body,
+                R"({"peer_id":200,"media":)" + QByteArray::number(media) + R"(,"conversation_ref":"c1"})");
         }
         if (result) {
             QCOMPARE(call(), before);

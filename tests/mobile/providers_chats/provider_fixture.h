@@ -55,6 +55,12 @@ struct ProviderFixture : ServerSession {
         const auto request = server->last(method, path);
         return request ? request->jsonObject() : QJsonObject();
     }
+    // The body as it went on the wire, for bodies whose key order counts.
+    QByteArray lastRawBody(const QString &method, const QString &path) const
+    {
+        const auto request = server->last(method, path);
+        return request ? request->body : QByteArray();
+    }
 };
 
 inline User person(const QString &id, const QString &nickname, const QString &imNumber = {})

@@ -141,54 +141,63 @@ private slots:
         QTest::addColumn<Op>("op");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<QByteArray>("body");
 
         const QString base = u"/api/v1/groups/g1"_s;
         QTest::newRow("mute a muted member sends false")
             << Op([](ImProvider &im) { return im.toggleMemberMute(kGroup, u"4"_s); }) << u"PUT"_s
-            << base + u"/members/4"_s << QJsonObject{{u"is_muted"_s, false}};
+            << base + u"/members/4"_s << QByteArray(R"({"is_muted":false})");
         QTest::newRow("mute an unmuted member sends true")
             << Op([](ImProvider &im) { return im.toggleMemberMute(kGroup, u"3"_s); }) << u"PUT"_s
-            << base + u"/members/3"_s << QJsonObject{{u"is_muted"_s, true}};
+            << base + u"/members/3"_s << QByteArray(R"({"is_muted":true})");
         QTest::newRow("promote") << Op([](ImProvider &im) { return im.promoteToAdmin(kGroup, u"3"_s); })
-                                 << u"PUT"_s << base + u"/members/3"_s << QJsonObject{{u"role"_s, 2}};
+                                 << u"PUT"_s << base + u"/members/3"_s << QByteArray(R"({"role":2})");
         QTest::newRow("demote") << Op([](ImProvider &im) { return im.demoteAdmin(kGroup, u"2"_s); }) << u"PUT"_s
-                                << base + u"/members/2"_s << QJsonObject{{u"role"_s, 3}};
+                                << base + u"/members/2"_s << QByteArray(R"({"role":3})");
         QTest::newRow("own nickname of 32 is sent trimmed")
             << Op([](ImProvider &im) { return im.setGroupNickname(kGroup, u"  "_s + QString(32, u'名') + u" "_s); })
-            << u"PUT"_s << base + u"/members/1"_s << QJsonObject{{u"nickname"_s, QString(32, u'名')}};
+            << u"PUT"_s << base + u"/members/1"_s << (R"({"nickname":")" + QString(32, u'名').toUtf8() + R"("})");
         QTest::newRow("empty nickname clears")
             << Op([](ImProvider &im) { return im.setMemberGroupNickname(kGroup, u"3"_s, u"  "_s); }) << u"PUT"_s
-            << base + u"/members/3"_s << QJsonObject{{u"nickname"_s, QString()}};
+            << base + u"/members/3"_s << QByteArray(R"({"nickname":""})");
         QTest::newRow("one switch only")
             << Op([](ImProvider &im) { return im.setGroupSetting(kGroup, std::nullopt, true); }) << u"PUT"_s << base
-            << QJsonObject{{u"only_admins_can_edit_info"_s, true}};
+            << QByteArray(R"({"only_admins_can_edit_info":true})");
+        QTest::newRow("both switches, invite first")
+            << Op([](ImProvider &im) { return im.setGroupSetting(kGroup, false, true); }) << u"PUT"_s << base
+            << QByteArray(R"({"only_admins_can_invite":false,"only_admins_can_edit_info":true})");
+        QTest::newRow("no switch")
+            << Op([](ImProvider &im) { return im.setGroupSetting(kGroup, std::nullopt, std::nullopt); })
+            << u"PUT"_s << base << QByteArray("{}");
         QTest::newRow("mute all") << Op([](ImProvider &im) { return im.setGroupMuteAll(kGroup, true); })
-                                  << u"PUT"_s << base << QJsonObject{{u"mute_all"_s, true}};
+                                  << u"PUT"_s << base << QByteArray(R"({"mute_all":true})");
         QTest::newRow("notice only")
             << Op([](ImProvider &im) { return im.updateGroupInfo(kGroup, std::nullopt, u""_s); }) << u"PUT"_s
-            << base << QJsonObject{{u"description"_s, QString()}};
+            << base << QByteArray(R"({"description":""})");
+        QTest::newRow("name and notice, name first")
+            << Op([](ImProvider &im) { return im.updateGroupInfo(kGroup, u"新名"_s, u"说明"_s); }) << u"PUT"_s
+            << base << QByteArray(R"({"title":"新名","description":"说明"})");
         QTest::newRow("transfer takes an integer")
             << Op([](ImProvider &im) { return im.transferOwnership(kGroup, u"2"_s); }) << u"POST"_s
-            << base + u"/transfer"_s << QJsonObject{{u"user_id"_s, 2}};
+            << base + u"/transfer"_s << QByteArray(R"({"user_id":2})");
         QTest::newRow("invite takes integers")
             << Op([](ImProvider &im) { return im.addGroupMembers(kGroup, {u"7"_s, u"8"_s}); }) << u"POST"_s
-            << base + u"/members"_s << QJsonObject{{u"user_ids"_s, QJsonArray{7, 8}}};
+            << base + u"/members"_s << QByteArray(R"({"user_ids":[7,8]})");
         QTest::newRow("remove") << Op([](ImProvider &im) { return im.removeGroupMember(kGroup, u"3"_s); })
-                                << u"DELETE"_s << base + u"/members/3"_s << QJsonObject();
+                                << u"DELETE"_s << base + u"/members/3"_s << QByteArray();
     }
     void requests()
     {
         QFETCH(Op, op);
         QFETCH(QString, method);
         QFETCH(QString, path);
-        QFETCH(QJsonObject, body);
+        QFETCH(QByteArray, body);
         f.actAs(u"1"_s);
         seedGroup();
         f.ok(method, path, QJsonObject{{u"ok"_s, true}});
         QCOMPARE(QCoro::waitFor(op(*f.im)), std::nullopt);
         QCOMPARE(f.count(method, path), 1);
-        QCOMPARE(f.lastBody(method, path), body);
+        QCOMPARE(f.lastRawBody(method, path), body);
         // An answer that is not a conversation changes nothing here.
         QCOMPARE(*f.im->groupProfileFor(kGroup), sampleProfile());
     }
@@ -306,8 +315,8 @@ private slots:
         }
         QCOMPARE(result, (ChatOpenResult{.chatId = chatId, .error = std::nullopt}));
         QCOMPARE(f.im->chats().first().id, chatId);
-        QCOMPARE(f.lastBody(u"POST"_s, u"/api/v1/groups"_s),
-            (QJsonObject{{u"title"_s, u"新群"_s}, {u"description"_s, u"说明"_s}, {u"member_ids"_s, QJsonArray{2, 3}}}));
+        QCOMPARE(f.lastRawBody(u"POST"_s, u"/api/v1/groups"_s),
+            QByteArray(R"({"title":"新群","description":"说明","member_ids":[2,3]})"));
     }
 };
 

@@ -137,8 +137,9 @@ private slots:
         QCOMPARE(im().walletBalance(), 3.5);
         const QList<FakeRequest> posts = _s->server->requests(kPost, sendPath(_chat));
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(posts.first().jsonObject(),
-            (QJsonObject{{"amount", 0.3}, {"count", 1}, {"greeting", greeting}, {"client_token", "1700000000000001"}}));
+        // In this key order, the amount as the fen it stands for.
+        QCOMPARE(posts.first().body,
+            R"({"amount":0.3,"count":1,"greeting":")" + greeting.toUtf8() + R"(","client_token":"1700000000000001"})");
         QCOMPARE(_s->server->count(kGet, kWallet), 1);
     }
 

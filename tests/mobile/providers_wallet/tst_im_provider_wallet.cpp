@@ -378,8 +378,10 @@ private slots:
         }
         QCOMPARE(result, std::nullopt);
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(saved.first().jsonObject().value("qr_image").toString(), QStringLiteral("/uploads/qr.png"));
-        QCOMPARE(saved.first().jsonObject().value("account").toString(), QString());
+        // The stored picture in the body, the keys in their order.
+        QCOMPARE(saved.first().body,
+            QByteArray(R"({"type":2,"holder_name":"王五","account":"","bank_name":"","network":"",)"
+                       R"("qr_image":"/uploads/qr.png","is_default":false})"));
     }
 
     void payeeCodeAlreadyStoredIsNotUploaded()
