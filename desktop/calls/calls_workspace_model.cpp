@@ -3,6 +3,7 @@
 #include "call_history_format.h"
 #include "mobile/core/api/async.h"
 #include "mobile/models/clock.h"
+#include "mobile/models/graphemes.h"
 
 #include <QLocale>
 
@@ -78,7 +79,7 @@ CallHistoryRow CallsWorkspaceModel::_rowFor(const CallRecord &record) const
         row.color = user->avatarColor;
     } else {
         row.name = record.peerNickname.isEmpty() ? u"用户"_s + record.peerId : record.peerNickname;
-        row.letters = row.name.left(1);
+        row.letters = graphemes::first(row.name);
         row.color = record.peerAvatarColor;
     }
     row.avatar = user && user->avatar ? *user->avatar : record.peerAvatar.value_or(QString());

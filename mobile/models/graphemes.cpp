@@ -46,6 +46,13 @@ QList<qsizetype> ends(const QString &text)
     return out;
 }
 
+QString first(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return end > 0 ? text.left(end) : QString();
+}
+
 qsizetype count(const QString &text)
 {
     return ends(text).size();

@@ -13,4 +13,7 @@ qsizetype count(const QString &text);
 // The offsets in code units where each character ends, in order; the last one is the text's size.
 QList<qsizetype> ends(const QString &text);
 
+// The first character of the text; "" for an empty text.
+QString first(const QString &text);
+
 } // namespace graphemes

@@ -1,7 +1,7 @@
 #include "mobile/models/initials.h"
+#include "mobile/models/graphemes.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -24,16 +24,6 @@ QStringList words(const QString &text)
     return out;
 }
 
-// Emoji with modifiers, flags and combining marks are several code units but one character on screen.
-QString firstGrapheme(const QString &word)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-    const qsizetype end = finder.toNextBoundary();
-    if (end <= 0)
-        return word.left(1);
-    return word.left(end);
-}
-
 } // namespace
 
 QString initialsOf(const QString &name)
@@ -41,8 +31,8 @@ QString initialsOf(const QString &name)
     const QStringList parts = words(name.trimmed());
     if (parts.isEmpty())
         return QStringLiteral("?");
-    QString result = firstGrapheme(parts.first());
+    QString result = graphemes::first(parts.first());
     if (parts.size() >= 2)
-        result += firstGrapheme(parts.last());
+        result += graphemes::first(parts.last());
     return result.toUpper();
 }

@@ -1,7 +1,6 @@
 #include "mobile/core/api/async.h"
 #include "mobile/core/io/chat_history_store.h"
 #include "mobile/models/clock.h"
-#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/models/message_search_hit.h"
 #include "mobile/core/api/api_path.h"
@@ -252,7 +251,7 @@ QString ImProvider::chatDisplayTitle(const Chat &chat) const
 
 QString ImProvider::chatInitials(const Chat &chat) const
 {
-    return initialsOf(chatDisplayTitle(chat));
+    return chat.initials();
 }
 
 std::optional<GroupProfile> ImProvider::groupProfileFor(const QString &chatId) const

@@ -1,6 +1,5 @@
 #include "mobile/core/api/async.h"
 #include "mobile/data/mock_data.h"
-#include "mobile/models/initials.h"
 #include "mobile/models/json_reader.h"
 #include "mobile/core/api/api_path.h"
 #include "mobile/providers/im_provider.h"
@@ -189,7 +188,8 @@ QString ImProvider::displayNameOf(const QString &userId) const
 
 QString ImProvider::userInitials(const QString &userId) const
 {
-    return initialsOf(displayNameOf(userId));
+    const std::optional<User> user = userById(userId);
+    return user ? user->initials() : u"?"_s;
 }
 
 QString ImProvider::friendRemark(const QString &userId) const

@@ -1,7 +1,6 @@
 #include "mobile/screens/account/blocked_users_model.h"
 
 #include "mobile/core/api/async.h"
-#include "mobile/models/initials.h"
 
 QHash<int, QByteArray> BlockedUserListModel::roleNames() const
 {
@@ -90,7 +89,7 @@ void BlockedUsersModel::_show()
     rows.reserve(_users.size());
     for (const User &u : std::as_const(_users)) {
         const QString title = _provider ? _provider->displayNameOf(u.id) : u.nickname;
-        rows.append({u.id, title, u.imNumber, initialsOf(title), u.avatarColor, u.avatar.value_or(QString()),
+        rows.append({u.id, title, u.imNumber, u.initials(), u.avatarColor, u.avatar.value_or(QString()),
             _busyUserId == u.id});
     }
     _rows.show(rows);

@@ -3,6 +3,7 @@
 #include "call_format.h"
 #include "mobile/core/api/async.h"
 #include "mobile/models/clock.h"
+#include "mobile/models/graphemes.h"
 
 using namespace Qt::StringLiterals;
 
@@ -96,7 +97,7 @@ void VoiceCallScreenModel::_reread()
             CallMemberRow row;
             row.userId = id;
             const QString name = _provider->displayNameOf(id);
-            row.letters = name.isEmpty() ? u"?"_s : name.left(1).toUpper();
+            row.letters = name.isEmpty() ? u"?"_s : graphemes::first(name).toUpper();
             if (const auto user = _provider->userById(id)) {
                 row.color = user->avatarColor;
                 row.avatar = user->avatar.value_or(QString());

@@ -161,7 +161,8 @@ private slots:
 
         QCOMPARE(role(0, ChatListModel::ChatIdRole).toString(), "p");
         QCOMPARE(role(0, ChatListModel::TitleRole).toString(), "老王");
-        QCOMPARE(role(0, ChatListModel::InitialsRole).toString(), "老");
+        // The conversation's own title gives its letters, not the title shown for it.
+        QCOMPARE(role(0, ChatListModel::InitialsRole).toString(), "W");
         QCOMPARE(role(0, ChatListModel::TimeTextRole).toString(), "15:00");
         QCOMPARE(role(0, ChatListModel::PreviewTextRole).toString(), "你: 📷 图片");
         QCOMPARE(role(0, ChatListModel::OnlineRole).toBool(), true);
@@ -324,25 +325,27 @@ private slots:
         QCOMPARE(model->chatIdAt(2999), "c0");
     }
 
-    // A person's avatar letters are those of the name shown for them, in the list, in the private
-    // thread's header and beside their messages in a private conversation and in a group, whatever
-    // title the server gave the conversation.
+    // A person's avatar letters come from their nickname, beside their messages in a private
+    // conversation and in a group, whatever remark they carry; the conversation's come from the title
+    // the server gave it, in the list and in the thread's header.
     void onePersonOneSetOfLetters_data()
     {
         QTest::addColumn<QString>("nickname");
         QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("chatLetters");
         QTest::addColumn<QString>("letters");
         // The server titles the conversation with the remark; the nickname starts differently.
-        QTest::newRow("remark") << "王浩然" << "浩然（后端）" << "浩";
-        QTest::newRow("remark of two words") << "Wang Haoran" << "old wang" << "OW";
-        QTest::newRow("nickname only") << "li hua" << "" << "LH";
-        QTest::newRow("blank nickname") << "  " << "" << "?";
+        QTest::newRow("remark") << "王浩然" << "浩然（后端）" << "浩" << "王";
+        QTest::newRow("remark of two words") << "Wang Haoran" << "old wang" << "OW" << "WH";
+        QTest::newRow("nickname only") << "li hua" << "" << "LH" << "LH";
+        QTest::newRow("blank nickname") << "  " << "" << "?" << "?";
     }
 
     void onePersonOneSetOfLetters()
     {
         QFETCH(QString, nickname);
         QFETCH(QString, remark);
+        QFETCH(QString, chatLetters);
         QFETCH(QString, letters);
         clock.reset();
         im.reset();
@@ -369,7 +372,7 @@ private slots:
         QVERIFY(signedIn.succeeded() && *signedIn.value == std::nullopt);
         attach();
         QTRY_VERIFY(model->indexOf(privateChat) >= 0);
-        QCOMPARE(role(model->indexOf(privateChat), ChatListModel::InitialsRole).toString(), letters);
+        QCOMPARE(role(model->indexOf(privateChat), ChatListModel::InitialsRole).toString(), chatLetters);
 
         const auto senderLetters = [](ConversationViewModel &vm) {
             MessageListModel *rows = vm.messages();
@@ -383,7 +386,7 @@ private slots:
         ConversationViewModel thread(im.get(), privateChat);
         thread.start();
         QTRY_VERIFY(thread.messages()->messageCount() > 0);
-        QCOMPARE(thread.initials(), letters);
+        QCOMPARE(thread.initials(), chatLetters);
         QCOMPARE(senderLetters(thread), letters);
         ConversationViewModel groupThread(im.get(), group);
         groupThread.start();
