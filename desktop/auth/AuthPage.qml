@@ -183,7 +183,6 @@ Item {
                             leadingIcon: "badge"
                             errorText: model.nicknameError
                             onTextChanged: model.nickname = text
-                            onAccepted: model.submitRegister()
                         }
                         FormField {
                             objectName: "regUsername"
@@ -192,7 +191,6 @@ Item {
                             leadingIcon: "alternate_email"
                             errorText: model.usernameError
                             onTextChanged: model.username = text
-                            onAccepted: model.submitRegister()
                         }
                         FormField {
                             objectName: "regPhone"
@@ -202,7 +200,6 @@ Item {
                             inputMethodHints: Qt.ImhDialableCharactersOnly
                             errorText: model.phoneError
                             onTextChanged: model.phone = text
-                            onAccepted: model.submitRegister()
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -216,7 +213,6 @@ Item {
                                 inputMethodHints: Qt.ImhDigitsOnly
                                 errorText: model.inviteCodeError
                                 onTextChanged: model.inviteCode = text
-                                onAccepted: model.submitRegister()
                             }
                             Text {
                                 objectName: "inviteHelp"
@@ -244,7 +240,6 @@ Item {
                                 }
                             }
                             onTextChanged: model.registerPassword = text
-                            onAccepted: model.submitRegister()
                         }
                         FormField {
                             objectName: "regConfirm"
@@ -261,7 +256,6 @@ Item {
                                 }
                             }
                             onTextChanged: model.confirmPassword = text
-                            onAccepted: model.submitRegister()
                         }
                         SubmitButton {
                             objectName: "registerButton"

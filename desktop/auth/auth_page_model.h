@@ -58,7 +58,7 @@ public:
     // Submits the sign-in form (its button and Enter in either field). While a sign-in or a
     // registration is running nothing more is sent: the running one answers.
     Q_INVOKABLE void submitLogin();
-    // Submits the registration form (its button and Enter in any of its fields).
+    // Submits the registration form (its button only: Enter in its fields does not submit).
     Q_INVOKABLE void submitRegister();
     // Takes the notice a forced sign-out or a refused start-up left and asks for it to be shown;
     // the page calls this after its first frame.

@@ -162,14 +162,28 @@ private slots:
         QVERIFY(f->item(QStringLiteral("authScroller"))->property("contentHeight").toReal() <= 780);
     }
 
-    void enterSubmitsTheRegistrationForm()
+    // Enter submits the sign-in form only: in a registration field it sends nothing and marks
+    // nothing, and the button then sends the same fields.
+    void enterInARegistrationFieldDoesNotSubmit_data()
     {
+        QTest::addColumn<QString>("field");
+        for (const QString &name : validRegistration().keys())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void enterInARegistrationFieldDoesNotSubmit()
+    {
+        QFETCH(QString, field);
         f->scriptSession(QStringLiteral("7"));
         f->click(f->item(QStringLiteral("toRegister")));
         QTRY_VERIFY(f->item(QStringLiteral("registerForm")));
         fill(validRegistration());
-        f->item(QStringLiteral("regConfirm"))->forceActiveFocus();
+        f->item(field)->forceActiveFocus();
         QTest::keyClick(f->window(), Qt::Key_Return);
+        QTest::keyClick(f->window(), Qt::Key_Enter);
+        QTest::qWait(150);
+        QCOMPARE(f->server.count(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register")), 0);
+        QVERIFY(!model()->busy());
+        f->click(f->item(QStringLiteral("registerButton")));
         QTRY_COMPARE(f->server.count(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/register")), 1);
     }
 
