@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Tavro.Mobile
 import Tavro.Desktop
 
-// The window's first page while a user is signed in: the rail, a divider, and to the right the current
-// section's workspace with the banner of incoming-message notices over its top.
+// The window's first page while a user is signed in: the rail, a divider, and to the right the banner
+// of incoming-message notices above the current section's workspace.
 Item {
     id: shell
     objectName: "homeShell"
@@ -47,63 +47,69 @@ Item {
             Layout.preferredWidth: 1
             color: AppTheme.isDark ? "#2B3945" : "#E8E8E8"
         }
-        // Each section change makes the workspace anew, so no page state survives leaving it.
-        Loader {
-            id: workspaceLoader
-            objectName: "workspace"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            readonly property int section: shell.nav.section
-            onSectionChanged: show()
-            Component.onCompleted: show()
-            // The chats workspace is part of the first frame; the others load their types when first
-            // opened, so the window does not wait for four sections it does not show.
-            function show() {
-                const screens = "qrc:/qt/qml/Tavro/Mobile/screens/"
-                switch (section) {
-                case DeskSection.Contacts:
-                    setSource(Qt.resolvedUrl("../contacts/ContactsWorkspace.qml"), {
-                        addFriendScreen: screens + "profile/AddFriendScreen.qml",
-                        createGroupScreen: screens + "group/CreateGroupScreen.qml",
-                        qrCodeScreen: screens + "profile/QrCodeScreen.qml"
-                    })
-                    break
-                case DeskSection.Calls:
-                    setSource(Qt.resolvedUrl("../calls/CallsWorkspace.qml"))
-                    break
-                case DeskSection.Moments:
-                    setSource(Qt.resolvedUrl("../moments/MomentsWorkspace.qml"), {
-                        publishScreen: screens + "moments/PublishMomentScreen.qml"
-                    })
-                    break
-                case DeskSection.Account:
-                    setSource(Qt.resolvedUrl("../account/AccountWorkspace.qml"))
-                    break
-                default:
-                    sourceComponent = chatsWorkspace
+            spacing: 0
+
+            // Takes no space while there are no notices (a layout leaves out what is not visible).
+            IncomingChatBanner {
+                objectName: "incomingChatBanner"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                Layout.bottomMargin: 4
+                Layout.preferredHeight: implicitHeight
+                // Lies beneath an open panel, whose presses Qt would also hand to the banner's tap handlers.
+                enabled: !Dialogs.panelOpen
+                notices: ImProvider.incomingNotices
+                onDismiss: messageId => ImProvider.dismissIncomingNotice(messageId)
+                onOpen: conversationId => shell.openNotice(conversationId)
+            }
+
+            // Each section change makes the workspace anew, so no page state survives leaving it.
+            Loader {
+                id: workspaceLoader
+                objectName: "workspace"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property int section: shell.nav.section
+                onSectionChanged: show()
+                Component.onCompleted: show()
+                // The chats workspace is part of the first frame; the others load their types when first
+                // opened, so the window does not wait for four sections it does not show.
+                function show() {
+                    const screens = "qrc:/qt/qml/Tavro/Mobile/screens/"
+                    switch (section) {
+                    case DeskSection.Contacts:
+                        setSource(Qt.resolvedUrl("../contacts/ContactsWorkspace.qml"), {
+                            addFriendScreen: screens + "profile/AddFriendScreen.qml",
+                            createGroupScreen: screens + "group/CreateGroupScreen.qml",
+                            qrCodeScreen: screens + "profile/QrCodeScreen.qml"
+                        })
+                        break
+                    case DeskSection.Calls:
+                        setSource(Qt.resolvedUrl("../calls/CallsWorkspace.qml"))
+                        break
+                    case DeskSection.Moments:
+                        setSource(Qt.resolvedUrl("../moments/MomentsWorkspace.qml"), {
+                            publishScreen: screens + "moments/PublishMomentScreen.qml"
+                        })
+                        break
+                    case DeskSection.Account:
+                        setSource(Qt.resolvedUrl("../account/AccountWorkspace.qml"))
+                        break
+                    default:
+                        sourceComponent = chatsWorkspace
+                    }
+                }
+                onLoaded: {
+                    if (item && item.hasOwnProperty("nav"))
+                        item.nav = shell.nav
                 }
             }
-            onLoaded: {
-                if (item && item.hasOwnProperty("nav"))
-                    item.nav = shell.nav
-            }
         }
-    }
-
-    // The notices float over the top right of the workspace, just below the workspaces' 60-high
-    // headers so their buttons stay reachable: they come and go every few seconds, and the workspace
-    // below must not jump each time. Nothing shows while there are none.
-    IncomingChatBanner {
-        objectName: "incomingChatBanner"
-        z: 5
-        // Lies beneath an open panel, whose presses Qt would also hand to the banner's tap handlers.
-        enabled: !Dialogs.panelOpen
-        x: workspaceLoader.x + workspaceLoader.width - width - 12
-        y: 61 + 8
-        width: Math.min(380, workspaceLoader.width - 24)
-        notices: ImProvider.incomingNotices
-        onDismiss: messageId => ImProvider.dismissIncomingNotice(messageId)
-        onOpen: conversationId => shell.openNotice(conversationId)
     }
 
     // Each workspace receives the window's DesktopNav as `nav` where it declares one.

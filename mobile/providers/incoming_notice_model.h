@@ -1,29 +1,20 @@
 #pragma once
 
 #include "mobile/models/incoming_chat_notice.h"
+#include "mobile/models/keyed_row_model.h"
 
-#include <QAbstractListModel>
-#include <QList>
-#include <QStringList>
-
-// The in-app notices of new messages as a list for the views: one row per conversation, in the order
-// of its newest notice, showing that newest one and carrying the ids of all its notices, so a burst of
-// messages in one conversation is one row and closing it takes them all. Rows are keyed by conversation:
-// a newer notice of a conversation already shown changes its row in place, and the rows that stay
-// keep their delegates.
-class IncomingNoticeModel : public QAbstractListModel {
+// The in-app notices of new messages as a list for the views: one row per notice, newest first, keyed
+// by message id, so a notice that goes takes its row alone and the rows that stay keep their delegates.
+class IncomingNoticeModel : public KeyedRowModel<IncomingChatNotice> {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { MessageIdRole = Qt::UserRole + 1, ConversationIdRole, TitleRole, PreviewRole, MessageIdsRole };
+    enum Role { MessageIdRole = Qt::UserRole + 1, ConversationIdRole, TitleRole, PreviewRole };
 
-    explicit IncomingNoticeModel(QObject *parent = nullptr);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    using KeyedRowModel::KeyedRowModel;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(_rows.size()); }
+    int count() const { return keyedRowCount(); }
 
     // Brings the rows to `notices`.
     void sync(const QList<IncomingChatNotice> &notices);
@@ -31,11 +22,7 @@ public:
 signals:
     void countChanged();
 
-private:
-    struct Row {
-        IncomingChatNotice newest;
-        QStringList messageIds;
-        bool operator==(const Row &) const = default;
-    };
-    QList<Row> _rows;
+protected:
+    const QString &keyOf(const IncomingChatNotice &row) const override { return row.messageId; }
+    QVariant roleData(const IncomingChatNotice &row, int role) const override;
 };

@@ -2,25 +2,18 @@ import QtQuick
 import QtQuick.Controls.Material
 import Tavro.Mobile
 
-// The in-app notices of new messages, newest first, one row per conversation; no space at all without
-// notices. The host binds `notices` to the state object's notice model and forwards `dismiss` to its
-// dismissIncomingNotice; a tap on a row dismisses its notices and then asks to `open` its conversation.
+// The in-app notices of new messages, newest first, one row each; no space at all without notices.
+// The host binds `notices` to the state object's notice model and forwards `dismiss` to its
+// dismissIncomingNotice; a tap on a row dismisses that notice and then asks to `open` its conversation.
 Elevated {
     id: banner
-    // A list model with the roles messageId, conversationId, title, preview and (optionally) messageIds,
-    // newest first.
+    // A list model with the roles messageId, conversationId, title and preview, newest first.
     property var notices: null
 
     signal dismiss(string messageId)
     signal open(string conversationId)
 
     readonly property int count: notices ? notices.count : 0
-
-    // Every notice of a row's conversation: a model row carries them, a plain row stands for itself.
-    function _dismissRow(ids, messageId) {
-        for (const id of (ids && ids.length ? ids : [messageId]))
-            dismiss(id)
-    }
 
     visible: count > 0
     implicitWidth: 360
@@ -47,7 +40,6 @@ Elevated {
                 required property string title
                 required property string preview
                 required property int index
-                required property var model
                 objectName: "noticeRow" + index
                 width: rows.width
                 height: 52
@@ -67,10 +59,9 @@ Elevated {
                     onTapped: {
                         // Dismissing removes this row, so everything is read before.
                         const host = banner
-                        const ids = row.model.messageIds
                         const id = row.messageId
                         const chat = row.conversationId
-                        host._dismissRow(ids, id)
+                        host.dismiss(id)
                         host.open(chat)
                     }
                 }
@@ -135,7 +126,7 @@ Elevated {
                             color: ChatColors.secondaryText
                         }
                     }
-                    onClicked: banner._dismissRow(row.model.messageIds, row.messageId)
+                    onClicked: banner.dismiss(row.messageId)
                 }
             }
         }

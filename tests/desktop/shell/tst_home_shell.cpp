@@ -183,35 +183,64 @@ private slots:
         QCOMPARE(keptOf(im).viewingChatId, std::nullopt);
     }
 
-    void bannerOpensTheNoticesConversation()
+    // The banner stands in the column above the workspace, which gives it room while it shows and has
+    // the whole column back without notices.
+    void bannerStandsAboveTheWorkspace()
+    {
+        ImProvider &im = f->im();
+        QQuickItem *workspace = f->item(QStringLiteral("workspace"));
+        const qreal column = workspace->parentItem()->height();
+        QCOMPARE(workspace->y(), 0.0);
+        QCOMPARE(workspace->height(), column);
+        sessionOf(im).chats.incomingNoticeList
+            = {{QStringLiteral("m2"), QStringLiteral("c2"), QStringLiteral("小红"), QStringLiteral("在吗")}};
+        im._notify();
+        QTRY_VERIFY(f->item(QStringLiteral("noticeRow0")));
+        QQuickItem *banner = f->item(QStringLiteral("incomingChatBanner"));
+        QTRY_COMPARE(workspace->y(), banner->y() + banner->height() + 4);
+        QVERIFY(banner->height() > 0);
+        QCOMPARE(workspace->height(), column - workspace->y());
+        QCOMPARE(banner->width(), workspace->width() - 24);
+
+        im.dismissIncomingNotice(QStringLiteral("m2"));
+        QTRY_COMPARE(workspace->y(), 0.0);
+        QCOMPARE(workspace->height(), column);
+    }
+
+    // One row per notice, newest first, also several of one conversation; closing one leaves the
+    // others, and a tap opens the notice's conversation.
+    void bannerShowsEachNotice()
     {
         ImProvider &im = f->im();
         nav()->select(DeskSection::calls);
         sessionOf(im).chats.incomingNoticeList
-            = {{QStringLiteral("m2"), QStringLiteral("c2"), QStringLiteral("小红"), QStringLiteral("在吗")},
-                {QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("小明"), QStringLiteral("你好")}};
+            = {{QStringLiteral("m3"), QStringLiteral("c2"), QStringLiteral("小红"), QStringLiteral("三")},
+                {QStringLiteral("m2"), QStringLiteral("c2"), QStringLiteral("小红"), QStringLiteral("二")},
+                {QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("小明"), QStringLiteral("一")}};
         im._notify();
-        QTRY_VERIFY(f->item(QStringLiteral("noticeRow1")));
-        // The banner lies over the workspace; the workspace keeps its place and size.
-        QQuickItem *workspace = f->item(QStringLiteral("workspace"));
-        QQuickItem *banner = f->item(QStringLiteral("incomingChatBanner"));
-        QCOMPARE(workspace->y(), 0.0);
-        QCOMPARE(workspace->height(), workspace->parentItem()->height());
-        const QRectF bannerRect = banner->mapRectToScene(QRectF(0, 0, banner->width(), banner->height()));
-        QVERIFY(workspace->mapRectToScene(QRectF(0, 0, workspace->width(), workspace->height()))
-                    .contains(bannerRect));
-        QCOMPARE(ShellFixture::inside(f->item(QStringLiteral("noticeRow0")), QStringLiteral("noticeTitle"))
-                     ->property("text")
-                     .toString(),
-            QStringLiteral("小红"));
+        QTRY_VERIFY(f->item(QStringLiteral("noticeRow2")));
+        const auto preview = [&](int row) {
+            QQuickItem *item = f->item(QStringLiteral("noticeRow%1").arg(row));
+            return item ? ShellFixture::inside(item, QStringLiteral("noticePreview"))->property("text").toString()
+                        : QString();
+        };
+        QCOMPARE(preview(0), QStringLiteral("三"));
+        QCOMPARE(preview(1), QStringLiteral("二"));
+        QCOMPARE(preview(2), QStringLiteral("一"));
 
-        f->click(f->item(QStringLiteral("noticeTitle")));
+        f->click(ShellFixture::inside(f->item(QStringLiteral("noticeRow1")), QStringLiteral("noticeClose")));
+        QTRY_VERIFY(!f->item(QStringLiteral("noticeRow2")));
+        QCOMPARE(preview(0), QStringLiteral("三"));
+        QCOMPARE(preview(1), QStringLiteral("一"));
+        QCOMPARE(sessionOf(im).chats.incomingNoticeList.size(), 2);
+
+        f->click(ShellFixture::inside(f->item(QStringLiteral("noticeRow1")), QStringLiteral("noticeTitle")));
         QTRY_COMPARE(nav()->section(), DeskSection::chats);
-        QCOMPARE(nav()->openChatId(), std::optional(QStringLiteral("c2")));
-        // The conversation on screen takes its notices away.
-        QCOMPARE(keptOf(im).viewingChatId, std::optional(QStringLiteral("c2")));
-        for (const IncomingChatNotice &notice : std::as_const(sessionOf(im).chats.incomingNoticeList))
-            QVERIFY(notice.conversationId != QStringLiteral("c2"));
+        QCOMPARE(nav()->openChatId(), std::optional(QStringLiteral("c1")));
+        // The conversation on screen takes its notices away; the other's stays.
+        QCOMPARE(keptOf(im).viewingChatId, std::optional(QStringLiteral("c1")));
+        QCOMPARE(sessionOf(im).chats.incomingNoticeList.size(), 1);
+        QCOMPARE(sessionOf(im).chats.incomingNoticeList.first().messageId, QStringLiteral("m3"));
     }
 
     void sameUserReturnsWhereTheyWere()

@@ -129,7 +129,8 @@ private slots:
         QVERIFY(!set.has(ChangeSet::messages));
     }
 
-    // The notices reach the views as a keyed list: rows come and go one by one, never by reset.
+    // The notices reach the views as a keyed list, one row per notice: rows come and go one by one,
+    // never by reset, and a conversation's several notices are several rows.
     void noticesAreAListModel()
     {
         TwoChats t;
@@ -137,35 +138,35 @@ private slots:
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
         keptOf(t.im).viewingChatId = u"c1"_s;
         const auto live = [&](const QString &id) {
             t.im._applyLiveMessage({{u"id"_s, id}, {u"conversation_id"_s, u"c2"_s}, {u"sender_id"_s, u"3"_s},
                 {u"content"_s, u"内容 "_s + id}});
         };
-        const auto idsOfRow = [&](int row) {
-            return model->index(row, 0).data(IncomingNoticeModel::MessageIdsRole).toStringList();
+        const auto ids = [&] {
+            QStringList out;
+            for (int row = 0; row < model->rowCount(); ++row)
+                out << model->index(row, 0).data(IncomingNoticeModel::MessageIdRole).toString();
+            return out;
         };
         live(u"m1"_s);
-        QTRY_COMPARE(model->rowCount(), 1);
         live(u"m2"_s);
-        // A burst in one conversation is one row: its newest notice, carrying all of them.
-        QTRY_COMPARE(idsOfRow(0), (QStringList{u"m2"_s, u"m1"_s}));
-        QCOMPARE(model->rowCount(), 1);
-        QCOMPARE(model->property("count").toInt(), 1);
-        QCOMPARE(model->index(0, 0).data(IncomingNoticeModel::MessageIdRole).toString(), u"m2"_s);
+        QTRY_COMPARE(ids(), (QStringList{u"m2"_s, u"m1"_s}));
+        QCOMPARE(model->property("count").toInt(), 2);
         QCOMPARE(model->index(0, 0).data(IncomingNoticeModel::PreviewRole).toString(), u"内容 m2"_s);
-        QCOMPARE(model->index(0, 0).data(IncomingNoticeModel::ConversationIdRole).toString(), u"c2"_s);
+        QCOMPARE(model->index(1, 0).data(IncomingNoticeModel::ConversationIdRole).toString(), u"c2"_s);
 
+        // At most three, newest first: the fourth pushes the oldest out.
         live(u"m3"_s);
         live(u"m4"_s);
-        QTRY_COMPARE(model->index(0, 0).data(IncomingNoticeModel::MessageIdRole).toString(), u"m4"_s);
-        QCOMPARE(idsOfRow(0).size(), ImProvider::kMaxNotices);
+        QTRY_COMPARE(ids(), (QStringList{u"m4"_s, u"m3"_s, u"m2"_s}));
 
         t.im.dismissIncomingNotice(u"m3"_s);
-        QTRY_COMPARE(idsOfRow(0), (QStringList{u"m4"_s, u"m2"_s}));
-        // The row changed in place: one insert in all, never a reset.
-        QCOMPARE(inserted.count(), 1);
+        QTRY_COMPARE(ids(), (QStringList{u"m4"_s, u"m2"_s}));
         QCOMPARE(resets.count(), 0);
+        QVERIFY(inserted.count() > 0);
+        QVERIFY(removed.count() > 0);
 
         // Putting the conversation on screen takes its notices away.
         t.im.setViewingChat(u"c2"_s);
