@@ -350,27 +350,9 @@ Item {
         function report() {
             if (count === 0)
                 return
-            seenTimer.restart()
             if (root.vm.adjustingScroll || (root.quietWhileLoading && (root.vm.loadingOlder || root.vm.searching)))
                 return
             root.vm.scrolled(root.distanceToEnd(), root.distanceToTop())
-        }
-        // Rows count as seen once the list has rested on them for a moment, not while it passes over
-        // them (the first fill, a jump, an animation).
-        Timer {
-            id: seenTimer
-            interval: 200
-            onTriggered: {
-                if (messageList.count > 0 && !root.vm.adjustingScroll && !messageList.moving)
-                    root.vm.topRowShown(messageList.topRow())
-                else if (messageList.count > 0)
-                    restart()
-            }
-        }
-        // The row at the top edge of what is shown, -1 for none.
-        function topRow() {
-            const row = indexAt(20, contentY + 1)
-            return row >= 0 ? row : indexAt(20, contentY + topMargin + 1)
         }
 
         function restoreAnchor() {

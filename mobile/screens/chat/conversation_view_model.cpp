@@ -83,26 +83,7 @@ void ConversationViewModel::_open()
     _composerText = _initialDraft;
     connect(_provider, &ImProvider::changedParts, this, &ConversationViewModel::_onChanged);
     _rebuild();
-    _noteEntryUnreadFirst(_provider->messagesForChat(_chatId));
     _syncPoll();
-}
-
-void ConversationViewModel::_noteEntryUnreadFirst(const QList<Message> &list)
-{
-    if (_entryUnreadConsumed || _entryUnreadFirstId || list.size() < _entryUnread)
-        return;
-    _entryUnreadFirstId = list.at(list.size() - _entryUnread).id;
-}
-
-void ConversationViewModel::topRowShown(int row)
-{
-    if (_entryUnreadConsumed || !_entryUnreadFirstId || row < 0 || searching())
-        return;
-    const int first = _model.indexOfId(*_entryUnreadFirstId);
-    if (first < 0 || row > first)
-        return;
-    _entryUnreadConsumed = true;
-    emit viewChanged();
 }
 
 void ConversationViewModel::start()
@@ -207,7 +188,6 @@ void ConversationViewModel::_onRowsChanged()
 {
     const QList<Message> list = _provider->messagesForChat(_chatId);
     _noteIncoming(list);
-    _noteEntryUnreadFirst(list);
     _rebuild();
     if (list.size() != _lastMessageCount) {
         const bool grew = list.size() > _lastMessageCount;
@@ -619,8 +599,6 @@ QCoro::Task<void> ConversationViewModel::sendNow(QString text)
     }
     if (_quoted && quoted && _quoted->id == quoted->id)
         _quoted.reset();
-    // A reply answers what was unread.
-    _entryUnreadConsumed = true;
     _atEnd = true;
     _pendingNew = 0;
     emit viewChanged();

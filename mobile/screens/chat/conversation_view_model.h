@@ -187,9 +187,6 @@ public:
     Q_INVOKABLE void jumpToEntryUnread();
     QCoro::Task<void> jumpToEntryUnreadNow();
     Q_INVOKABLE void hintTapped();
-    // The topmost row the list shows now. Once the first message that was unread at entry has been on
-    // screen, the unread-at-entry hint has nothing left to take the reader to and goes.
-    Q_INVOKABLE void topRowShown(int row);
 
     Q_INVOKABLE void quote(const QString &messageId);
     Q_INVOKABLE void clearQuote();
@@ -308,9 +305,6 @@ private:
     // What the rows were last built for.
     bool _shownGroup = false;
     bool _shownTypingRow = false;
-    // The first message that was unread when the view opened; none until the list holds it.
-    std::optional<QString> _entryUnreadFirstId;
-    void _noteEntryUnreadFirst(const QList<Message> &list);
     // Texts whose send is still waiting for the server.
     QSet<QString> _sending;
     MessageListModel _model;

@@ -192,12 +192,19 @@ private slots:
             qPrintable(u"bubble ends at %1, the bar begins at %2"_s.arg(boxRect.right()).arg(barRect.left())));
     }
 
-    // Opening at the end shows the messages that were unread; the hint that would take the reader
-    // to them has nothing left to do.
-    void entryHintGoesWhenItsMessagesAreOnScreen()
+    // Unread messages that fit on screen keep their hint until it is tapped: resting on them at the
+    // end does not end it, the jump does.
+    void entryHintStaysUntilItsJump()
     {
         Thread t;
-        QVERIFY(t.open(40, 3));
+        QVERIFY(t.open(4, 2));
+        QTest::qWait(400);
+        QQuickItem *hint = t.w.item(u"newMessageHint"_s);
+        QVERIFY(hint);
+        QVERIFY(!t.vm()->property("entryUnreadConsumed").toBool());
+        QVERIFY(t.vm()->property("hintUp").toBool());
+        QCOMPARE(t.vm()->property("hintCount").toInt(), 2);
+        t.w.click(hint);
         QTRY_VERIFY(!t.w.item(u"newMessageHint"_s));
         QVERIFY(t.vm()->property("entryUnreadConsumed").toBool());
     }

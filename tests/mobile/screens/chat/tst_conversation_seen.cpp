@@ -1,5 +1,5 @@
-// What the conversation view counts as seen: the unread-at-entry hint goes once its first message has
-// been on screen or the user has replied, and the end is followed from the first messages on.
+// What the conversation view counts as seen: the unread-at-entry hint leaves its pending state only at
+// the end of a first-unread jump, and the end is followed from the first messages on.
 #include "support/provider_probe.h"
 #include "mobile/screens/chat/conversation_view_model.h"
 #include "support/conversation_fixture.h"
@@ -47,46 +47,17 @@ class TstConversationSeen : public QObject {
     Q_OBJECT
 
 private slots:
-    // Rows 0..5; with 3 unread the first of them is row 3.
-    void entryHintGoesWhenItsFirstMessageIsShown_data()
+    // Neither the unread rows resting on screen at the end nor a reply ends the hint's pending state:
+    // only the jump does, so unread messages that fit on screen still show their hint.
+    void entryHintWaitsForItsJump_data()
     {
-        QTest::addColumn<int>("topRow");
-        QTest::addColumn<bool>("searching");
-        QTest::addColumn<bool>("consumed");
-        QTest::newRow("first unread at the top") << 3 << false << true;
-        QTest::newRow("older rows above it shown too") << 1 << false << true;
-        QTest::newRow("only later rows shown") << 4 << false << false;
-        QTest::newRow("no row") << -1 << false << false;
-        QTest::newRow("while searching") << 0 << true << false;
+        QTest::addColumn<bool>("reply");
+        QTest::newRow("unread rows on screen at the end") << false;
+        QTest::newRow("after a reply") << true;
     }
-    void entryHintGoesWhenItsFirstMessageIsShown()
+    void entryHintWaitsForItsJump()
     {
-        QFETCH(int, topRow);
-        QFETCH(bool, searching);
-        QFETCH(bool, consumed);
-        SixMessages s(3);
-        ConversationViewModel vm(&s.im, u"c1"_s);
-        QVERIFY(vm.hintShown());
-        if (searching)
-            vm.setSearchQuery(u"你"_s);
-        vm.topRowShown(topRow);
-        QCOMPARE(vm.entryUnreadConsumed(), consumed);
-        if (!searching)
-            QCOMPARE(vm.hintShown(), !consumed);
-    }
-
-    // More unread than the list holds: the first of them is not there to be seen.
-    void entryHintStaysWhileItsFirstMessageIsNotLoaded()
-    {
-        SixMessages s(9);
-        ConversationViewModel vm(&s.im, u"c1"_s);
-        vm.topRowShown(0);
-        QVERIFY(vm.hintShown());
-        QVERIFY(vm.hintUp());
-    }
-
-    void replyClearsTheEntryHint()
-    {
+        QFETCH(bool, reply);
         ConversationFixture f;
         f.seed(4);
         QVERIFY(f.signIn());
@@ -97,11 +68,24 @@ private slots:
         ConversationViewModel vm(f.im.get(), f.chat);
         vm.start();
         QTRY_COMPARE(vm.messages()->messageCount(), 4);
+        // The whole list is on screen: at its end and at its top at once.
+        vm.scrolled(0, 0);
+        if (reply) {
+            vm.send(u"收到"_s);
+            QTRY_COMPARE(f.backend.conversation(f.chat)->messages.size(), 5);
+            QTRY_COMPARE(vm.messages()->messageCount(), 5);
+        }
+        QTest::qWait(50);
+        QVERIFY(!vm.entryUnreadConsumed());
         QVERIFY(vm.hintShown());
-        vm.send(u"收到"_s);
-        QTRY_COMPARE(f.backend.conversation(f.chat)->messages.size(), 5);
-        QTRY_VERIFY(!vm.hintShown());
+        QVERIFY(vm.hintUp());
+        QCOMPARE(vm.hintCount(), 2);
+
+        QSignalSpy reveal(&vm, &ConversationViewModel::revealRequested);
+        vm.hintTapped();
+        QTRY_COMPARE(reveal.size(), 1);
         QVERIFY(vm.entryUnreadConsumed());
+        QVERIFY(!vm.hintShown());
     }
 
     // The count of messages last looked at starts at 0, so the first notification that finds messages
