@@ -45,8 +45,12 @@ endfunction()
 # sanitizers' options. A sanitizer ends the process with a failing status on a report; the expression
 # also fails a test whose report was written by a process whose status is not the test's.
 # leaks: "on", "full" (leak stacks unwound through Qt's own frames, see tavro_add_test) or "off".
+# A QML warning names its place as "file.qml:line"; the tests and the real client under the GUI smoke
+# test are held to the same rule.
+set(TAVRO_QML_WARNING "\\.qml:[0-9]+")
+
 function(_tavro_test_properties name env leaks)
-  set(fail "\\.qml:[0-9]+")
+  set(fail "${TAVRO_QML_WARNING}")
   if(TAVRO_SANITIZE)
     set(asan "detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1")
     if(leaks STREQUAL "off")

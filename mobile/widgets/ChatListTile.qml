@@ -167,7 +167,6 @@ Item {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 visible: secondLine._showDraft
-                width: visible ? implicitWidth : 0
                 text: "[草稿] "
                 textFormat: Text.PlainText
                 color: AppTheme.primary
@@ -177,7 +176,10 @@ Item {
             Text {
                 id: line
                 objectName: "tileLine"
-                anchors.left: draftLabel.right
+                // Past the label while it shows. The label keeps its own width: a width bound to a
+                // text's implicit width and cut to 0 while hidden is a binding loop on every change.
+                anchors.left: parent.left
+                anchors.leftMargin: secondLine._showDraft ? draftLabel.implicitWidth : 0
                 anchors.right: badge.visible ? badge.left : parent.right
                 anchors.rightMargin: badge.visible ? 8 : 0
                 anchors.verticalCenter: parent.verticalCenter

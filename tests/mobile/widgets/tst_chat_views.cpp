@@ -94,6 +94,26 @@ private slots:
         QTRY_COMPARE(events(), QStringList{"tap"});
     }
 
+    // A draft that comes and goes moves the line past its label and back; the label's width is its
+    // own, so no change of the line is a binding loop (which fails the test).
+    void tileDraftComesAndGoes()
+    {
+        QVERIFY(show("ChatListTile { objectName: \"tile\"; width: 340; title: \"张三\"; previewText: \"p\" }"));
+        QObject *tile = w->root()->findChild<QObject *>(QStringLiteral("tile"));
+        QQuickItem *line = w->item(QStringLiteral("tileLine"));
+        QCOMPARE(line->x(), 0.0);
+        for (int i = 0; i < 3; ++i) {
+            tile->setProperty("draft", QStringLiteral("词"));
+            QTRY_VERIFY(w->item(QStringLiteral("tileDraftLabel")));
+            QVERIFY(w->item(QStringLiteral("tileDraftLabel"))->width() > 0);
+            QCOMPARE(line->x(), w->item(QStringLiteral("tileDraftLabel"))->width());
+            QCOMPARE(textOf(*w, "tileLine"), QStringLiteral("词"));
+            tile->setProperty("draft", QString());
+            QTRY_VERIFY(!w->item(QStringLiteral("tileDraftLabel")));
+            QCOMPARE(line->x(), 0.0);
+        }
+    }
+
     void banner()
     {
         QVERIFY(show(R"(
