@@ -41,7 +41,8 @@ function(tavro_ensure_sources var name)
 endfunction()
 
 # The CTest properties every test shares: its environment, QML warnings as failures (anything located
-# at "file.qml:line": real faults that QtTest would otherwise let pass) and, in the sanitizer build, the
+# at "file.qml:line": real faults that QtTest would otherwise let pass), a request that the fake backend
+# refused for an unpaired surrogate in its body (broken text on the wire) and, in the sanitizer build, the
 # sanitizers' options. A sanitizer ends the process with a failing status on a report; the expression
 # also fails a test whose report was written by a process whose status is not the test's.
 # leaks: "on", "full" (leak stacks unwound through Qt's own frames, see tavro_add_test) or "off".
@@ -50,7 +51,7 @@ endfunction()
 set(TAVRO_QML_WARNING "\\.qml:[0-9]+")
 
 function(_tavro_test_properties name env leaks)
-  set(fail "${TAVRO_QML_WARNING}")
+  set(fail "${TAVRO_QML_WARNING}|FakeBackend refused a body with an unpaired surrogate")
   if(TAVRO_SANITIZE)
     set(asan "detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1")
     if(leaks STREQUAL "off")

@@ -1,6 +1,7 @@
 #include "desktop/account/account_workspace_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/models/occurrence_keys.h"
 #include "mobile/models/money.h"
 #include "mobile/screens/account/account_text.h"
 
@@ -96,8 +97,9 @@ void AccountWorkspaceModel::_reread()
     QList<AccountTransactionRow> rows;
     if (_provider) {
         const QList<WalletTransaction> &list = _provider->session().wallet.transactionList;
+        keyed_rows::OccurrenceKeys keys;
         for (const WalletTransaction &tx : list.first(std::min<qsizetype>(list.size(), kRecentTransactions))) {
-            rows.append({tx.id, tx.title, account_text::transactionSubtitle(tx), account_text::signedAmount(tx.amount),
+            rows.append({keys.next(tx.id), tx.id, tx.title, account_text::transactionSubtitle(tx), account_text::signedAmount(tx.amount),
                 money::isPositive(tx.amount)});
         }
     }

@@ -11,6 +11,8 @@
 #include <QtQml/qqml.h>
 
 struct AccountTransactionRow {
+    // The server's ids may be absent or repeat: the id and its occurrence.
+    QString key;
     QString id;
     QString title;
     QString subtitle;
@@ -38,7 +40,7 @@ signals:
     void countChanged();
 
 protected:
-    const QString &keyOf(const AccountTransactionRow &row) const override { return row.id; }
+    const QString &keyOf(const AccountTransactionRow &row) const override { return row.key; }
     QVariant roleData(const AccountTransactionRow &row, int role) const override;
 };
 

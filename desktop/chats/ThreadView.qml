@@ -274,6 +274,8 @@ Item {
             TextField {
                 id: searchField
                 objectName: "threadSearchField"
+                // No limit: the input's own, in UTF-16 units, would split an emoji at its edge.
+                maximumLength: 2147483647
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16

@@ -134,16 +134,25 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(420, workspace.width - 48)
         modal: true
-        onOpened: askField.forceActiveFocus()
+        onOpened: askField.area.forceActiveFocus()
         onClosed: callback = null
-        contentItem: TextArea {
-            id: askField
-            objectName: "askField"
-            placeholderText: "说点什么"
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            // Up to three lines.
-            onLineCountChanged: if (lineCount > 3) remove(cursorPosition - 1, cursorPosition)
+        // Up to three lines high; a longer comment scrolls inside and is sent whole.
+        contentItem: Item {
+            implicitHeight: askField.implicitHeight + 10
+            LinesField {
+                id: askField
+                objectName: "askField"
+                width: parent.width
+                height: implicitHeight
+                hint: "说点什么"
+                maxLines: 3
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: askField.area.activeFocus ? 2 : 1
+                color: askField.area.activeFocus ? AppTheme.primary : AppTheme.divider
+            }
         }
         footer: DialogButtonBox {
             Button {

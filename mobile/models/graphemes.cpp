@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <vector>
 
 namespace graphemes {
@@ -56,6 +57,32 @@ QString first(const QString &text)
 qsizetype count(const QString &text)
 {
     return ends(text).size();
+}
+
+Fitted fit(const QString &text, qsizetype caret, qsizetype limit)
+{
+    caret = std::clamp<qsizetype>(caret, 0, text.size());
+    limit = std::max<qsizetype>(limit, 0);
+    const QList<qsizetype> all = ends(text);
+    const qsizetype total = all.size();
+    if (total <= limit)
+        return Fitted{text, caret};
+    const auto startOf = [&all](qsizetype index) { return index == 0 ? qsizetype(0) : all.at(index - 1); };
+    // The characters that start before the caret; one that the caret splits counts as before it.
+    qsizetype before = 0;
+    while (before < total && startOf(before) < caret)
+        ++before;
+    const qsizetype surplus = total - limit;
+    const qsizetype taken = std::min(surplus, before);
+    const qsizetype from = startOf(before - taken);
+    Fitted out{text.left(from) + text.mid(startOf(before)), from};
+    if (taken < surplus) {
+        // More stands after the caret than fits: only the end of the text can go.
+        const QList<qsizetype> kept = ends(out.text);
+        out.text.truncate(limit == 0 ? 0 : kept.at(limit - 1));
+        out.caret = std::min(out.caret, out.text.size());
+    }
+    return out;
 }
 
 } // namespace graphemes

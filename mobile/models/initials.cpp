@@ -1,4 +1,5 @@
 #include "mobile/models/initials.h"
+
 #include "mobile/models/graphemes.h"
 
 #include <QStringList>

@@ -12,14 +12,14 @@ FocusScope {
     property string hint
     // Shown in the error colour below the field; empty for none.
     property string errorText
-    // 0 for no limit. With a limit the counter "n/max" shows below on the right.
+    // The most characters that typing or pasting may bring, 0 for no limit; with a limit the counter
+    // "n/max" shows below on the right. Characters are user-perceived ones (an emoji is one). A text
+    // set from outside (a stored name) is shown whole even when it is longer, with its counter over,
+    // and an edit never makes it longer still.
     property int maxLength: 0
     property bool counterVisible: maxLength > 0
-    // Characters counted by the counter; bind a grapheme count where it matters.
-    property int count: input.length
-    // What the text input itself admits, in UTF-16 units; a field that limits user-perceived
-    // characters itself lifts it, or an emoji would be cut in half.
-    property int inputLimit: maxLength > 0 ? maxLength : 32767
+    // The characters of the text, as the counter shows them.
+    readonly property int count: _count
     // Drawn before the text once the label has floated (a currency sign).
     property string prefix
     property alias text: input.text
@@ -35,6 +35,9 @@ FocusScope {
 
     signal accepted()
     signal textEdited()
+
+    property int _count: 0
+    Component.onCompleted: _count = TextLimits.count(input.text)
 
     readonly property bool _floating: input.activeFocus || input.text.length > 0 || input.preeditText.length > 0
     readonly property bool _hasError: errorText.length > 0
@@ -114,10 +117,23 @@ FocusScope {
             color: AppTheme.surfaceForeground
             selectionColor: AppTheme.primary
             selectedTextColor: AppTheme.primaryForeground
-            maximumLength: field.inputLimit
+            // The limit is the field's own, in characters; the input's, in UTF-16 units, would split
+            // an emoji at its edge.
+            maximumLength: 2147483647
             verticalAlignment: TextInput.AlignVCenter
             onAccepted: field.accepted()
-            onTextEdited: field.textEdited()
+            // textEdited comes before textChanged, so `_count` still holds the count before the edit.
+            onTextEdited: {
+                const now = TextLimits.count(text)
+                if (field.maxLength > 0 && now > field.maxLength && now > field._count) {
+                    const fitted = TextLimits.fit(text, cursorPosition, Math.max(field.maxLength, field._count))
+                    text = fitted.text
+                    cursorPosition = fitted.caret
+                }
+                field._count = TextLimits.count(text)
+                field.textEdited()
+            }
+            onTextChanged: field._count = TextLimits.count(text)
         }
 
         Text {
@@ -162,7 +178,7 @@ FocusScope {
             visible: field.counterVisible
             text: field.count + "/" + field.maxLength
             textFormat: Text.PlainText
-            color: field._hasError ? AppTheme.error : AppTheme.textFieldHint
+            color: field._hasError || field.count > field.maxLength ? AppTheme.error : AppTheme.textFieldHint
             font.pixelSize: 12
         }
     }

@@ -15,6 +15,7 @@
 #include <memory>
 
 using testing::awaitTask;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -418,6 +419,41 @@ private slots:
         QCOMPARE(snippets.size(), found.size());
         for (int i = 0; i < found.size(); ++i)
             QVERIFY2(snippets.at(i).contains(found.at(i)), qPrintable(snippets.join(" | ")));
+    }
+
+    // Half of a surrogate pair in a body is refused, escaped or raw, so a client that sends one fails
+    // the test that drove it; whole pairs and an escaped backslash before "u" are ordinary text.
+    void unpairedSurrogatesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // the JSON text of "content", quotes included
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("high half escaped") << QByteArray(R"("01234\ud83d")") << true;
+        QTest::newRow("high half before other text") << QByteArray(R"("\ud83dx")") << true;
+        QTest::newRow("low half escaped") << QByteArray(R"("\ude00")") << true;
+        QTest::newRow("two high halves") << QByteArray(R"("\ud83d\ud83d")") << true;
+        QTest::newRow("high half raw") << QByteArray("\"a\xED\xA0\xBD\"") << true;
+        QTest::newRow("pair escaped") << QByteArray(R"("\ud83d\ude00")") << false;
+        QTest::newRow("pair raw") << QByteArray("\"\xF0\x9F\x98\x80\"") << false;
+        QTest::newRow("escaped backslash, then u") << QByteArray(R"("\\ud83d")") << false;
+        QTest::newRow("CJK escaped") << QByteArray(R"("\u7fa4")") << false;
+    }
+    void unpairedSurrogatesAreRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, refused);
+        const QString a = backend->addUser({.nickname = "陈晓明"});
+        const QString b = backend->addUser({.nickname = "王浩然"});
+        const QString chat = backend->createPrivateChat(a, b);
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(server->baseUrl() + "/api/v1/conversations/" + chat + "/messages"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + backend->signIn(a).toUtf8());
+        if (refused)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^FakeBackend refused a body with an unpaired surrogate: POST "_s));
+        std::unique_ptr<QNetworkReply> reply(nam.post(request, R"({"content":)" + content + "}"));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), refused ? 400 : 200);
+        QCOMPARE(backend->conversation(chat)->messages.size(), refused ? 0 : 1);
     }
 
     void uploadsFallBackToMultipartAndAreServed()

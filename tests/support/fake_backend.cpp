@@ -23,6 +23,48 @@ QString randomHex(int bytes)
     return QString::fromLatin1(raw.toHex());
 }
 
+// A JSON text that names half of a surrogate pair: an escape of a high surrogate (backslash, "ud83d") not
+// followed by one of a low surrogate, a low one without a high one before it, or the same raw in
+// UTF-8 (bytes ED A0 to ED BF). Qt reads such an escape into a QString as it stands, so a route would
+// store the broken character and every reader would show U+FFFD; a real server refuses it.
+// Its warning starts with this text, which the tests' failure expression (TavroHelpers.cmake) holds,
+// so every test whose client sends one fails.
+constexpr const char *kUnpairedSurrogateWarning = "FakeBackend refused a body with an unpaired surrogate:";
+
+bool hasUnpairedSurrogate(const QByteArray &body)
+{
+    const auto escapeAt = [&body](qsizetype at) -> int {
+        if (at + 6 > body.size() || body.at(at) != '\\' || body.at(at + 1) != 'u')
+            return -1;
+        bool ok = false;
+        const int unit = body.mid(at + 2, 4).toInt(&ok, 16);
+        return ok ? unit : -1;
+    };
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(body.at(i));
+        if (byte == 0xED && i + 1 < body.size() && static_cast<unsigned char>(body.at(i + 1)) >= 0xA0)
+            return true;
+        if (byte != '\\' || i + 1 >= body.size())
+            continue;
+        if (body.at(i + 1) != 'u') {
+            ++i; // an escaped character, "\\" included
+            continue;
+        }
+        const int unit = escapeAt(i);
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return true;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int low = escapeAt(i + 6);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return true;
+            i += 11;
+            continue;
+        }
+        i += 5;
+    }
+    return false;
+}
+
 } // namespace
 
 QString FakeBackend::Call::query(const QString &key) const
@@ -101,6 +143,15 @@ void FakeBackend::route(const QString &method, const QString &pattern, Handler h
 
 std::optional<FakeReply> FakeBackend::_dispatch(const FakeRequest &request)
 {
+    // Refused loudly: a test whose client sent it fails through its warning even where the test does
+    // not look at the answer.
+    if (!request.header("Content-Type").trimmed().toLower().startsWith("multipart/")
+        && hasUnpairedSurrogate(request.body)) {
+        qWarning().noquote() << kUnpairedSurrogateWarning << request.method << request.path;
+        FakeReply reply = FakeReply::fail(400, QStringLiteral("请求含有无效字符"));
+        reply.status = httpStatusFor(400);
+        return reply;
+    }
     for (const Route &r : std::as_const(_routes)) {
         if (r.method != request.method)
             continue;

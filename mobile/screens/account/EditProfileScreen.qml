@@ -179,10 +179,12 @@ ScreenPage {
                 errorText: vm.phoneError
                 onTextEdited: vm.phone = text
             }
-            // The bio takes up to three lines, which the single-line field cannot.
+            // The bio is up to three lines high, which the single-line field cannot be; longer text
+            // scrolls inside.
             Rectangle {
+                readonly property bool floating: bioArea.text.length > 0 || bioArea.area.activeFocus
                 Layout.fillWidth: true
-                implicitHeight: Math.max(56, bioArea.y + bioArea.implicitHeight + 4)
+                implicitHeight: Math.max(56, bioArea.y + bioArea.height + 8)
                 radius: AppTheme.textFieldRadius
                 color: AppTheme.textFieldFill
                 AppIcon {
@@ -191,38 +193,31 @@ ScreenPage {
                     width: 24
                     height: 24
                     name: "info"
-                    color: bioArea.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
+                    color: bioArea.area.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
                 }
                 Label {
                     x: 48
                     y: 8
-                    visible: bioArea.text.length > 0 || bioArea.activeFocus
+                    visible: parent.floating
                     text: "个人简介"
                     font.pixelSize: 12
-                    color: bioArea.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
+                    color: bioArea.area.activeFocus ? AppTheme.primary : AppTheme.textFieldHint
                 }
-                TextArea {
+                LinesField {
                     id: bioArea
                     objectName: "editProfileBio"
                     // The text lines up with the other fields' text.
                     x: 48
-                    y: bioArea.text.length > 0 || bioArea.activeFocus ? 14 : 4
+                    y: parent.floating ? 26 : 16
                     width: parent.width - 60
-                    leftPadding: 0
-                    rightPadding: 0
-                    placeholderText: activeFocus ? "" : "个人简介"
-                    textFormat: TextEdit.PlainText
-                    wrapMode: TextEdit.Wrap
+                    height: implicitHeight
+                    hint: area.activeFocus ? "" : "个人简介"
+                    maxLines: 3
                     text: vm.bio
-                    background: null
-                    font.pixelSize: 16
                     onTextChanged: {
                         if (text !== vm.bio)
                             vm.bio = text
                     }
-                    // Three lines at most: further line breaks are not taken.
-                    Keys.onReturnPressed: event => { event.accepted = bioArea.lineCount >= 3 }
-                    Keys.onEnterPressed: event => { event.accepted = bioArea.lineCount >= 3 }
                 }
             }
             Button {

@@ -334,6 +334,8 @@ ScreenPage {
             TextField {
                 id: searchField
                 objectName: "chatSearchField"
+                // No limit: the input's own, in UTF-16 units, would split an emoji at its edge.
+                maximumLength: 2147483647
                 visible: page.searchOpen
                 anchors.left: backButton.visible ? backButton.right : parent.left
                 anchors.leftMargin: backButton.visible ? 4 : 16

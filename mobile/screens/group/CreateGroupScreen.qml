@@ -43,32 +43,21 @@ ScreenPage {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            Layout.preferredHeight: introArea.implicitHeight
+            Layout.preferredHeight: introArea.implicitHeight + 2 * AppTheme.textFieldPaddingV
             radius: AppTheme.textFieldRadius
             color: AppTheme.textFieldFill
-            TextArea {
+            // Two lines high; longer text scrolls inside.
+            LinesField {
                 id: introArea
                 objectName: "groupIntroField"
                 anchors.fill: parent
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.Wrap
-                font.pixelSize: 16
-                background: null
-                leftPadding: AppTheme.textFieldPaddingH
-                rightPadding: AppTheme.textFieldPaddingH
-                topPadding: AppTheme.textFieldPaddingV
-                bottomPadding: AppTheme.textFieldPaddingV
-                // Two lines high; longer text scrolls inside.
-                implicitHeight: Math.ceil(font.pixelSize * 1.4 * 2) + topPadding + bottomPadding
-            }
-            // The style's own placeholder does not show in this filled box.
-            Label {
-                x: AppTheme.textFieldPaddingH
-                y: introArea.topPadding
-                visible: introArea.text.length === 0 && introArea.preeditText.length === 0
-                text: "群简介（可选）"
-                font.pixelSize: 16
-                color: AppTheme.textFieldHint
+                anchors.leftMargin: AppTheme.textFieldPaddingH
+                anchors.rightMargin: AppTheme.textFieldPaddingH
+                anchors.topMargin: AppTheme.textFieldPaddingV
+                anchors.bottomMargin: AppTheme.textFieldPaddingV
+                hint: "群简介（可选）"
+                minLines: 2
+                maxLines: 2
             }
         }
         RowLayout {

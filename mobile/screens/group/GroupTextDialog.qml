@@ -6,7 +6,8 @@ import Tavro.Mobile
 
 // One text of a group page (name, notice, nickname): a focused field prefilled with the current value,
 // a counter against its limit, "取消" and "确定". Anything but "确定" answers no; the text is handed
-// back as typed and trimmed by whoever asked.
+// back as typed and trimmed by whoever asked. The current value is shown whole, also when it is longer
+// than the limit (a name given at creation, which has none): "确定" then sends it as it stands.
 Dialog {
     id: dialog
     objectName: "groupTextDialog"
@@ -22,17 +23,6 @@ Dialog {
     signal answered(bool yes, string text)
 
     property bool _yes: false
-
-    // At most maxLength units, never ending in the first half of a surrogate pair.
-    function _clip(t) {
-        if (t.length <= maxLength)
-            return t
-        let cut = maxLength
-        const c = t.charCodeAt(cut)
-        if (cut > 0 && c >= 0xDC00 && c <= 0xDFFF)
-            --cut
-        return t.substring(0, cut)
-    }
 
     anchors.centerIn: Overlay.overlay
     modal: true
@@ -74,7 +64,7 @@ Dialog {
             Layout.fillWidth: true
             hint: dialog.hint
             maxLength: dialog.maxLength
-            text: dialog.multiline ? "" : dialog._clip(dialog.initialText)
+            text: dialog.multiline ? "" : dialog.initialText
             onAccepted: {
                 dialog._yes = true
                 dialog.close()
@@ -83,50 +73,31 @@ Dialog {
         Rectangle {
             visible: dialog.multiline
             Layout.fillWidth: true
-            implicitHeight: Math.min(areaScroll.contentHeight, areaMetrics.height * dialog.maxLines) + 20
+            implicitHeight: area.implicitHeight + 20
             radius: AppTheme.textFieldRadius
             color: AppTheme.textFieldFill
-            border.width: area.activeFocus ? 2 : 0
+            border.width: area.area.activeFocus ? 2 : 0
             border.color: AppTheme.primary
-            ScrollView {
-                id: areaScroll
+            LinesField {
+                id: area
+                objectName: "groupTextArea"
                 anchors.fill: parent
                 anchors.margins: 10
-                clip: true
-                TextArea {
-                    id: area
-                    objectName: "groupTextArea"
-                    wrapMode: TextEdit.Wrap
-                    placeholderText: dialog.hint
-                    placeholderTextColor: AppTheme.textFieldHint
-                    color: AppTheme.surfaceForeground
-                    font.pixelSize: 15
-                    padding: 0
-                    background: null
-                    text: dialog.multiline ? dialog._clip(dialog.initialText) : ""
-                    // A paste can bring more than the limit: the excess is cut, never a half character.
-                    onTextChanged: {
-                        if (length > dialog.maxLength) {
-                            const at = cursorPosition
-                            text = dialog._clip(text)
-                            cursorPosition = Math.min(at, length)
-                        }
-                    }
-                }
-            }
-            FontMetrics {
-                id: areaMetrics
-                font: area.font
+                hint: dialog.hint
+                font.pixelSize: 15
+                maxLines: dialog.maxLines
+                maxLength: dialog.maxLength
+                text: dialog.multiline ? dialog.initialText : ""
             }
         }
         Label {
             objectName: "groupTextCounter"
             visible: dialog.multiline
             Layout.alignment: Qt.AlignRight
-            text: area.length + "/" + dialog.maxLength
+            text: area.count + "/" + dialog.maxLength
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: AppTheme.secondaryText
+            color: area.count > dialog.maxLength ? AppTheme.error : AppTheme.secondaryText
         }
     }
 
@@ -157,8 +128,8 @@ Dialog {
 
     onOpened: {
         if (multiline) {
-            area.forceActiveFocus()
-            area.cursorPosition = area.length
+            area.area.forceActiveFocus()
+            area.area.cursorPosition = area.area.length
         } else {
             line.input.forceActiveFocus()
         }

@@ -1,6 +1,7 @@
 #include "mobile/screens/group/group_info_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/models/occurrence_keys.h"
 
 #include <QColor>
 #include <algorithm>
@@ -136,11 +137,12 @@ void GroupInfoModel::_reread()
         const qsizetype shown = std::min<qsizetype>(
             kGridCells - int(invite) - int(_canManage), _profile->members.size());
         cells.reserve(shown + 2);
+        keyed_rows::OccurrenceKeys keys;
         for (qsizetype i = 0; i < shown; ++i) {
             const GroupMember &m = _profile->members.at(i);
             const std::optional<User> user = _provider->userById(m.userId);
             GroupGridCell cell;
-            cell.key = u"member:"_s + m.userId;
+            cell.key = u"member:"_s + keys.next(m.userId);
             cell.kind = u"member"_s;
             cell.userId = m.userId;
             cell.known = user.has_value();

@@ -1,6 +1,7 @@
 #include "mobile/screens/group/group_members_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/models/occurrence_keys.h"
 
 #include <QColor>
 #include <algorithm>
@@ -257,8 +258,10 @@ void GroupMembersModel::_reread()
         const auto shown = groupmembers::visible(
             profile->members, _query, [im](const QString &id) { return im->userById(id); },
             [im](const QString &id) { return im->displayNameOf(id); });
+        keyed_rows::OccurrenceKeys keys;
         for (const GroupMember &m : shown) {
             GroupMemberRow row;
+            row.key = keys.next(m.userId);
             row.userId = m.userId;
             if (const std::optional<User> u = _provider->userById(m.userId)) {
                 row.known = true;

@@ -41,6 +41,8 @@ QString transferQuestion(const QString &name);
 } // namespace groupmembers
 
 struct GroupMemberRow {
+    // A member listed twice, or without an id, still gets a row: the id and its occurrence.
+    QString key;
     QString userId;
     // The directory knows the user; an unknown one is an empty row.
     bool known = false;
@@ -82,7 +84,7 @@ signals:
     void countChanged();
 
 protected:
-    const QString &keyOf(const GroupMemberRow &row) const override { return row.userId; }
+    const QString &keyOf(const GroupMemberRow &row) const override { return row.key; }
     QVariant roleData(const GroupMemberRow &row, int role) const override;
 };
 

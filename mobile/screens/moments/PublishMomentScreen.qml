@@ -44,7 +44,7 @@ ScreenPage {
         return _question
     }
     function showAddSheet() {
-        thought.focus = false
+        thought.area.focus = false
         addSheet.open()
     }
     function previewImages(index) {
@@ -132,7 +132,7 @@ ScreenPage {
             contentHeight: content.implicitHeight + 28
             boundsBehavior: Flickable.StopAtBounds
             // Dragging the body puts the keyboard focus away.
-            onMovementStarted: thought.focus = false
+            onMovementStarted: thought.area.focus = false
             ScrollBar.vertical: ScrollBar { }
 
             ColumnLayout {
@@ -151,30 +151,22 @@ ScreenPage {
                         Layout.alignment: Qt.AlignTop
                         onTapped: page.showAddSheet()
                     }
-                    TextArea {
+                    // Grows with the text; the page scrolls.
+                    LinesField {
                         id: thought
                         objectName: "thoughtField"
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
+                        Layout.preferredHeight: implicitHeight
                         focus: true
-                        placeholderText: "这一刻的想法..."
-                        placeholderTextColor: AppTheme.textFieldHint
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.Wrap
+                        hint: "这一刻的想法..."
                         font.pixelSize: 17
-                        color: AppTheme.surfaceForeground
-                        background: null
                         Material.accent: page.green
-                        readonly property int minLines: vm.photoCount === 0 ? 4 : 3
-                        Layout.minimumHeight: Math.ceil(font.pixelSize * 1.4 * minLines) + topPadding + bottomPadding
+                        minLines: vm.photoCount === 0 ? 4 : 3
+                        maxLines: 2147483647
+                        maxLength: vm.maxTextLength
                         text: vm.text
                         onTextChanged: {
-                            // The field's own limit: longer input is cut at 1000 characters.
-                            if (text.length > 1000) {
-                                const at = Math.min(cursorPosition, 1000)
-                                text = text.slice(0, 1000)
-                                cursorPosition = at
-                            }
                             if (vm.text !== text)
                                 vm.text = text
                         }

@@ -3,6 +3,7 @@
 #include "mobile/core/api/async.h"
 #include "mobile/core/io/picked_picture.h"
 #include "mobile/screens/moments/draft_photo_provider.h"
+#include "mobile/models/graphemes.h"
 #include "mobile/screens/moments/moment_text.h"
 
 #include <QQmlEngine>
@@ -46,7 +47,8 @@ void PublishMomentModel::componentComplete()
 
 void PublishMomentModel::setText(const QString &text)
 {
-    const QString limited = text.left(momenttext::kMaxTextLength);
+    // The field holds typing to the limit already; a text set otherwise is held to it the same way.
+    const QString limited = graphemes::fit(text, text.size(), momenttext::kMaxTextLength).text;
     if (_text == limited)
         return;
     const bool was = canPublish();

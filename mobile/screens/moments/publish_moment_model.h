@@ -2,6 +2,7 @@
 
 #include "mobile/models/keyed_row_model.h"
 #include "mobile/providers/im_provider.h"
+#include "mobile/screens/moments/moment_text.h"
 #include "mobile/widgets/file_picker.h"
 
 #include <QByteArray>
@@ -45,6 +46,8 @@ class PublishMomentModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(ImProvider *provider MEMBER _provider NOTIFY providerChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    // The text field's limit in characters; what the field holds is published as it stands.
+    Q_PROPERTY(int maxTextLength READ maxTextLength CONSTANT)
     Q_PROPERTY(DraftPhotoListModel *photos READ photos CONSTANT)
     Q_PROPERTY(int photoCount READ photoCount NOTIFY photosChanged)
     Q_PROPERTY(QStringList photoSources READ photoSources NOTIFY photosChanged)
@@ -60,6 +63,7 @@ public:
     void componentComplete() override;
 
     QString text() const { return _text; }
+    static int maxTextLength() { return momenttext::kMaxTextLength; }
     void setText(const QString &text);
     DraftPhotoListModel *photos() { return &_rows; }
     int photoCount() const { return int(_photos.size()); }

@@ -129,9 +129,6 @@ BottomSheet {
                 label: "祝福语"
                 text: vm.defaultGreeting
                 maxLength: vm.greetingLimit
-                inputLimit: 32767
-                count: vm.characterCount(text)
-                onTextEdited: sheet.applyFilter(input, vm.filterGreeting(text, input.cursorPosition))
             }
             Button {
                 id: sendButton

@@ -1,6 +1,7 @@
 #include "red_packet_dialog_model.h"
 
 #include "mobile/core/api/async.h"
+#include "mobile/models/occurrence_keys.h"
 #include "mobile/providers/change_set.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/widgets/im_provider_qml.h"
@@ -98,11 +99,10 @@ void RedPacketDialogModel::_refresh()
     QList<RedPacketClaimRow> rows;
     const std::optional<RedPacketData> data = facts().data;
     if (data && _provider) {
-        QHash<QString, int> seen;
+        keyed_rows::OccurrenceKeys keys;
         for (const RedPacketClaim &claim : data->claims) {
             // The same person listed twice still gets two rows.
-            const int n = seen[claim.userId]++;
-            rows.append({claim.userId + u'#' + QString::number(n),
+            rows.append({keys.next(claim.userId),
                 redpacketrules::claimName(claim, _provider->displayNameOf(claim.userId)),
                 redpacketrules::claimAmountText(claim)});
         }

@@ -1,7 +1,6 @@
 #include "send_red_packet_model.h"
 
 #include "mobile/core/api/async.h"
-#include "mobile/models/graphemes.h"
 #include "mobile/providers/im_provider.h"
 #include "mobile/widgets/im_provider_qml.h"
 #include "wallet_input.h"
@@ -81,16 +80,6 @@ QVariantMap SendRedPacketModel::filterAmount(const QString &text, int caret)
 QVariantMap SendRedPacketModel::filterCount(const QString &text, int caret)
 {
     return editMap(walletinput::keepDigits(text, caret));
-}
-
-QVariantMap SendRedPacketModel::filterGreeting(const QString &text, int caret)
-{
-    return editMap(walletinput::limitCharacters(text, caret, kRedPacketGreetingLimit));
-}
-
-int SendRedPacketModel::characterCount(const QString &text)
-{
-    return int(graphemes::count(text));
 }
 
 void SendRedPacketModel::send(const QString &amountText, const QString &countText, const QString &greetingText)

@@ -54,9 +54,6 @@ public:
     // Each gives {text, caret}: what the field holds after an edit, and where its caret goes.
     Q_INVOKABLE static QVariantMap filterAmount(const QString &text, int caret);
     Q_INVOKABLE static QVariantMap filterCount(const QString &text, int caret);
-    Q_INVOKABLE static QVariantMap filterGreeting(const QString &text, int caret);
-    // User-perceived characters, as the greeting's counter shows them.
-    Q_INVOKABLE static int characterCount(const QString &text);
 
     // "塞钱进红包".
     Q_INVOKABLE void send(const QString &amountText, const QString &countText, const QString &greetingText);

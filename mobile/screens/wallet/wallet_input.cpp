@@ -1,7 +1,5 @@
 #include "wallet_input.h"
 
-#include "mobile/models/graphemes.h"
-
 #include <algorithm>
 
 namespace walletinput {
@@ -51,32 +49,6 @@ Edit keepLeadingAmount(const QString &text, qsizetype caret)
             ++end;
     }
     return Edit{text.left(end), std::clamp<qsizetype>(caret, 0, end)};
-}
-
-Edit limitCharacters(const QString &text, qsizetype caret, qsizetype limit)
-{
-    caret = std::clamp<qsizetype>(caret, 0, text.size());
-    limit = std::max<qsizetype>(limit, 0);
-    const QList<qsizetype> ends = graphemes::ends(text);
-    const qsizetype count = ends.size();
-    if (count <= limit)
-        return Edit{text, caret};
-    const auto startOf = [&ends](qsizetype index) { return index == 0 ? qsizetype(0) : ends.at(index - 1); };
-    // The characters that start before the caret; one that the caret splits counts as before it.
-    qsizetype before = 0;
-    while (before < count && startOf(before) < caret)
-        ++before;
-    const qsizetype surplus = count - limit;
-    const qsizetype taken = std::min(surplus, before);
-    const qsizetype from = startOf(before - taken);
-    Edit out{text.left(from) + text.mid(startOf(before)), from};
-    if (taken < surplus) {
-        // More stands after the caret than fits: only the end of the text can go.
-        const QList<qsizetype> kept = graphemes::ends(out.text);
-        out.text.truncate(limit == 0 ? 0 : kept.at(limit - 1));
-        out.caret = std::min(out.caret, out.text.size());
-    }
-    return out;
 }
 
 } // namespace walletinput

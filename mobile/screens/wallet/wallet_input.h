@@ -23,8 +23,4 @@ Edit keepDigits(const QString &text, qsizetype caret);
 // packet amount): "12.345" keeps "12.34", a text that starts with a point keeps nothing.
 Edit keepLeadingAmount(const QString &text, qsizetype caret);
 
-// Keeps at most `limit` user-perceived characters. The surplus is taken from what stands just before
-// the caret, which is what was just typed or pasted, so the text after the caret is never lost.
-Edit limitCharacters(const QString &text, qsizetype caret, qsizetype limit);
-
 } // namespace walletinput

@@ -17,8 +17,9 @@ QHash<int, QByteArray> WalletHistoryModel::roleNames() const
         {CreditRole, "credit"}};
 }
 
-QVariant WalletHistoryModel::roleData(const WalletTransaction &row, int role) const
+QVariant WalletHistoryModel::roleData(const WalletHistoryRow &shown, int role) const
 {
+    const WalletTransaction &row = shown.tx;
     switch (role) {
     case IdRole:
         return row.id;
@@ -35,7 +36,7 @@ QVariant WalletHistoryModel::roleData(const WalletTransaction &row, int role) co
     }
 }
 
-QList<int> WalletHistoryModel::changedRoles(const WalletTransaction &shown, const WalletTransaction &next) const
+QList<int> WalletHistoryModel::rolesThatDiffer(const WalletTransaction &shown, const WalletTransaction &next)
 {
     // Field by field: the texts are only formatted for the rows that are drawn.
     QList<int> roles;
@@ -54,12 +55,30 @@ void WalletHistoryModel::show(const QList<WalletTransaction> &list, bool appende
 {
     const int before = count();
     const qsizetype shown = qsizetype(rows().size());
+    const auto make = [&list](const QStringList &keys, qsizetype from) {
+        return [&list, &keys, from](qsizetype i, qsizetype) { return WalletHistoryRow{keys.at(i - from), list[i]}; };
+    };
+    QStringList keys;
     if (appendedOnly && list.size() >= shown) {
+        keys.reserve(list.size() - shown);
+        for (qsizetype i = shown; i < list.size(); ++i)
+            keys.append(_keys.next(list[i].id));
         appendKeyed(
-            list.size(), [&list](qsizetype i) -> const QString & { return list[i].id; },
-            [&list](qsizetype i, qsizetype) { return list[i]; });
+            list.size(), [&keys, shown](qsizetype i) -> const QString & { return keys.at(i - shown); },
+            make(keys, shown));
     } else {
-        setRows(list);
+        _keys.reset();
+        keys.reserve(list.size());
+        for (const WalletTransaction &tx : list)
+            keys.append(_keys.next(tx.id));
+        applyKeyed(
+            list.size(), [&keys](qsizetype i) -> const QString & { return keys.at(i); }, make(keys, 0),
+            [&list](WalletHistoryRow &row, qsizetype i, qsizetype) {
+                QList<int> roles = rolesThatDiffer(row.tx, list[i]);
+                if (!roles.isEmpty())
+                    row.tx = list[i];
+                return roles;
+            });
     }
     if (count() != before)
         emit countChanged();
@@ -110,13 +129,11 @@ void WithdrawalListModel::show(const QList<WithdrawRequest> &list)
     const int before = count();
     QList<WithdrawalRow> rows;
     rows.reserve(list.size());
-    QHash<QString, int> seen;
+    keyed_rows::OccurrenceKeys keys;
     for (const WithdrawRequest &r : list) {
         const QString identity = QString::number(r.createdAt.toMSecsSinceEpoch()) + u'|'
             + QString::number(money::toFen(r.amount)) + u'|' + r.payoutSnapshot;
-        const int nth = seen.value(identity, 0);
-        seen.insert(identity, nth + 1);
-        rows.append({identity + u'#' + QString::number(nth), r});
+        rows.append({keys.next(identity), r});
     }
     setRows(rows);
     if (count() != before)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mobile/models/keyed_row_model.h"
+#include "mobile/models/occurrence_keys.h"
 #include "mobile/models/wallet.h"
 #include "mobile/screens/provider_bound_model.h"
 #include "wallet_rules.h"
@@ -11,10 +12,16 @@
 #include <QtQml/qqml.h>
 #include <qcoro/qcorotask.h>
 
-// The wallet history as the page shows it, newest first. Pages of older transactions only ever come
-// at the end, so an append that leaves every shown row where it was is recognised as such and costs
-// the new rows alone, however long the history already is.
-class WalletHistoryModel : public KeyedRowModel<WalletTransaction> {
+// One transaction of the history under its row key: the server's ids may be absent or repeat.
+struct WalletHistoryRow {
+    QString key;
+    WalletTransaction tx;
+};
+
+// The wallet history as the page shows it, newest first, every transaction a row. Pages of older
+// transactions only ever come at the end, so an append that leaves every shown row where it was is
+// recognised as such and costs the new rows alone, however long the history already is.
+class WalletHistoryModel : public KeyedRowModel<WalletHistoryRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by WalletScreenModel")
@@ -35,9 +42,14 @@ signals:
     void countChanged();
 
 protected:
-    const QString &keyOf(const WalletTransaction &row) const override { return row.id; }
-    QVariant roleData(const WalletTransaction &row, int role) const override;
-    QList<int> changedRoles(const WalletTransaction &shown, const WalletTransaction &next) const override;
+    const QString &keyOf(const WalletHistoryRow &row) const override { return row.key; }
+    QVariant roleData(const WalletHistoryRow &row, int role) const override;
+
+private:
+    static QList<int> rolesThatDiffer(const WalletTransaction &shown, const WalletTransaction &next);
+
+    // The keys given to the shown rows so far, in order.
+    keyed_rows::OccurrenceKeys _keys;
 };
 
 // The withdrawal requests, newest first. They carry no id of their own, so a row is known by what

@@ -3,6 +3,7 @@
 #include "mobile/screens/account/account_text.h"
 #include "mobile/screens/account/blocked_users_model.h"
 #include "mobile/screens/account/edit_profile_model.h"
+#include "support/commit_text.h"
 
 #include <QQuickTextDocument>
 #include <QSignalSpy>
@@ -116,6 +117,32 @@ private slots:
         f->click(u"editProfileSave"_s);
         QTRY_COMPARE(errorOf(u"editProfilePhone"_s), u"请输入手机号"_s);
         QCOMPARE(f->shell->server.count(u"PUT"_s, u"/api/v1/me"_s), 0);
+    }
+
+    // The bio is up to three lines high: Return on the third line and beyond is kept, the field stops
+    // growing and scrolls with the caret in view, and the whole text is saved.
+    void editBioKeepsEveryLine()
+    {
+        QVERIFY(open(u"settingsEditProfile"_s, u"editProfileScreen"_s));
+        QQuickItem *bio = f->item(u"editProfileBio"_s);
+        QQuickItem *area = bio ? bio->property("area").value<QQuickItem *>() : nullptr;
+        QVERIFY(area);
+        const QString stored = bio->property("text").toString();
+        area->forceActiveFocus();
+        area->setProperty("cursorPosition", stored.size());
+        QString typed = stored;
+        for (int line = 2; line <= 6; ++line) {
+            QTest::keyClick(f->shell->window(), Qt::Key_Return);
+            commitText(f->shell->window(), u"第%1行"_s.arg(line));
+            typed += u"\n第%1行"_s.arg(line);
+        }
+        QCOMPARE(bio->property("text").toString(), typed);
+        QVERIFY(bio->height() <= std::ceil(bio->property("lineHeight").toReal() * 3) + 0.5);
+        const QRectF caret = area->mapRectToItem(bio, area->property("cursorRectangle").toRectF());
+        QVERIFY2(QRectF(QPointF(0, 0), bio->size()).contains(caret), qPrintable(QString::number(caret.y())));
+        f->click(u"editProfileSave"_s);
+        QTRY_VERIFY(!f->item(u"editProfileScreen"_s));
+        QCOMPARE(f->backend->user(f->me)->bio, typed.trimmed());
     }
 
     void editColoursMarkOnlyTheChosenOne()

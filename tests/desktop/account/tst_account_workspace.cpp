@@ -156,11 +156,15 @@ private slots:
         QTest::addColumn<int>("transactions");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("distinctIds"); // 0: none has an id
         const QStringList four{u"wallet"_s, u"recharge"_s, u"withdraw"_s, u"payout"_s};
         const QStringList five{u"wallet"_s, u"frozen"_s, u"recharge"_s, u"withdraw"_s, u"payout"_s};
-        QTest::newRow("nothing frozen, no history") << 0.0 << 0 << four << 0;
-        QTest::newRow("below zero hides the frozen row") << -3.0 << 3 << four << 3;
-        QTest::newRow("frozen shown, twelve entries show eight") << 12.5 << 12 << five << 8;
+        QTest::newRow("nothing frozen, no history") << 0.0 << 0 << four << 0 << 0;
+        QTest::newRow("below zero hides the frozen row") << -3.0 << 3 << four << 3 << 3;
+        QTest::newRow("frozen shown, twelve entries show eight") << 12.5 << 12 << five << 8 << 12;
+        // Every entry is a row, whether or not the server gave it an id of its own.
+        QTest::newRow("twelve without ids show eight") << 12.5 << 12 << five << 8 << 0;
+        QTest::newRow("eight entries with four ids show eight") << 12.5 << 8 << five << 8 << 4;
     }
     void walletSummary()
     {
@@ -168,12 +172,16 @@ private slots:
         QFETCH(int, transactions);
         QFETCH(QStringList, entries);
         QFETCH(int, rows);
+        QFETCH(int, distinctIds);
         auto &wallet = sessionOf(f->im()).wallet;
         wallet.walletBalance = 1234.5;
         wallet.walletFrozen = frozen;
         wallet.transactionList.clear();
-        for (int i = 0; i < transactions; ++i)
-            wallet.transactionList.append(tx(i, i % 2 ? -25.0 : 25.0, i == 0 ? QString() : u"说明"_s));
+        for (int i = 0; i < transactions; ++i) {
+            WalletTransaction t = tx(i, i % 2 ? -25.0 : 25.0, i == 0 ? QString() : u"说明"_s);
+            t.id = distinctIds == 0 ? QString() : u"tx%1"_s.arg(i % distinctIds);
+            wallet.transactionList.append(t);
+        }
         QSignalSpy notified(&f->im(), &ImProvider::changed);
         f->im()._notify(ChangeSet::wallet);
         QVERIFY(notified.wait());
@@ -194,7 +202,8 @@ private slots:
             QCOMPARE(model()->transactions()->rowAt(0)->subtitle, u"05-01 08:00"_s);
             QCOMPARE(model()->transactions()->rowAt(0)->amount, u"+25.00"_s);
             QCOMPARE(model()->transactions()->rowAt(1)->amount, u"-25.00"_s);
-            QCOMPARE(model()->transactions()->rowAt(rows - 1)->id, u"tx%1"_s.arg(rows - 1));
+            QCOMPARE(model()->transactions()->rowAt(rows - 1)->title, u"流水 %1"_s.arg(rows - 1));
+            QTRY_COMPARE(f->item(u"accountTransactions"_s)->property("count").toInt(), rows);
         }
     }
 };

@@ -1,4 +1,5 @@
 #include "desktop/moments/moments_workspace_model.h"
+#include "support/commit_text.h"
 #include "support/page_session.h"
 
 #include <QAbstractItemModelTester>
@@ -150,6 +151,36 @@ private slots:
         answer("   ");
         QTest::qWait(100);
         QCOMPARE(backend->moment(linPost)->comments.size(), 3);
+    }
+
+    // "Up to three lines" is the field's height: a comment of more lines, typed with Return, scrolls
+    // inside the field with the caret in view and is posted whole, emoji and all.
+    void longCommentIsPostedWhole()
+    {
+        w->click(inCard(linPost, "commentButton"));
+        QTRY_VERIFY(askDialog()->property("opened").toBool());
+        QQuickItem *field = w->item("askField");
+        QQuickItem *area = field->property("area").value<QQuickItem *>();
+        QVERIFY(area);
+        QTRY_VERIFY(area->hasActiveFocus());
+        QString typed;
+        for (int line = 1; line <= 6; ++line) {
+            commitText(w->window(), QStringLiteral("line%1").arg(line));
+            QVERIFY(QMetaObject::invokeMethod(area, "insert", Q_ARG(int, area->property("length").toInt()),
+                Q_ARG(QString, QStringLiteral("🌸"))));
+            typed += QStringLiteral("line%1🌸").arg(line);
+            if (line < 6) {
+                w->key(Qt::Key_Return);
+                typed += u'\n';
+            }
+        }
+        QCOMPARE(field->property("text").toString(), typed);
+        QVERIFY(field->height() <= std::ceil(field->property("lineHeight").toReal() * 3) + 0.5);
+        const QRectF caret = area->mapRectToItem(field, area->property("cursorRectangle").toRectF());
+        QVERIFY2(QRectF(QPointF(0, 0), field->size()).contains(caret), qPrintable(QString::number(caret.y())));
+        w->click(w->item("askSend"));
+        QTRY_COMPARE(backend->moment(linPost)->comments.size(), 2);
+        QCOMPARE(backend->moment(linPost)->comments.last().content, typed);
     }
 
     void deleteAsksFirst()

@@ -398,15 +398,61 @@ private slots:
         QCOMPARE(dialog->property("title").toString(), dialogTitle);
         QCOMPARE(dialog->property("hint").toString(), hint);
         QCOMPARE(dialog->property("maxLength").toInt(), limit);
-        // More than the limit, pasted: the field keeps exactly the limit.
-        QQuickItem *input = w->item(u"groupTextArea"_s) ? w->item(u"groupTextArea"_s)
-                                                        : w->item(u"groupTextField"_s)->property("input").value<QQuickItem *>();
-        input->setProperty("text", QString(limit + 5, u'字'));
-        QCOMPARE(input->property("text").toString().size(), limit);
+        // More than the limit, pasted over the value: the field keeps the limit in characters, and
+        // the emoji at its edge goes whole.
+        QQuickItem *input = w->item(u"groupTextArea"_s)
+            ? w->item(u"groupTextArea"_s)->property("area").value<QQuickItem *>()
+            : w->item(u"groupTextField"_s)->property("input").value<QQuickItem *>();
+        QTRY_VERIFY(input->hasActiveFocus());
+        QVERIFY(QMetaObject::invokeMethod(input, "selectAll"));
+        QVERIFY(QMetaObject::invokeMethod(input, "insert", Q_ARG(int, 0),
+            Q_ARG(QString, QString(limit - 1, u'字') + u"😀😀字"_s)));
+        QCOMPARE(input->property("text").toString(), QString(limit - 1, u'字') + u"😀"_s);
+        const bool lines = input->objectName() == "linesFieldArea"_L1;
+        QCOMPARE(textOf(lines ? u"groupTextCounter"_s : u"formFieldCounter"_s), u"%1/%1"_s.arg(limit));
         tapInPopup(u"groupTextCancel"_s);
         QTRY_VERIFY(!textDialog());
         QTest::qWait(50);
         QCOMPARE(server->count("PUT", u"/api/v1/groups/%1"_s.arg(g)), 0);
+    }
+
+    // A stored value longer than the editor's limit (a name given at creation, which has none) is
+    // shown whole with its counter over, and "确定" sends it as it stands: nothing is cut unasked.
+    void storedValuesAreShownWhole_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<QString>("key"); // of the body
+        QTest::addRow("name of 41") << "tileName" << QString(41, u'名') << "41/30" << "title";
+        QTest::addRow("notice of 250") << "tileNotice" << QString(250, u'告') << "250/200" << "description";
+        QTest::addRow("nickname of 20 flowers") << "tileNickname" << u"🌸"_s.repeated(20) << "20/32" << "nickname";
+    }
+    void storedValuesAreShownWhole()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, stored);
+        QFETCH(QString, counter);
+        QFETCH(QString, key);
+        // Creation has no limit on the name.
+        const QString g = backend->createGroup(me, key == "title"_L1 ? stored : u"周末爬山"_s, {boss, other});
+        if (key == "description"_L1)
+            backend->setGroupInfo(g, stored);
+        if (key == "nickname"_L1)
+            backend->memberState(g, me)->groupNickname = stored;
+        QCOMPARE(QCoro::waitFor(im->pullRefreshConversations()), std::nullopt);
+        server->clearLog();
+        QVERIFY(open(g));
+        tap(tile);
+        QTRY_VERIFY(textDialog());
+        QTRY_VERIFY(shown("groupTextOk"));
+        QCOMPARE(textDialog()->property("text").toString(), stored);
+        QCOMPARE(key == "description"_L1 ? textOf(u"groupTextCounter"_s) : textOf(u"formFieldCounter"_s), counter);
+        tapInPopup(u"groupTextOk"_s);
+        const QString where = key == "nickname"_L1 ? u"/api/v1/groups/%1/members/%2"_s.arg(g, me)
+                                                   : u"/api/v1/groups/%1"_s.arg(g);
+        QTRY_COMPARE(server->count("PUT", where), 1);
+        QCOMPARE(lastBody("PUT", where), (QJsonObject{{key, stored}}));
     }
 
     void editorsSendTrimmedTexts_data()

@@ -1,3 +1,4 @@
+#include "support/commit_text.h"
 #include "support/page_session.h"
 
 #include <QtTest>
@@ -155,7 +156,22 @@ private slots:
         QCOMPARE(textOf(u"selectedCount"_s), u"已选 2 人"_s);
         tap(u"pickRow_"_s + qian);
         QCOMPARE(textOf(u"selectedCount"_s), u"已选 3 人"_s);
-        type(u"groupIntroField"_s, u" 每周六早上 "_s);
+        // Two lines high: a longer introduction, typed line by line, scrolls inside the field with the
+        // caret in view, and goes whole.
+        QQuickItem *intro = w->item(u"groupIntroField"_s);
+        QQuickItem *introArea = intro ? intro->property("area").value<QQuickItem *>() : nullptr;
+        QVERIFY(introArea);
+        introArea->forceActiveFocus();
+        const QStringList lines{u" 每周六早上"_s, u"八点集合"_s, u"西山脚下"_s, u"带上水 "_s};
+        for (const QString &line : lines) {
+            commitText(w->window(), line);
+            if (&line != &lines.last())
+                w->key(Qt::Key_Return);
+        }
+        QCOMPARE(intro->property("text").toString(), lines.join(u'\n'));
+        QVERIFY(intro->height() <= std::ceil(intro->property("lineHeight").toReal() * 2) + 0.5);
+        const QRectF caret = introArea->mapRectToItem(intro, introArea->property("cursorRectangle").toRectF());
+        QVERIFY2(QRectF(QPointF(0, 0), intro->size()).contains(caret), qPrintable(QString::number(caret.y())));
         server->clearLog();
         tap(u"createGroupAction"_s);
 
@@ -164,7 +180,7 @@ private slots:
         QCOMPARE(posts.size(), 1);
         const QJsonObject body = posts.first().jsonObject();
         QCOMPARE(body.value("title"_L1).toString(), u"周末爬山"_s);
-        QCOMPARE(body.value("description"_L1).toString(), u"每周六早上"_s);
+        QCOMPARE(body.value("description"_L1).toString(), u"每周六早上\n八点集合\n西山脚下\n带上水"_s);
         QStringList sent;
         for (const QJsonValue &v : body.value("member_ids"_L1).toArray())
             sent << (v.isString() ? v.toString() : QString::number(v.toInteger()));
@@ -240,6 +256,21 @@ private slots:
         QTRY_COMPARE(snack(), u"群昵称已更新"_s);
         QCOMPARE(backend->memberState(chatId, zhao)->groupNickname, u"阿远"_s);
         QTRY_COMPARE(inRow("memberRow_" + zhao, "memberTitle"), u"阿远"_s);
+
+        // The field opens on the stored nickname and holds a paste to 32 characters, the emoji at the
+        // edge whole; the 32 code points pass the save's own rule.
+        act(zhao, u"nickname"_s);
+        QTRY_VERIFY(w->item(u"memberNicknameField"_s));
+        QCOMPARE(w->item(u"memberNicknameField"_s)->property("text").toString(), u"阿远"_s);
+        {
+            QQuickItem *input = w->item(u"memberNicknameField"_s)->property("input").value<QQuickItem *>();
+            QVERIFY(QMetaObject::invokeMethod(input, "selectAll"));
+            QVERIFY(QMetaObject::invokeMethod(input, "insert", Q_ARG(int, 0), Q_ARG(QString, QString(31, u'远') + u"😀😀"_s)));
+        }
+        QCOMPARE(w->item(u"memberNicknameField"_s)->property("text").toString(), QString(31, u'远') + u"😀"_s);
+        QCOMPARE(textOf(u"formFieldCounter"_s), u"32/32"_s);
+        tap(u"memberNicknameSave"_s);
+        QTRY_COMPARE(backend->memberState(chatId, zhao)->groupNickname, QString(31, u'远') + u"😀"_s);
 
         // A group nickname is not searched; the title keeps the full count.
         type(u"memberSearch"_s, u"阿远"_s);

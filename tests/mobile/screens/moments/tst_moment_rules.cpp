@@ -161,8 +161,9 @@ private slots:
         QVERIFY(m.canPublish()); // a photo without text
         m.removeAt(0);
         QVERIFY(!m.canPublish());
-        m.setText(QString(1200, u'字'));
-        QCOMPARE(m.text().size(), 1000);
+        // At most 1000 characters, an emoji being one and never cut in half.
+        m.setText(u"🌸"_s.repeated(1200));
+        QCOMPARE(m.text(), u"🌸"_s.repeated(1000));
         QVERIFY(m.canPublish());
     }
 

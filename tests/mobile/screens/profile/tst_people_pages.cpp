@@ -289,18 +289,26 @@ private slots:
     void remarkEditor_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept"); // what the field keeps
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("stored");
-        QTest::addRow("saved") << "  老王 " << true << "备注已保存" << "老王";
-        QTest::addRow("blanks clear it") << "   " << true << "已清除备注" << "";
-        QTest::addRow("cancel") << "老王" << false << "" << "旧备注";
+        QTest::addRow("saved") << "  老王 " << "  老王 " << true << "备注已保存" << "老王";
+        QTest::addRow("blanks clear it") << "   " << "   " << true << "已清除备注" << "";
+        QTest::addRow("cancel") << "老王" << "老王" << false << "" << "旧备注";
         // The field takes at most 32 characters: the 33rd is never typed.
-        QTest::addRow("limit") << QString(33, QChar(u'备')) << true << "备注已保存" << QString(32, QChar(u'备'));
+        QTest::addRow("limit") << QString(33, QChar(u'备')) << QString(32, QChar(u'备')) << true << "备注已保存"
+                               << QString(32, QChar(u'备'));
+        // The field counts characters and keeps the emoji whole; the save counts UTF-16 units and
+        // refuses the 33 of them with its own text.
+        QTest::addRow("emoji at the limit") << QString(31, QChar(u'备')) + u"😀😀"_s
+                                            << QString(31, QChar(u'备')) + u"😀"_s << true
+                                            << "备注不能超过 32 个字" << "旧备注";
     }
     void remarkEditor()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, kept);
         QFETCH(bool, save);
         QFETCH(QString, message);
         QFETCH(QString, stored);
@@ -315,7 +323,7 @@ private slots:
         input->setProperty("text", QString());
         // Typed as one edit, which the field's limit cuts like typing does.
         QVERIFY(QMetaObject::invokeMethod(input, "insert", Q_ARG(int, 0), Q_ARG(QString, typed)));
-        QCOMPARE(w->item("remarkField")->property("text").toString(), typed.left(32));
+        QCOMPARE(w->item("remarkField")->property("text").toString(), kept);
         w->click(w->item(save ? "remarkSave" : "remarkCancel"));
         QTRY_VERIFY(!shown("remarkField"));
         if (save) {

@@ -5,11 +5,6 @@
 using namespace Qt::StringLiterals;
 using walletinput::Edit;
 
-namespace {
-const QString kFamily = u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"_s; // 11 code units
-const QString kFlag = u"\U0001F1E8\U0001F1F3"_s; // 4 code units
-} // namespace
-
 // Each filter runs on the whole text after an edit (typing, pasting, deleting) and must leave the caret
 // next to what the user just typed, not at the end.
 class TstWalletInput : public QObject {
@@ -58,36 +53,6 @@ private slots:
             : filter == 1          ? walletinput::keepDigits(text, caret)
                                    : walletinput::keepLeadingAmount(text, caret);
         QCOMPARE(e, (Edit{out, outCaret}));
-    }
-
-    void characterLimit_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("caret");
-        QTest::addColumn<QString>("out");
-        QTest::addColumn<int>("outCaret");
-        const QString a10(10, u'A');
-        const QString b10(10, u'B');
-        const QString a20(20, u'A');
-        QTest::newRow("within the limit") << a10 + kFamily << 21 << a10 + kFamily << 21;
-        QTest::newRow("typed at the end") << a20 + u"xy"_s << 22 << a20 << 20;
-        QTest::newRow("typed in the middle keeps the text after the caret")
-            << a10 + u"xy"_s + b10 << 12 << a10 + b10 << 10;
-        QTest::newRow("family emoji as the twentieth character stays whole")
-            << QString(19, u'A') + kFamily << 30 << QString(19, u'A') + kFamily << 30;
-        QTest::newRow("family emoji beyond the limit goes whole")
-            << u"AAAAA"_s + kFamily + QString(15, u'B') << 16 << u"AAAAA"_s + QString(15, u'B') << 5;
-        QTest::newRow("flags count one each") << kFlag.repeated(20) + kFlag << 84 << kFlag.repeated(20) << 80;
-        QTest::newRow("more after the caret than fits: the end goes")
-            << QString(22, u'C') << 0 << QString(20, u'C') << 0;
-    }
-    void characterLimit()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, caret);
-        QFETCH(QString, out);
-        QFETCH(int, outCaret);
-        QCOMPARE(walletinput::limitCharacters(text, caret, 20), (Edit{out, outCaret}));
     }
 };
 

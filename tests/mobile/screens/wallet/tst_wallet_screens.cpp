@@ -105,6 +105,49 @@ private slots:
             u"+1.00"_s);
     }
 
+    // The server's ids may be absent or repeat: every transaction is a row, in list order, also when
+    // a page of them is appended and when the list is diffed afterwards.
+    void everyTransactionIsARow()
+    {
+        const auto list = [](const QStringList &ids) {
+            QList<WalletTransaction> out;
+            for (const QString &id : ids) {
+                WalletTransaction t;
+                t.id = id;
+                t.title = u"流水 %1"_s.arg(out.size());
+                t.amount = 1.0;
+                out.append(t);
+            }
+            return out;
+        };
+        const auto titles = [](const WalletHistoryModel &m) {
+            QStringList out;
+            for (int i = 0; i < m.rowCount(); ++i)
+                out.append(m.data(m.index(i), WalletHistoryModel::TitleRole).toString());
+            return out;
+        };
+        WalletHistoryModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<WalletTransaction> txs = list({QString(), QString(), u"a"_s, u"a"_s, u"b"_s});
+        m.show(txs, false);
+        QCOMPARE(titles(m), (QStringList{u"流水 0"_s, u"流水 1"_s, u"流水 2"_s, u"流水 3"_s, u"流水 4"_s}));
+        QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+        txs.append(list({u"x"_s, u"a"_s, QString()}));
+        txs[5].title = u"流水 5"_s;
+        txs[6].title = u"流水 6"_s;
+        txs[7].title = u"流水 7"_s;
+        m.show(txs, true);
+        QCOMPARE(m.count(), 8);
+        QCOMPARE(titles(m).last(3), (QStringList{u"流水 5"_s, u"流水 6"_s, u"流水 7"_s}));
+        // The first of two equal ids goes: one row goes, the rest stay.
+        txs.removeAt(2);
+        m.show(txs, false);
+        QCOMPARE(m.count(), 7);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(titles(m), (QStringList{u"流水 0"_s, u"流水 1"_s, u"流水 3"_s, u"流水 4"_s, u"流水 5"_s,
+                                u"流水 6"_s, u"流水 7"_s}));
+    }
+
     // A failed page shows its text and holds every further fetch for two seconds; the first scroll
     // after that tries again, and a second fetch never starts while one runs.
     void failedPageHoldsFetchesForTwoSeconds()
