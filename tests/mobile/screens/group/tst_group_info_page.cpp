@@ -448,6 +448,15 @@ private slots:
         QTRY_VERIFY(shown("groupTextOk"));
         QCOMPARE(textDialog()->property("text").toString(), stored);
         QCOMPARE(key == "description"_L1 ? textOf(u"groupTextCounter"_s) : textOf(u"formFieldCounter"_s), counter);
+        if (key == "description"_L1) {
+            // The long notice opens scrolled to its end, where the caret stands, inside the field.
+            QQuickItem *field = w->item(u"groupTextArea"_s);
+            QQuickItem *area = field->property("area").value<QQuickItem *>();
+            QTRY_VERIFY(area->hasActiveFocus());
+            QCOMPARE(area->property("cursorPosition").toInt(), stored.size());
+            QTRY_VERIFY(QRectF(QPointF(0, 0), field->size())
+                            .contains(area->mapRectToItem(field, area->property("cursorRectangle").toRectF())));
+        }
         tapInPopup(u"groupTextOk"_s);
         const QString where = key == "nickname"_L1 ? u"/api/v1/groups/%1/members/%2"_s.arg(g, me)
                                                    : u"/api/v1/groups/%1"_s.arg(g);
