@@ -236,12 +236,10 @@ Rectangle {
                                         color: tx.credit ? "#07C160" : "#FA5151"
                                     }
                                 }
-                                Rectangle {
+                                ThinDivider {
                                     x: 16
                                     width: parent.width - 16
                                     anchors.bottom: parent.bottom
-                                    height: AppTheme.dividerThickness
-                                    color: AppTheme.divider
                                     visible: tx.index < vm.transactions.count - 1
                                 }
                             }
@@ -498,12 +496,11 @@ Rectangle {
                             Layout.preferredHeight: 20
                         }
                     }
-                    Rectangle {
+                    ThinDivider {
+                        objectName: "deskEntryDivider"
                         x: 56
                         width: parent.width - 56
                         anchors.bottom: parent.bottom
-                        height: 0.5
-                        color: AppTheme.divider
                         visible: entry.index < group.entries.length - 1
                     }
                 }

@@ -89,7 +89,8 @@ Item {
                             objectName: "callsEmpty"
                             anchors.top: parent.top
                             anchors.topMargin: 80
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.left: parent.left
+                            anchors.right: parent.right
                             icon: "phone"
                             title: "暂无通话记录"
                             subtitle: "语音和视频通话记录将显示在这里"
@@ -230,73 +231,16 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 12
                     spacing: 12
-                    Button {
+                    FilledButton {
                         objectName: "callMessageButton"
                         text: "发消息"
-                        background: Rectangle {
-                            implicitHeight: 40
-                            implicitWidth: 112
-                            radius: 4
-                            color: parent.down ? Qt.darker(AppTheme.primary, 1.15) : AppTheme.primary
-                        }
-                        contentItem: Item {
-                            implicitWidth: centred.implicitWidth
-                            implicitHeight: centred.implicitHeight
-                            Row {
-                                id: centred
-                                anchors.centerIn: parent
-                                spacing: 6
-                                AppIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 18
-                                    height: 18
-                                    name: "chat_bubble"
-                                    color: AppTheme.primaryForeground
-                                }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: "发消息"
-                                    color: AppTheme.primaryForeground
-                                    font.pixelSize: 14
-                                }
-                            }
-                        }
+                        iconName: "chat_bubble"
                         onClicked: flows.openChat()
                     }
-                    Button {
+                    OutlinedButton {
                         objectName: "callBackButton"
-                        flat: true
                         text: flows.detailVideo ? "视频回拨" : "语音回拨"
-                        contentItem: Item {
-                            implicitWidth: backCentred.implicitWidth
-                            implicitHeight: backCentred.implicitHeight
-                            Row {
-                                id: backCentred
-                                anchors.centerIn: parent
-                                spacing: 6
-                                AppIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 18
-                                    height: 18
-                                    name: flows.detailVideo ? "videocam" : "call"
-                                    color: AppTheme.primary
-                                }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: flows.detailVideo ? "视频回拨" : "语音回拨"
-                                    color: AppTheme.primary
-                                    font.pixelSize: 14
-                                }
-                            }
-                        }
-                        background: Rectangle {
-                            implicitHeight: 40
-                            implicitWidth: 112
-                            radius: 4
-                            color: "transparent"
-                            border.color: AppTheme.primary
-                            border.width: 1
-                        }
+                        iconName: flows.detailVideo ? "videocam" : "call"
                         onClicked: flows.redial()
                     }
                 }

@@ -77,28 +77,16 @@ Flickable {
 
         RowLayout {
             spacing: 12
-            Button {
+            FilledButton {
                 objectName: "detailMessage"
                 text: "发消息"
-                highlighted: true
-                Material.background: AppTheme.primary
-                Material.foreground: AppTheme.primaryForeground
+                iconName: "chat_bubble"
                 onClicked: pane.openChat()
             }
-            Button {
+            OutlinedButton {
                 objectName: "detailRemark"
                 text: "备注"
-                flat: true
-                Material.foreground: AppTheme.primary
-                background: Rectangle {
-                    implicitHeight: 36
-                    radius: 4
-                    color: "transparent"
-                    border.width: 1
-                    border.color: AppTheme.primary
-                    y: 6
-                    height: parent.height - 12
-                }
+                iconName: "edit_note"
                 onClicked: pane.editRemark()
             }
         }

@@ -136,14 +136,12 @@ Item {
                         Material.foreground: AppTheme.secondaryText
                         onClicked: card.commentClicked()
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "deleteButton"
                         visible: card.own
-                        icon.source: ""
-                        text: "删除"
-                        Material.foreground: AppTheme.secondaryText
-                        ToolTip.visible: hovered
-                        ToolTip.text: "删除"
+                        iconName: "delete"
+                        iconColor: AppTheme.secondaryText
+                        tooltip: "删除"
                         onClicked: card.deleteClicked()
                     }
                 }
@@ -173,50 +171,23 @@ Item {
                                 required property var modelData
                                 objectName: "commentLine_" + modelData.commentId
                                 width: box.width
-                                implicitHeight: lineRow.implicitHeight
-                              RowLayout {
-                                id: lineRow
-                                width: parent.width
-                                spacing: 0
-                                Label {
-                                    Layout.alignment: Qt.AlignTop
-                                    Layout.maximumWidth: line.width / 2
-                                    elide: Text.ElideRight
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 13
-                                    font.weight: Font.DemiBold
-                                    color: AppTheme.primary
-                                    text: line.modelData.authorName
-                                }
-                                Label {
-                                    visible: line.modelData.isReply
-                                    Layout.alignment: Qt.AlignTop
-                                    font.pixelSize: 13
-                                    color: AppTheme.surfaceForeground
-                                    text: " 回复 "
-                                }
-                                Label {
-                                    visible: line.modelData.isReply
-                                    Layout.alignment: Qt.AlignTop
-                                    Layout.maximumWidth: line.width / 3
-                                    elide: Text.ElideRight
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 13
-                                    font.weight: Font.DemiBold
-                                    color: AppTheme.primary
-                                    text: line.modelData.replyName
-                                }
-                                Label {
-                                    Layout.fillWidth: true
-                                    Layout.alignment: Qt.AlignTop
+                                implicitHeight: lineText.implicitHeight
+                                // One text that wraps as a whole: the names are never cut.
+                                Text {
+                                    id: lineText
+                                    objectName: "commentText"
+                                    width: parent.width
                                     wrapMode: Text.Wrap
-                                    textFormat: Text.PlainText
+                                    textFormat: Text.RichText
                                     font.pixelSize: 13
                                     lineHeight: 1.35
                                     color: AppTheme.surfaceForeground
-                                    text: "：" + line.modelData.content
+                                    text: TextRuns.richText([
+                                        { text: line.modelData.authorName, color: AppTheme.primary, weight: 600 },
+                                        { text: line.modelData.isReply ? " 回复 " + line.modelData.replyName : "" },
+                                        { text: "：" + line.modelData.content }
+                                    ])
                                 }
-                              }
                                 MouseArea {
                                     anchors.fill: parent
                                     onClicked: card.replyClicked(line.modelData.authorId)
@@ -228,10 +199,8 @@ Item {
                 }
             }
         }
-        Rectangle {
+        ThinDivider {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: AppTheme.dividerThickness
-            color: AppTheme.divider
         }
     }
 }

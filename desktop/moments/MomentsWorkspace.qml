@@ -62,10 +62,8 @@ Rectangle {
                 onClicked: if (workspace.publishScreen) Dialogs.openMobilePage(workspace.publishScreen, {}, function () {})
             }
         }
-        Rectangle {
+        ThinDivider {
             Layout.fillWidth: true
-            Layout.preferredHeight: AppTheme.dividerThickness
-            color: AppTheme.divider
         }
 
         ListView {

@@ -26,7 +26,7 @@ BottomSheet {
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             implicitHeight: entryColumn.implicitHeight
-            radius: 14
+            radius: 12
             color: sheet._card
             ColumnLayout {
                 id: entryColumn
@@ -72,7 +72,7 @@ BottomSheet {
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             implicitHeight: 56
-            radius: 14
+            radius: 12
             color: sheet._card
             ItemDelegate {
                 objectName: "sheet_cancel"

@@ -12,6 +12,8 @@ Dialog {
     property string confirmText
     property string cancelText: "取消"
     property bool danger: false
+    // The confirm label as a filled button instead of a text button.
+    property bool filled: false
 
     // Emitted once: true for the confirm button.
     signal answered(bool yes)
@@ -85,15 +87,26 @@ Dialog {
             }
             TextButton {
                 objectName: "confirmAccept"
+                visible: !dialog.filled
                 text: dialog.confirmText
                 focusPolicy: Qt.TabFocus
                 textColor: dialog.danger ? "#F44336" : AppTheme.primary
-                onClicked: {
-                    dialog._yes = true
-                    dialog.close()
-                }
+                onClicked: dialog._accept()
+            }
+            FilledButton {
+                objectName: "confirmAccept"
+                visible: dialog.filled
+                text: dialog.confirmText
+                focusPolicy: Qt.TabFocus
+                fill: dialog.danger ? "#F44336" : AppTheme.primary
+                onClicked: dialog._accept()
             }
         }
+    }
+
+    function _accept() {
+        _yes = true
+        close()
     }
 
     onClosed: answered(_yes)

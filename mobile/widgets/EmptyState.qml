@@ -11,7 +11,10 @@ Item {
     // Optional; nothing is drawn for an empty text.
     property string subtitle
 
-    implicitWidth: column.implicitWidth
+    // From the texts' own widths, not the column's: the column is as wide as the texts are drawn, and
+    // those are held inside this item's width, so an empty state without a width of its own would
+    // shrink onto its icon.
+    implicitWidth: Math.max(64, titleText.implicitWidth + 32, subtitleText.visible ? subtitleText.implicitWidth + 32 : 0)
     implicitHeight: column.implicitHeight
 
     Column {
@@ -28,6 +31,7 @@ Item {
             opacity: 0.5
         }
         Text {
+            id: titleText
             objectName: "emptyStateTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             width: emptyState.width > 0 ? Math.min(implicitWidth, emptyState.width - 32) : implicitWidth
@@ -40,6 +44,7 @@ Item {
             font.weight: Font.DemiBold
         }
         Text {
+            id: subtitleText
             objectName: "emptyStateSubtitle"
             visible: emptyState.subtitle.length > 0
             anchors.horizontalCenter: parent.horizontalCenter

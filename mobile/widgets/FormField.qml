@@ -32,6 +32,8 @@ FocusScope {
     property string leadingIcon
     // An item at the end of the field (an eye button, a clear button); null for none.
     property Component trailing: null
+    // An outline (thicker and in the primary colour while focused) instead of the fill.
+    property bool outlined: false
 
     signal accepted()
     signal textEdited()
@@ -53,7 +55,9 @@ FocusScope {
         width: parent.width
         height: field.label.length > 0 ? 56 : 48
         radius: AppTheme.textFieldRadius
-        color: AppTheme.textFieldFill
+        color: field.outlined ? "transparent" : AppTheme.textFieldFill
+        border.width: !field.outlined ? 0 : input.activeFocus || field._hasError ? 2 : 1
+        border.color: field._hasError ? AppTheme.error : (input.activeFocus ? AppTheme.primary : AppTheme.textFieldHint)
 
         AppIcon {
             x: 12

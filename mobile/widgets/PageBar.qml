@@ -33,12 +33,10 @@ ToolBar {
 
     background: Rectangle {
         color: bar.barColor
-        Rectangle {
+        ThinDivider {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: AppTheme.dividerThickness
-            color: AppTheme.divider
             visible: bar.scrolledUnder
         }
     }

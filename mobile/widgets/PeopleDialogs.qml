@@ -4,6 +4,7 @@ import QtQuick
 // The questions and editors that pages about people open from any view:
 //   PeopleDialogs.ask(view, { title: "拉黑", message: "…", confirmText: "拉黑", danger: true },
 //                     function (yes) { ... })
+// (`filled: true` draws the confirm label as a filled button.)
 //   PeopleDialogs.editRemark(view, userId, function (message) { showSnack(message) })
 // Each is made as a child of `view`, so it is gone together with the view that asked.
 QtObject {
@@ -23,7 +24,7 @@ QtObject {
             _askComponent = _component("AskDialog.qml")
         const dialog = _askComponent.createObject(view, {
             title: options.title, message: options.message,
-            confirmText: options.confirmText, danger: options.danger === true,
+            confirmText: options.confirmText, danger: options.danger === true, filled: options.filled === true,
             cancelText: options.cancelText || "取消"
         })
         dialog.answered.connect(function (yes) {

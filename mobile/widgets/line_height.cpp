@@ -1,6 +1,7 @@
 #include "mobile/widgets/line_height.h"
 
 #include <QScopedValueRollback>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -37,10 +38,30 @@ void LineHeight::_apply()
     // Merging the format changes the document again.
     if (_applying || !_document || !_document->textDocument())
         return;
+    QTextDocument *document = _document->textDocument();
+    const qreal height = _factor * 100;
+    // New lines take the format of the line they were split from, so in an edited text this is rare.
+    // Merging again when nothing needs it would put a format step onto the undo stack after every
+    // undo, and an undo would never get past it.
+    bool done = true;
+    for (QTextBlock block = document->begin(); done && block.isValid(); block = block.next()) {
+        const QTextBlockFormat shown = block.blockFormat();
+        done = shown.lineHeightType() == QTextBlockFormat::ProportionalHeight
+            && qFuzzyCompare(shown.lineHeight(), height);
+    }
+    if (done)
+        return;
     const QScopedValueRollback guard(_applying, true);
-    QTextCursor cursor(_document->textDocument());
+    // With nothing to undo yet (a fresh field), the format is no step the user could undo.
+    const bool fresh
+        = document->isUndoRedoEnabled() && !document->isUndoAvailable() && !document->isRedoAvailable();
+    if (fresh)
+        document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
-    format.setLineHeight(_factor * 100, QTextBlockFormat::ProportionalHeight);
+    format.setLineHeight(height, QTextBlockFormat::ProportionalHeight);
     cursor.mergeBlockFormat(format);
+    if (fresh)
+        document->setUndoRedoEnabled(true);
 }

@@ -102,12 +102,10 @@ ScreenPage {
                     onClicked: vm.unblock(rowItem.userId)
                 }
             }
-            Rectangle {
+            ThinDivider {
                 x: 72
                 anchors.bottom: parent.bottom
                 width: parent.width - 72
-                height: AppTheme.dividerThickness
-                color: AppTheme.divider
                 visible: rowItem.index < list.count - 1
             }
         }

@@ -53,13 +53,12 @@ ScreenPage {
             onToggle: vm.hideConfirm = !vm.hideConfirm
             onAccepted: vm.submit()
         }
-        Button {
+        FilledButton {
             objectName: "changePasswordSubmit"
             Layout.fillWidth: true
             Layout.topMargin: 8
             Layout.preferredHeight: 48
             text: "确认修改"
-            highlighted: true
             enabled: !vm.busy
             onClicked: vm.submit()
         }

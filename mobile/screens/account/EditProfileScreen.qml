@@ -220,13 +220,12 @@ ScreenPage {
                     }
                 }
             }
-            Button {
+            FilledButton {
                 objectName: "editProfileSave"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.preferredHeight: 48
                 text: "保存"
-                highlighted: true
                 enabled: !vm.busy
                 onClicked: vm.submit()
             }

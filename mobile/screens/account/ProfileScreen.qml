@@ -72,21 +72,21 @@ ScreenPage {
                             page.openEdit()
                     }
                 }
-                ThinDivider { }
+                RowDivider { }
                 AccountRow {
                     objectName: "profileNameRow"
                     label: "名字"
                     value: page.user.nickname
                     onClicked: page.openEdit()
                 }
-                ThinDivider { }
+                RowDivider { }
                 AccountRow {
                     objectName: "profileUsernameRow"
                     label: "用户名"
                     value: page.user.username
                     tappable: false
                 }
-                ThinDivider { }
+                RowDivider { }
                 AccountRow {
                     objectName: "profileImNumberRow"
                     label: "IM号"
@@ -96,7 +96,7 @@ ScreenPage {
                         page.showSnack("IM号已复制")
                     }
                 }
-                ThinDivider { }
+                RowDivider { }
                 AccountRow {
                     objectName: "profileQrRow"
                     label: "我的二维码"
@@ -109,14 +109,14 @@ ScreenPage {
                             Nav.push(page, page.qrPage, {}, null)
                     }
                 }
-                ThinDivider { }
+                RowDivider { }
                 AccountRow {
                     objectName: "profilePhoneRow"
                     label: "手机号"
                     value: page.user.phone.length > 0 ? page.user.phone : "未填写"
                     onClicked: page.openEdit()
                 }
-                ThinDivider { }
+                RowDivider { }
                 AccountRow {
                     objectName: "profileBioRow"
                     label: "个性签名"
@@ -127,10 +127,9 @@ ScreenPage {
         }
     }
 
-    component ThinDivider: Rectangle {
+    component RowDivider: ThinDivider {
+        objectName: "profileDivider"
         x: 16
         width: parent ? parent.width - 16 : 0
-        height: AppTheme.dividerThickness
-        color: AppTheme.divider
     }
 }

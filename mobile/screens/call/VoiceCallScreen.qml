@@ -75,53 +75,53 @@ Page {
     // An empty place where a button is not offered, so the hang-up button keeps its position.
     component Gap: Item { width: 64; height: 64 }
 
-    component Actions: RowLayout {
-        Item { Layout.fillWidth: true }
-        Loader {
-            active: vm.incomingActions
-            visible: active
-            sourceComponent: RowLayout {
-                spacing: 96
-                RoundBtn {
-                    objectName: "rejectButton"
-                    fill: "#E53935"
-                    icon: "call_end"
-                    label: "拒绝"
-                    onTapped: vm.reject()
-                }
-                RoundBtn {
-                    objectName: "acceptButton"
-                    fill: "#43A047"
-                    icon: "call"
-                    label: "接听"
-                    onTapped: vm.accept()
-                }
+    // The places of the row spread evenly: the same gap before the first, between each two and after
+    // the last.
+    component Actions: Item {
+        implicitHeight: places.implicitHeight
+        Row {
+            id: places
+            objectName: "callActions"
+            readonly property int count: vm.incomingActions ? 2 : 4
+            spacing: Math.max(0, (parent.width - count * 64) / (count + 1))
+            x: spacing
+            RoundBtn {
+                objectName: "rejectButton"
+                visible: vm.incomingActions
+                fill: "#E53935"
+                icon: "call_end"
+                label: "拒绝"
+                onTapped: vm.reject()
+            }
+            RoundBtn {
+                objectName: "acceptButton"
+                visible: vm.incomingActions
+                fill: "#43A047"
+                icon: "call"
+                label: "接听"
+                onTapped: vm.accept()
+            }
+            Loader {
+                visible: !vm.incomingActions
+                sourceComponent: vm.showMute ? muteButton : gap
+            }
+            Loader {
+                visible: !vm.incomingActions
+                sourceComponent: vm.showVideoControls ? cameraButton : gap
+            }
+            RoundBtn {
+                objectName: "hangupButton"
+                visible: !vm.incomingActions
+                fill: "#E53935"
+                icon: "call_end"
+                label: "挂断"
+                onTapped: vm.hangup()
+            }
+            Loader {
+                visible: !vm.incomingActions
+                sourceComponent: vm.showVideoControls ? flipButton : gap
             }
         }
-        Loader {
-            active: !vm.incomingActions
-            visible: active
-            sourceComponent: RowLayout {
-                spacing: 28
-                Loader {
-                    sourceComponent: vm.showMute ? muteButton : gap
-                }
-                Loader {
-                    sourceComponent: vm.showVideoControls ? cameraButton : gap
-                }
-                RoundBtn {
-                    objectName: "hangupButton"
-                    fill: "#E53935"
-                    icon: "call_end"
-                    label: "挂断"
-                    onTapped: vm.hangup()
-                }
-                Loader {
-                    sourceComponent: vm.showVideoControls ? flipButton : gap
-                }
-            }
-        }
-        Item { Layout.fillWidth: true }
     }
 
     Component {

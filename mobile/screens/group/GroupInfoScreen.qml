@@ -175,7 +175,9 @@ ScreenPage {
                                     y: 0
                                     width: 56
                                     height: 56
+                                    // Material's delegate pads 8 above and below even with padding 0.
                                     padding: 0
+                                    verticalPadding: 0
                                     background: Item { }
                                     onClicked: {
                                         if (cell.kind === "member")
@@ -420,11 +422,9 @@ ScreenPage {
         }
     }
 
-    component TileDivider: Rectangle {
+    component TileDivider: ThinDivider {
         Layout.fillWidth: true
         Layout.leftMargin: 16
-        implicitHeight: AppTheme.dividerThickness
-        color: AppTheme.divider
     }
 
     component InfoTile: ItemDelegate {

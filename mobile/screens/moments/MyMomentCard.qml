@@ -219,32 +219,20 @@ Item {
                             required property var modelData
                             objectName: "commentLine_" + modelData.commentId
                             width: box.width
-                            implicitHeight: lineRow.implicitHeight
-                            RowLayout {
-                                id: lineRow
+                            implicitHeight: lineText.implicitHeight
+                            // One text that wraps as a whole: the names are never cut.
+                            Text {
+                                id: lineText
+                                objectName: "commentText"
                                 width: parent.width
-                                spacing: 0
-                                Label {
-                                    objectName: "commentLabel"
-                                    Layout.alignment: Qt.AlignTop
-                                    Layout.maximumWidth: line.width * 0.6
-                                    elide: Text.ElideRight
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 13
-                                    font.weight: Font.Medium
-                                    color: AppTheme.primary
-                                    text: line.modelData.label
-                                }
-                                Label {
-                                    objectName: "commentContent"
-                                    Layout.fillWidth: true
-                                    Layout.alignment: Qt.AlignTop
-                                    wrapMode: Text.Wrap
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 13
-                                    color: AppTheme.isDark ? "#B3FFFFFF" : "#DE000000"
-                                    text: line.modelData.content
-                                }
+                                wrapMode: Text.Wrap
+                                textFormat: Text.RichText
+                                font.pixelSize: 13
+                                color: AppTheme.isDark ? "#B3FFFFFF" : "#DE000000"
+                                text: TextRuns.richText([
+                                    { text: line.modelData.label, color: AppTheme.primary, weight: 500 },
+                                    { text: line.modelData.content }
+                                ])
                             }
                             MouseArea {
                                 anchors.fill: parent
@@ -279,9 +267,7 @@ Item {
             }
         }
     }
-    Rectangle {
+    ThinDivider {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: AppTheme.dividerThickness
-        color: AppTheme.divider
     }
 }

@@ -50,6 +50,7 @@ ScreenPage {
                 Layout.fillWidth: true
                 label: "IM 号"
                 hint: "8 位数字"
+                outlined: true
                 maxLength: 8
                 inputMethodHints: Qt.ImhDigitsOnly
                 onAccepted: model.search(text)

@@ -56,25 +56,23 @@ ScreenPage {
                 visible: model.imText.length > 0
                 payload: model.payload
             }
-            Button {
+            FilledButton {
                 objectName: "qrSave"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 visible: model.imText.length > 0
                 enabled: !model.busy
-                highlighted: true
-                Material.background: AppTheme.primary
                 text: "保存二维码"
+                iconName: "download"
                 onClicked: model.save()
             }
-            Button {
+            OutlinedButton {
                 objectName: "qrShare"
                 Layout.fillWidth: true
                 visible: model.imText.length > 0
                 enabled: !model.busy
-                flat: true
-                Material.foreground: AppTheme.primary
                 text: "分享"
+                iconName: "share"
                 onClicked: model.share()
             }
         }

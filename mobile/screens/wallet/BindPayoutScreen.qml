@@ -30,7 +30,7 @@ ScreenPage {
     }
 
     function askRemove() {
-        PeopleDialogs.ask(page, { title: "解除绑定", message: vm.unbindQuestion, confirmText: "解除", danger: true },
+        PeopleDialogs.ask(page, { title: "解除绑定", message: vm.unbindQuestion, confirmText: "解除", filled: true },
                           function (yes) {
                               if (yes)
                                   vm.remove()

@@ -100,7 +100,9 @@ ScreenPage {
                         Text {
                             objectName: "payoutTitle"
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            // Whole pixels: the layout rounds widths down, and a text given a fraction
+                            // less than its own width is cut although it fits.
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
                             text: row.title
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -135,12 +137,10 @@ ScreenPage {
                     Layout.preferredHeight: 20
                 }
             }
-            Rectangle {
+            ThinDivider {
                 x: 68
                 anchors.bottom: parent.bottom
                 width: parent.width - 68
-                height: AppTheme.dividerThickness
-                color: AppTheme.divider
                 visible: row.index < list.count - 1
             }
         }

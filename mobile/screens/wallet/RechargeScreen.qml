@@ -76,8 +76,16 @@ ScreenPage {
                         required property string modelData
                         readonly property bool selected: vm.selectedPreset === index
                         objectName: "rechargePreset_" + index
-                        implicitWidth: chipText.implicitWidth + 32
+                        // As wide as its label in the selected (heavier) weight whether selected or not,
+                        // so that choosing a chip never moves the chips after it to another line.
+                        implicitWidth: Math.ceil(Math.max(chipText.implicitWidth, selectedLabel.advanceWidth)) + 32
                         implicitHeight: 36
+                        TextMetrics {
+                            id: selectedLabel
+                            text: chip.modelData
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
                         hoverEnabled: true
                         // The field keeps the focus, so its caret stays and its label stays up.
                         focusPolicy: Qt.NoFocus

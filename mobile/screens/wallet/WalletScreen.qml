@@ -56,7 +56,21 @@ ScreenPage {
         boundsBehavior: Flickable.DragOverBounds
         clip: true
         ScrollBar.vertical: ScrollBar { }
-        onContentYChanged: page.reportScroll()
+        // The list keeps its distance from the top of its content when what stands above the history
+        // grows or shrinks (withdrawals coming in), as a page scrolls: by itself a ListView keeps its
+        // rows where they are and moves the header, with the balance card, up and out of view.
+        property real _fromTop: 0
+        property bool _keeping: false
+        onContentYChanged: {
+            if (!_keeping)
+                _fromTop = contentY - originY
+            page.reportScroll()
+        }
+        onOriginYChanged: {
+            _keeping = true
+            contentY = originY + _fromTop
+            _keeping = false
+        }
         onDragEnded: {
             if (verticalOvershoot < -page.pullDistance)
                 vm.refresh()
@@ -135,6 +149,7 @@ ScreenPage {
                         required property int index
                         required property string title
                         required property string subline
+                        required property string time
                         required property string amountText
                         required property string iconName
                         objectName: "withdrawRow_" + index
@@ -142,7 +157,8 @@ ScreenPage {
                         icon: iconName
                         tint: page.debitColor
                         titleText: title
-                        sublineText: subline
+                        sublineLead: subline
+                        sublineTime: time
                         amount: amountText
                         amountColor: page.debitColor
                     }
@@ -169,6 +185,7 @@ ScreenPage {
             required property string txId
             required property string title
             required property string subline
+            required property string time
             required property string amountText
             required property bool credit
             objectName: "txRow_" + txId
@@ -176,7 +193,8 @@ ScreenPage {
             icon: credit ? "arrow_downward" : "arrow_upward"
             tint: credit ? page.creditColor : page.debitColor
             titleText: title
-            sublineText: subline
+            sublineLead: subline
+            sublineTime: time
             amount: amountText
             amountColor: credit ? page.creditColor : page.debitColor
         }
@@ -204,10 +222,8 @@ ScreenPage {
         color: AppTheme.primary
     }
 
-    component Divider: Rectangle {
+    component Divider: ThinDivider {
         width: parent ? parent.width : 0
-        height: AppTheme.dividerThickness
-        color: AppTheme.divider
     }
 
     // A history or withdrawal row: a tinted circle with the icon, two lines and the amount.
@@ -216,7 +232,9 @@ ScreenPage {
         property string icon
         property color tint
         property string titleText
-        property string sublineText
+        // The second line is the lead, cut when it does not fit, and then the time, always shown.
+        property string sublineLead
+        property string sublineTime
         property string amount
         property color amountColor
         height: 68
@@ -251,14 +269,28 @@ ScreenPage {
                     font.pixelSize: 15
                     color: AppTheme.surfaceForeground
                 }
-                Text {
-                    objectName: "rowSubline"
+                RowLayout {
                     Layout.fillWidth: true
-                    text: row.sublineText
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: 12
-                    color: AppTheme.secondaryText
+                    spacing: 0
+                    Text {
+                        objectName: "rowSubline"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
+                        text: row.sublineLead
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        color: AppTheme.secondaryText
+                    }
+                    Text {
+                        objectName: "rowTime"
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                        text: row.sublineTime
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: AppTheme.secondaryText
+                    }
+                    Item { Layout.fillWidth: true }
                 }
             }
             Text {

@@ -21,7 +21,7 @@ ScreenPage {
         onNotice: text => page.showSnack(text)
         onSucceeded: snack => page.close({ snack: snack })
         onConfirmRequested: (title, text) => {
-            PeopleDialogs.ask(page, { title: title, message: text, confirmText: "确认" }, function (yes) {
+            PeopleDialogs.ask(page, { title: title, message: text, confirmText: "确认", filled: true }, function (yes) {
                 if (yes)
                     vm.confirm()
                 else

@@ -40,10 +40,9 @@ QString transactionAmountText(const WalletTransaction &tx)
     return isCredit(tx) ? u"+"_s + money::format(tx.amount) : money::format(tx.amount);
 }
 
-QString transactionSubline(const WalletTransaction &tx)
+QString transactionSublineLead(const WalletTransaction &tx)
 {
-    const QString time = rowTime(tx.createdAt);
-    return tx.subtitle.isEmpty() ? time : tx.subtitle + u" · "_s + time;
+    return tx.subtitle.isEmpty() ? QString() : tx.subtitle + u" · "_s;
 }
 
 WithdrawStatusView withdrawStatusView(int status, int payoutStatus)
@@ -85,7 +84,7 @@ QString withdrawTitle(const WithdrawRequest &request)
     return u"提现"_s + withdrawStatusView(request.status, request.payoutStatus).text;
 }
 
-QString withdrawSubline(const WithdrawRequest &request)
+QString withdrawSublineLead(const WithdrawRequest &request)
 {
     QStringList parts;
     if (!request.payoutSnapshot.isEmpty())
@@ -94,8 +93,7 @@ QString withdrawSubline(const WithdrawRequest &request)
         parts.append(request.rejectReason);
     if (request.payoutStatus == 4 && !request.payoutError.isEmpty())
         parts.append(request.payoutError);
-    parts.append(rowTime(request.createdAt));
-    return parts.join(u" · "_s);
+    return parts.isEmpty() ? QString() : parts.join(u" · "_s) + u" · "_s;
 }
 
 QString withdrawAmountText(const WithdrawRequest &request)

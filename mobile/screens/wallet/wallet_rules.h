@@ -34,8 +34,9 @@ QString rowTime(const QDateTime &time);
 // A transaction above 0 (in fen) is a credit: "+" and green; anything else keeps its own sign.
 bool isCredit(const WalletTransaction &tx);
 QString transactionAmountText(const WalletTransaction &tx);
-// The subtitle and " · " when there is one, then the time.
-QString transactionSubline(const WalletTransaction &tx);
+// The second line of a history row is the subtitle and " · " when there is one (this lead), then
+// `rowTime`. The row draws the two apart, so that a long lead is cut and the time always shows.
+QString transactionSublineLead(const WalletTransaction &tx);
 
 enum class WithdrawIcon { hourglass, cross, check, sync, error };
 struct WithdrawStatusView {
@@ -46,9 +47,10 @@ struct WithdrawStatusView {
 // The words and the icon for a review status and a payout status.
 WithdrawStatusView withdrawStatusView(int status, int payoutStatus);
 QString withdrawTitle(const WithdrawRequest &request); // "提现" and the status words
-// The snapshot, the reject reason (rejected requests only), the payout error (failed payouts only) and
-// the time, joined with " · "; empty parts leave no separator.
-QString withdrawSubline(const WithdrawRequest &request);
+// The second line of a withdrawal row: the snapshot, the reject reason (rejected requests only), the
+// payout error (failed payouts only) and `rowTime`, joined with " · "; empty parts leave no
+// separator. This is the lead, all before the time, which the row draws apart as for the history.
+QString withdrawSublineLead(const WithdrawRequest &request);
 QString withdrawAmountText(const WithdrawRequest &request); // "-" and the amount
 
 // "冻结中 ¥" and the frozen amount, shown only while something is frozen.

@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 
 QHash<int, QByteArray> WalletHistoryModel::roleNames() const
 {
-    return {{IdRole, "txId"}, {TitleRole, "title"}, {SublineRole, "subline"}, {AmountRole, "amountText"},
-        {CreditRole, "credit"}};
+    return {{IdRole, "txId"}, {TitleRole, "title"}, {SublineRole, "subline"}, {TimeRole, "time"},
+        {AmountRole, "amountText"}, {CreditRole, "credit"}};
 }
 
 QVariant WalletHistoryModel::roleData(const WalletHistoryRow &shown, int role) const
@@ -26,7 +26,9 @@ QVariant WalletHistoryModel::roleData(const WalletHistoryRow &shown, int role) c
     case TitleRole:
         return row.title;
     case SublineRole:
-        return walletrules::transactionSubline(row);
+        return walletrules::transactionSublineLead(row);
+    case TimeRole:
+        return walletrules::rowTime(row.createdAt);
     case AmountRole:
         return walletrules::transactionAmountText(row);
     case CreditRole:
@@ -42,8 +44,10 @@ QList<int> WalletHistoryModel::rolesThatDiffer(const WalletTransaction &shown, c
     QList<int> roles;
     if (shown.title != next.title)
         roles.append(TitleRole);
-    if (shown.subtitle != next.subtitle || shown.createdAt != next.createdAt)
+    if (shown.subtitle != next.subtitle)
         roles.append(SublineRole);
+    if (shown.createdAt != next.createdAt)
+        roles.append(TimeRole);
     if (shown.amount != next.amount) {
         roles.append(AmountRole);
         roles.append(CreditRole);
@@ -90,7 +94,9 @@ QVariant WithdrawalListModel::roleData(const WithdrawalRow &row, int role) const
     case TitleRole:
         return walletrules::withdrawTitle(row.request);
     case SublineRole:
-        return walletrules::withdrawSubline(row.request);
+        return walletrules::withdrawSublineLead(row.request);
+    case TimeRole:
+        return walletrules::rowTime(row.request.createdAt);
     case AmountRole:
         return walletrules::withdrawAmountText(row.request);
     case IconRole:
@@ -104,7 +110,8 @@ QVariant WithdrawalListModel::roleData(const WithdrawalRow &row, int role) const
 
 QHash<int, QByteArray> WithdrawalListModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {SublineRole, "subline"}, {AmountRole, "amountText"}, {IconRole, "iconName"}};
+    return {{TitleRole, "title"}, {SublineRole, "subline"}, {TimeRole, "time"}, {AmountRole, "amountText"},
+        {IconRole, "iconName"}};
 }
 
 QString WithdrawalListModel::iconName(walletrules::WithdrawIcon icon)
@@ -147,7 +154,8 @@ WalletScreenModel::WalletScreenModel(QObject *parent)
 {
 }
 
-WalletScreenModel::WalletScreenModel(ImProvider *provider, QObject *parent) : WalletScreenModel(parent)
+WalletScreenModel::WalletScreenModel(ImProvider *provider, QObject *parent)
+    : WalletScreenModel(parent)
 {
     setProvider(provider);
 }
@@ -182,7 +190,8 @@ QString WalletScreenModel::frozenLine() const
 
 QString WalletScreenModel::accountsLine() const
 {
-    return walletrules::payoutAccountsLine(_provider ? _provider->session().wallet.payoutAccountList.size() : 0);
+    return walletrules::payoutAccountsLine(
+        _provider ? _provider->session().wallet.payoutAccountList.size() : 0);
 }
 
 void WalletScreenModel::refresh()

@@ -28,7 +28,8 @@ class WalletHistoryModel : public KeyedRowModel<WalletHistoryRow> {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TitleRole, SublineRole, AmountRole, CreditRole };
+    // The subline is the second line before its time; the time is a role of its own.
+    enum Role { IdRole = Qt::UserRole + 1, TitleRole, SublineRole, TimeRole, AmountRole, CreditRole };
 
     using KeyedRowModel::KeyedRowModel;
     int count() const { return keyedRowCount(); }
@@ -67,7 +68,7 @@ class WithdrawalListModel : public KeyedRowModel<WithdrawalRow> {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, SublineRole, AmountRole, IconRole };
+    enum Role { TitleRole = Qt::UserRole + 1, SublineRole, TimeRole, AmountRole, IconRole };
 
     using KeyedRowModel::KeyedRowModel;
     int count() const { return keyedRowCount(); }

@@ -277,7 +277,7 @@ private slots:
         QFETCH(QString, snapshot);
         QFETCH(QString, line);
         WithdrawRequest r{12.5, status, snapshot, u"信息不符"_s, kTime, payout, u"账户冻结"_s};
-        QCOMPARE(walletrules::withdrawSubline(r), line);
+        QCOMPARE(walletrules::withdrawSublineLead(r) + walletrules::rowTime(r.createdAt), line);
         QCOMPARE(withdrawAmountText(r), u"-12.50"_s);
     }
 
@@ -308,7 +308,7 @@ private slots:
         const WalletTransaction tx{u"t"_s, amount, u"红包"_s, subtitle, kTime.toUTC()};
         QCOMPARE(isCredit(tx), credit);
         QCOMPARE(transactionAmountText(tx), amountText);
-        QCOMPARE(transactionSubline(tx), line);
+        QCOMPARE(transactionSublineLead(tx) + rowTime(tx.createdAt), line);
     }
 
     void cardLines()
