@@ -532,8 +532,8 @@ private slots:
         QCOMPARE(rooms->log.last(u"switchDevice"_s).args, QVariantList{u"camera-front"_s});
         QTRY_COMPARE(f->im().callMedia().frontCamera(), true);
 
-        // At the smallest window the four buttons stay in one row inside it, the hang-up button in
-        // the middle, and the inset keeps to the top right.
+        // At the smallest window the four buttons stay in one row inside it, spread evenly (the
+        // hang-up button third of four), and the inset keeps to the top right.
         f->window()->resize(960, 640);
         QTRY_COMPARE(callScreen()->width(), 960.0);
         QTest::qWait(50);
@@ -547,7 +547,10 @@ private slots:
             right = r.right();
         }
         QQuickItem *hangup = ShellFixture::inside(callScreen(), u"hangupButtonCircle"_s);
-        QVERIFY(qAbs(hangup->mapToScene(QPointF(32, 0)).x() - 480) < 80);
+        QQuickItem *area = ShellFixture::inside(callScreen(), u"callActions"_s)->parentItem();
+        const qreal gap = (area->width() - 4 * 64) / 5;
+        QVERIFY(qAbs(hangup->mapToScene(QPointF(32, 0)).x() - area->mapToScene(QPointF(3 * gap + 2.5 * 64, 0)).x())
+            <= 1);
         QQuickItem *inset = ShellFixture::inside(callScreen(), u"localVideo"_s);
         const QRectF insetRect = inset->mapRectToScene(QRectF(0, 0, inset->width(), inset->height()));
         QCOMPARE(insetRect, QRectF(960 - 16 - 110, 72, 110, 160));
