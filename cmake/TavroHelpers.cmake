@@ -40,6 +40,72 @@ function(tavro_ensure_sources var name)
   endif()
 endfunction()
 
+# Precompiled headers: most of the compile time of a translation unit here went to parsing the same Qt
+# headers again. Each library precompiles the headers of its level once; the test programs, about a
+# hundred, share two precompiled headers (tests of the core, tests that show QML) built once each. A
+# shared one is only used where the compile flags and definitions are those it was made with, so each
+# holder target links what the tests of its group link. Only our own headers are left out, since they
+# change every day.
+set(TAVRO_PCH_CORE <algorithm> <functional> <memory> <optional> <utility> <vector>
+  <QByteArray> <QDateTime> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QList>
+  <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer> <QUrl> <QVariant> <QColor> <QImage>)
+set(TAVRO_PCH_NET <QNetworkAccessManager> <QNetworkReply> <qcoro/qcorotask.h> <qcoro/qcoronetworkreply.h>)
+set(TAVRO_PCH_UI <QGuiApplication> <QQmlComponent> <QQmlContext> <QQmlEngine> <QQuickItem> <QQuickWindow>)
+set(TAVRO_PCH_TEST <QtTest> <QSignalSpy> <QTemporaryDir>)
+
+# tavro_precompile(target [NETWORK] [UI] [TEST]): the levels of headers the target's sources use.
+function(tavro_precompile target)
+  if(NOT TAVRO_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(P "NETWORK;UI;TEST" "" "" ${ARGN})
+  set(headers ${TAVRO_PCH_CORE})
+  foreach(level NETWORK UI TEST)
+    if(P_${level})
+      list(APPEND headers ${TAVRO_PCH_${level}})
+    endif()
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# The holder of a test group's shared precompiled header: a program that is never run, linked like the
+# group's tests so that its flags are theirs.
+function(_tavro_test_pch_holder holder)
+  if(TARGET ${holder})
+    return()
+  endif()
+  set(src "${PROJECT_BINARY_DIR}/${holder}.cpp")
+  if(NOT EXISTS "${src}")
+    file(WRITE "${src}" "int main() { return 0; }\n")
+  endif()
+  add_executable(${holder} EXCLUDE_FROM_ALL "${src}")
+  target_link_libraries(${holder} PRIVATE Qt6::Test tavro_test_support ${ARGN})
+  if(ARGN)
+    tavro_precompile(${holder} NETWORK UI TEST)
+  else()
+    tavro_precompile(${holder} NETWORK TEST)
+  endif()
+endfunction()
+
+function(_tavro_test_pch name libs)
+  if(NOT TAVRO_PCH)
+    return()
+  endif()
+  set(ui FALSE)
+  foreach(lib IN LISTS libs)
+    if(lib MATCHES "^tavro_(mobile|desktop)_ui")
+      set(ui TRUE)
+    endif()
+  endforeach()
+  if(ui)
+    _tavro_test_pch_holder(tavro_test_pch_ui ${TAVRO_UI_LIBS})
+    target_precompile_headers(${name} REUSE_FROM tavro_test_pch_ui)
+  else()
+    _tavro_test_pch_holder(tavro_test_pch)
+    target_precompile_headers(${name} REUSE_FROM tavro_test_pch)
+  endif()
+endfunction()
+
 # The CTest properties every test shares: its environment, QML warnings as failures (anything located
 # at "file.qml:line": real faults that QtTest would otherwise let pass), a request that the fake backend
 # refused for an unpaired surrogate in its body (broken text on the wire) and, in the sanitizer build, the
@@ -82,6 +148,7 @@ function(tavro_add_test name)
   cmake_parse_arguments(T "SCENE_GRAPH_PICTURES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
+  _tavro_test_pch(${name} "${T_LIBS}")
   add_test(NAME ${name} COMMAND ${name})
   if(T_SCENE_GRAPH_PICTURES)
     set(leaks full)
@@ -102,6 +169,7 @@ function(tavro_add_window_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
+  _tavro_test_pch(${name} "${T_LIBS}")
   add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${name}>)
   _tavro_test_properties(${name} "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai" off)
 endfunction()
