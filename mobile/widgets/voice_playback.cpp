@@ -1,45 +1,49 @@
 #include "mobile/widgets/voice_playback.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include "mobile/player/media_voice_player.h"
+
+#include <QDebug>
+#ifdef TAVRO_VOICE_PLAYER_FILE
+#include <QFileInfo>
+#include <QLibrary>
+#include <dlfcn.h>
+#endif
 
 namespace {
 
-class MediaVoicePlayer final : public VoiceAudioPlayer {
+// Where the media module cannot be loaded every note fails at once, so that no bubble waits for ever.
+class UnavailableVoicePlayer final : public VoiceAudioPlayer {
 public:
-    MediaVoicePlayer()
+    void play(const QUrl &) override
     {
-        _player.setAudioOutput(&_output);
-        connect(&_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia)
-                emit finished();
-            else if (status == QMediaPlayer::InvalidMedia)
-                emit failed();
-        });
-        connect(
-            &_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &) {
-                if (error != QMediaPlayer::NoError)
-                    emit failed();
-            });
+        QMetaObject::invokeMethod(this, [this] { emit failed(); }, Qt::QueuedConnection);
     }
-
-    void play(const QUrl &address) override
-    {
-        _player.setSource(address);
-        _player.play();
-    }
-
-    void stop() override
-    {
-        _player.stop();
-        // Forget the old source so a late error of it cannot be taken for the next note's.
-        _player.setSource(QUrl());
-    }
-
-private:
-    QMediaPlayer _player;
-    QAudioOutput _output;
+    void stop() override { }
 };
+
+std::unique_ptr<VoiceAudioPlayer> makeMediaPlayer()
+{
+#ifdef TAVRO_VOICE_PLAYER_FILE
+    // The module lies beside this library, in the build tree as in an installed one.
+    using Make = VoiceAudioPlayer *(*)();
+    static const Make make = []() -> Make {
+        Dl_info info{};
+        QString dir;
+        if (dladdr(reinterpret_cast<void *>(&VoicePlayback::instance), &info) && info.dli_fname)
+            dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+        QLibrary module(dir + QLatin1Char('/') + QStringLiteral(TAVRO_VOICE_PLAYER_FILE));
+        const auto found = reinterpret_cast<Make>(module.resolve("tavro_make_voice_player"));
+        if (!found)
+            qWarning().noquote() << "voice notes cannot be played:" << module.errorString();
+        return found;
+    }();
+    if (!make)
+        return std::make_unique<UnavailableVoicePlayer>();
+    return std::unique_ptr<VoiceAudioPlayer>(make());
+#else
+    return std::unique_ptr<VoiceAudioPlayer>(tavro_make_voice_player());
+#endif
+}
 
 VoicePlayback::PlayerFactory &factory()
 {
@@ -82,7 +86,7 @@ void VoicePlayback::resetForTesting()
 VoiceAudioPlayer &VoicePlayback::player()
 {
     if (!_player) {
-        _player = factory() ? factory()() : std::make_unique<MediaVoicePlayer>();
+        _player = factory() ? factory()() : makeMediaPlayer();
         connect(_player.get(), &VoiceAudioPlayer::finished, this, [this] { setCurrentId(QString()); });
         // A note that cannot be played must not leave its bubble showing a pause mark for ever.
         connect(_player.get(), &VoiceAudioPlayer::failed, this, [this] { setCurrentId(QString()); });

@@ -1,6 +1,7 @@
 #include "mobile/widgets/voice_playback.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,9 +70,11 @@ private slots:
         QCOMPARE(v.currentId(), QString());
     }
 
-    // The real engine: a source that cannot be read must end in the play state, not a stuck pause.
+    // The real engine (the media module, loaded from beside the library on first use): a source that
+    // cannot be read must end in the play state, not a stuck pause.
     void realPlayerFailure()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("voice notes cannot be played")));
         VoicePlayback::setPlayerFactory(nullptr);
         VoicePlayback::instance()->resetForTesting();
         VoicePlayback &v = *VoicePlayback::instance();
