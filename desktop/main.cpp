@@ -1,6 +1,7 @@
 #include "desktop/shell/qml_modules.h"
 #include "desktop/shell/app_root.h"
 #include "desktop/shell/qt_translations.h"
+#include "desktop/shell/start_warmup.h"
 #include "desktop/shell/startup_trace.h"
 #include "mobile/core/config/app_config.h"
 #include "mobile/core/io/device_services.h"
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
     StartupTrace::mark("entry");
     QGuiApplication app(argc, argv);
     StartupTrace::mark("main");
+    const StartWarmup warmup;
     QGuiApplication::setApplicationName(QStringLiteral("TAVRO"));
     QGuiApplication::setOrganizationName(QStringLiteral("TAVRO"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
