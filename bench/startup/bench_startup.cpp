@@ -1,16 +1,19 @@
 // Start-up and shutdown of the real client, seen from outside, against the floor window of this stack.
 //
-//   build/bench/startup/bench_startup [--runs N] [--floor PATH] [--client PATH] [--devserver PATH]
+//   build/bench/startup/bench_startup [--runs N] [--hold-s S] [--floor PATH] [--client PATH] [--devserver PATH]
 //
 // Starts a plain Xvfb of its own (-displayfd, no window manager) and the devserver, signs the demo
 // account in once and stores its session the way the client does, then runs, interleaved, the floor
-// (a bare Qt Quick Controls window with a list, built from the shared perf folder into
+// (a bare Qt Quick Controls window with a list of 2,000 rows, built from the shared perf folder into
 // build/floor) and the client, one warm-up of each and then N measured runs of each:
-//   - floor: spawn to its first swapped frame;
+//   - floor: spawn to its first swapped frame, which shows its rows;
 //   - client: spawn to the first swapped frame that shows conversation rows, then close (the window
-//     manager's close request, WM_DELETE_WINDOW) to process exit.
+//     manager's close request, WM_DELETE_WINDOW) to process exit;
+//   - both: peak resident memory (VmHWM) and anonymous resident memory (RssAnon) S seconds after the
+//     spawn (default 17), the window left alone until then.
 // The frame times come from the programs' own logs (the floor's line, the client's "tavro.startup"
-// category), both on the steady clock this process reads too. Medians close the report.
+// category), both on the steady clock this process reads too. Medians and client/floor ratios close
+// the report.
 #include "mobile/core/io/key_value_store.h"
 
 #include <QCommandLineParser>
@@ -192,7 +195,49 @@ QString signIn(const QString &base)
     return token;
 }
 
+// What /proc says of a process's memory, in MiB: its peak resident set and its anonymous resident part.
+struct Memory {
+    double hwmMb = -1;
+    double anonMb = -1;
+};
+
+Memory readMemory(qint64 pid)
+{
+    Memory m;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return m;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        if (parts[0] == "VmHWM:")
+            m.hwmMb = parts[1].toDouble() / 1024;
+        else if (parts[0] == "RssAnon:")
+            m.anonMb = parts[1].toDouble() / 1024;
+    }
+    return m;
+}
+
+// Waits until `holdMs` after `t0`, then reads the memory of `child`.
+Memory memoryAt(Child &child, double t0, double holdMs)
+{
+    if (holdMs <= 0)
+        return {};
+    waitFor([&] { return nowMs() >= t0 + holdMs || child.process.state() == QProcess::NotRunning; },
+        int(holdMs) + kTimeoutMs);
+    if (child.process.state() == QProcess::NotRunning)
+        return {};
+    return readMemory(child.process.processId());
+}
+
+struct FloorRun {
+    double frameMs = -1;
+    Memory memory;
+};
+
 struct ClientRun {
+    Memory memory;
     double listMs = -1;
     double closeMs = -1;
     QStringList startMarks; // the client's own start-up marks, relative to the spawn
@@ -207,8 +252,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addHelpOption();
     const QString buildDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath();
-    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Measured runs of each (default 7)."),
-        QStringLiteral("N"), QStringLiteral("7"));
+    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Measured runs of each (default 9)."),
+        QStringLiteral("N"), QStringLiteral("9"));
     const QCommandLineOption floorOpt(QStringLiteral("floor"), QStringLiteral("The floor binary."),
         QStringLiteral("PATH"), buildDir + QStringLiteral("/floor/tavro-floor"));
     const QCommandLineOption clientOpt(QStringLiteral("client"), QStringLiteral("The client binary."),
@@ -227,9 +272,15 @@ int main(int argc, char *argv[])
                        "import)."),
         QStringLiteral("PNG"));
     const QCommandLineOption darkOpt(QStringLiteral("dark"), QStringLiteral("Run the client in its dark theme."));
-    parser.addOptions({runsOpt, floorOpt, clientOpt, serverOpt, settleOpt, wrapOpt, shotOpt, darkOpt});
+    const QCommandLineOption holdOpt(QStringLiteral("hold-s"),
+        QStringLiteral("Seconds from the spawn to reading the memory of each program (default 17; 0 reads none)."),
+        QStringLiteral("S"), QStringLiteral("17"));
+    const QCommandLineOption rowsOpt(QStringLiteral("floor-rows"), QStringLiteral("Rows of the floor's list (default 2000)."),
+        QStringLiteral("N"), QStringLiteral("2000"));
+    parser.addOptions({runsOpt, floorOpt, clientOpt, serverOpt, settleOpt, wrapOpt, shotOpt, darkOpt, holdOpt, rowsOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
+    const double holdMs = std::max(0.0, parser.value(holdOpt).toDouble() * 1000);
     const int settleMs = std::max(0, parser.value(settleOpt).toInt());
     const QString floorBin = parser.value(floorOpt);
     const bool haveFloor = QFile::exists(floorBin);
@@ -301,13 +352,19 @@ int main(int argc, char *argv[])
     config.write(QJsonDocument(QJsonObject{{QStringLiteral("apiBase"), base}}).toJson());
     config.close();
 
-    const auto runFloor = [&]() -> double {
+    const auto runFloor = [&]() -> FloorRun {
+        FloorRun out;
         Child floor;
         const double t0 = nowMs();
-        floor.start(floorBin, {}, env);
+        QStringList args{QStringLiteral("--rows"), parser.value(rowsOpt)};
+        if (holdMs > 0)
+            args.append(QStringLiteral("--stay"));
+        floor.start(floorBin, args, env);
         const auto m = floor.waitLine(QRegularExpression(QStringLiteral("^floor first_frame_ms=.* at_monotonic_ms=([0-9.]+)")));
-        floor.process.waitForFinished(kTimeoutMs);
-        return m ? m->captured(1).toDouble() - t0 : -1;
+        out.frameMs = m ? m->captured(1).toDouble() - t0 : -1;
+        out.memory = memoryAt(floor, t0, holdMs);
+        floor.stop();
+        return out;
     };
     QProcessEnvironment clientEnv = env;
     clientEnv.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavro.startup.info=true"));
@@ -336,6 +393,7 @@ int main(int argc, char *argv[])
         }
         // Let the start settle as a user would look at it, then close the window.
         waitFor([] { return false; }, settleMs);
+        out.memory = memoryAt(client, t0, holdMs);
         if (last && parser.isSet(shotOpt)) {
             QProcess::execute(QStringLiteral("import"), {QStringLiteral("-display"), QString::fromLatin1(display),
                                                             QStringLiteral("-window"), QStringLiteral("0x") + m->captured(2),
@@ -356,25 +414,39 @@ int main(int argc, char *argv[])
         return out;
     };
 
-    std::vector<double> floorMs, listMs, closeMs;
+    std::vector<double> floorMs, listMs, closeMs, floorHwm, clientHwm, floorAnon, clientAnon;
+    const auto keep = [](std::vector<double> &into, double v) {
+        if (v >= 0)
+            into.push_back(v);
+    };
     for (int i = 0; i <= runs; ++i) {
-        const double f = haveFloor ? runFloor() : -1;
+        const FloorRun f = haveFloor ? runFloor() : FloorRun{};
         const ClientRun c = runClient(i == runs);
         if (i == 0)
             continue; // warm-up: caches of the toolkit, the driver and the client's own store
-        std::printf("run %d floor_first_frame_ms=%.1f client_list_ms=%.1f client_close_ms=%.1f  start[%s] close[%s]\n", i,
-            f, c.listMs, c.closeMs, qPrintable(c.startMarks.join(QLatin1Char(' '))),
-            qPrintable(c.marks.join(QLatin1Char(' '))));
+        std::printf("run %d floor_first_frame_ms=%.1f client_list_ms=%.1f client_close_ms=%.1f floor_hwm_mb=%.1f "
+                    "client_hwm_mb=%.1f floor_anon_mb=%.1f client_anon_mb=%.1f  start[%s] close[%s]\n",
+            i, f.frameMs, c.listMs, c.closeMs, f.memory.hwmMb, c.memory.hwmMb, f.memory.anonMb, c.memory.anonMb,
+            qPrintable(c.startMarks.join(QLatin1Char(' '))), qPrintable(c.marks.join(QLatin1Char(' '))));
         std::fflush(stdout);
-        if (f >= 0)
-            floorMs.push_back(f);
-        if (c.listMs >= 0)
-            listMs.push_back(c.listMs);
-        if (c.closeMs >= 0)
-            closeMs.push_back(c.closeMs);
+        keep(floorMs, f.frameMs);
+        keep(listMs, c.listMs);
+        keep(closeMs, c.closeMs);
+        keep(floorHwm, f.memory.hwmMb);
+        keep(clientHwm, c.memory.hwmMb);
+        keep(floorAnon, f.memory.anonMb);
+        keep(clientAnon, c.memory.anonMb);
     }
+    const auto ratio = [](double client, double floor) { return floor > 0 && client >= 0 ? client / floor : -1.0; };
     const double f = median(floorMs), l = median(listMs), c = median(closeMs);
     std::printf("median floor_first_frame_ms=%.1f client_list_ms=%.1f ratio=%.2f client_close_ms=%.1f runs=%d\n", f, l,
-        f > 0 ? l / f : -1.0, c, runs);
-    return listMs.size() == size_t(runs) && closeMs.size() == size_t(runs) ? 0 : 1;
+        ratio(l, f), c, runs);
+    if (holdMs > 0) {
+        const double fh = median(floorHwm), ch = median(clientHwm), fa = median(floorAnon), ca = median(clientAnon);
+        std::printf("median at_s=%.0f floor_hwm_mb=%.1f client_hwm_mb=%.1f hwm_ratio=%.2f floor_anon_mb=%.1f "
+                    "client_anon_mb=%.1f anon_ratio=%.2f\n",
+            holdMs / 1000, fh, ch, ratio(ch, fh), fa, ca, ratio(ca, fa));
+    }
+    const bool memoryRead = holdMs <= 0 || clientHwm.size() == size_t(runs);
+    return listMs.size() == size_t(runs) && closeMs.size() == size_t(runs) && memoryRead ? 0 : 1;
 }
