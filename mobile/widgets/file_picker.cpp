@@ -125,7 +125,17 @@ QCoro::Task<QStringList> FilePickerHost::_ask(bool imagesOnly, int most)
     _pending.insert(ticket, {host, most});
     const QVariantMap options{{QStringLiteral("title"), imagesOnly ? kPictureTitle : kFileTitle},
         {QStringLiteral("imagesOnly"), imagesOnly}, {QStringLiteral("most"), most}};
-    // The host answers on a later turn of the event loop, after the wait has begun.
+    _showLater(host, ticket, options);
+    while (true) {
+        const auto [answered, paths] = co_await qCoro(this, &FilePickerHost::_answered);
+        if (answered == ticket)
+            co_return paths;
+    }
+}
+
+// The host answers on a later turn of the event loop, after the wait has begun.
+void FilePickerHost::_showLater(QObject *host, int ticket, const QVariantMap &options)
+{
     QTimer::singleShot(0, host, [this, host, ticket, options] {
         if (!QMetaObject::invokeMethod(
                 host, "pickFor", Q_ARG(QVariant, QVariant(ticket)), Q_ARG(QVariant, QVariant(options)))) {
@@ -133,11 +143,6 @@ QCoro::Task<QStringList> FilePickerHost::_ask(bool imagesOnly, int most)
             answer(ticket, {});
         }
     });
-    while (true) {
-        const auto [answered, paths] = co_await qCoro(this, &FilePickerHost::_answered);
-        if (answered == ticket)
-            co_return paths;
-    }
 }
 
 QObject *FilePickerHost::_hostForPick()

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QVariantList>
 #include <memory>
 #include <optional>
@@ -94,6 +95,7 @@ private:
     explicit FilePickerHost(QObject *parent = nullptr);
     QCoro::Task<QStringList> _ask(bool imagesOnly, int most);
     QObject *_hostForPick();
+    void _showLater(QObject *host, int ticket, const QVariantMap &options);
 
     struct Pending {
         QObject *host = nullptr;
