@@ -367,7 +367,6 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        z: 20
         width: 300
         padding: 0
         topPadding: 8

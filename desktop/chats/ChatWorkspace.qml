@@ -222,8 +222,6 @@ Item {
                         objectName: "chatList"
                         anchors.fill: parent
                         clip: true
-                        // Qt hands a press in a panel above to the rows' tap handlers beneath it too.
-                        enabled: !Dialogs.panelOpen
                         visible: rows.count > 0
                         model: rows
                         boundsBehavior: Flickable.StopAtBounds

@@ -99,9 +99,9 @@ Item {
         if (vm.pageExists(url))
             Dialogs.openMobilePage(url, properties, null)
     }
-    // The thread has no navigator of its own: the viewer opens in the window's panel, with the
-    // message's content unchanged so a missing or not yet uploaded picture still opens and says so.
-    function openPicture(source) { Dialogs.openMobilePage(ImageViewer.screen, { source: source }, null) }
+    // The viewer covers the window from the root navigator, with the message's content unchanged so
+    // a missing or not yet uploaded picture still opens and says so.
+    function openPicture(source) { return ImageViewer.openImageViewer(view, source) }
     function openProfileCard(userId) { openHosted(profileCardPage, { userId: userId, chatOpener: Dialogs.chatOpener }) }
     function openChatInfo() {
         if (vm.isGroup)
@@ -329,8 +329,6 @@ Item {
                 // Bubbles are laid out as if the window were 640 wide, whatever the pane's width.
                 bubbleScreenWidth: 640
                 pictureTappable: true
-                // A press on a message in a panel above must not also open this list's menu or viewer.
-                enabled: !Dialogs.panelOpen
                 menuParent: Overlay.overlay
                 menuMaxWidth: 420
                 handleMenuEntry: function (value, messageId) { return view.handleMenuEntry(value, messageId) }

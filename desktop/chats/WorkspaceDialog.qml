@@ -21,7 +21,6 @@ Dialog {
     padding: 24
     topPadding: 16
     bottomPadding: 4
-    z: 20
 
     Overlay.modal: Rectangle {
         color: "#8A000000"

@@ -32,11 +32,9 @@ Rectangle {
         askDialog.open()
     }
 
-    // The section has no navigator of its own: the viewer opens in the window's phone-sized panel.
+    // The viewer covers the window from the root navigator, the nearest one of the section.
     function openImage(source) {
-        if (source && source.length > 0)
-            return Dialogs.openMobilePage(ImageViewer.screen, { source: source }, null)
-        return null
+        return ImageViewer.openImageViewer(workspace, source)
     }
 
     ColumnLayout {

@@ -61,8 +61,6 @@ Item {
                 Layout.topMargin: 8
                 Layout.bottomMargin: 4
                 Layout.preferredHeight: implicitHeight
-                // Lies beneath an open panel, whose presses Qt would also hand to the banner's tap handlers.
-                enabled: !Dialogs.panelOpen
                 notices: ImProvider.incomingNotices
                 onDismiss: messageId => ImProvider.dismissIncomingNotice(messageId)
                 onOpen: conversationId => shell.openNotice(conversationId)

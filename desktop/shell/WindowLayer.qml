@@ -24,7 +24,8 @@ Popup {
     y: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
-    z: 50
+    // Above every panel, dialog and sheet of the pages.
+    readonly property int layerBand: Layers.Call
     modal: true
     dim: false
     focus: true

@@ -26,7 +26,6 @@ Dialog {
     padding: 24
     topPadding: 20
     bottomPadding: 4
-    z: 20
 
     Overlay.modal: Rectangle {
         color: "#8A000000"

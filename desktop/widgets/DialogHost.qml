@@ -10,8 +10,6 @@ Item {
     anchors.fill: parent
 
     readonly property alias toastText: toastQueue.current
-    // How many hosted-page panels are open.
-    property int openPanels: 0
     // How long a toast shows, in milliseconds.
     property int toastDuration: 4000
 
@@ -53,9 +51,7 @@ Item {
         if (!_panelComponent)
             _panelComponent = _component("MobilePanel.qml")
         const panel = _panelComponent.createObject(host, { page: page, pageProperties: properties || {} })
-        ++openPanels
         panel.finished.connect(function (result) {
-            --openPanels
             panel.destroy()
             if (callback)
                 callback(result)
@@ -79,9 +75,6 @@ Item {
             most: Math.max(1, o.most || 1),
             objectName: "filePicker"
         }
-        // Ours stands above the panels (10) and dialogs (20) that it may be opened from.
-        if (!FilePickerHost.systemDialog)
-            properties.z = 30
         const picker = _pickerComponent.createObject(host, properties)
         picker.answered.connect(function (paths) {
             picker.destroy()
@@ -99,6 +92,9 @@ Item {
     Component.onCompleted: {
         Dialogs.host = host
         FilePickerHost.addHost(host)
+        Layers.watch(Overlay.overlay)
+        // The tooltips of every page, hosted ones included, show above the layer they belong to.
+        Layers.track(ToolTip.toolTip, Layers.Tip)
     }
     Component.onDestruction: {
         if (Dialogs.host === host)
@@ -115,7 +111,7 @@ Item {
         objectName: "toastPopup"
         // The toast bar serves every session; a sign-out leaves it showing (its notice included).
         readonly property bool keepsAcrossSessions: true
-        z: 100
+        readonly property int layerBand: Layers.Toast
         modal: false
         dim: false
         focus: false

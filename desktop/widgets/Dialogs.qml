@@ -10,10 +10,6 @@ import QtQuick
 QtObject {
     // The window's DialogHost; it registers itself.
     property Item host: null
-    // A hosted page's panel is open. Pointer handlers under a modal popup still receive its presses
-    // (Qt delivers a press to every handler beneath, even once an item took it), so views with
-    // handlers of their own switch them off while a panel stands above them.
-    readonly property bool panelOpen: host !== null && host.openPanels > 0
     // Shows a conversation in the chats section, for hosted pages that open one; the shell sets it.
     property var chatOpener: null
 

@@ -42,7 +42,6 @@ Popup {
     padding: 0
     width: 460
     height: Math.max(520, Math.min(860, (parent ? parent.height : 0) - 72))
-    z: 10
 
     Overlay.modal: Rectangle {
         objectName: "panelBarrier"
@@ -55,9 +54,10 @@ Popup {
         item: panel.contentItem
         enabled: panel._guarded && panel.opened
         // The page is asked once the press has been handled, or the question it opens would take the
-        // same press as one beside itself and close again.
+        // same press as one beside itself and close again. A press on another layer above the panel
+        // (a dialog, the file picker, a sheet) is that layer's, not one beside the panel.
         onPressedOutside: {
-            if (panel._topPage.popupOpen !== true)
+            if (Layers.isTop(panel) && panel._topPage.popupOpen !== true)
                 Qt.callLater(panel._askTopPage)
         }
     }

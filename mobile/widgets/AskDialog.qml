@@ -8,6 +8,7 @@ import Tavro.Mobile
 // the cancel label ("取消" unless given) first, then the confirm label. Anything but the confirm button answers no.
 Dialog {
     id: dialog
+    objectName: "askDialog"
     property string message
     property string confirmText
     property string cancelText: "取消"
@@ -29,7 +30,6 @@ Dialog {
     padding: 24
     topPadding: 20
     bottomPadding: 4
-    z: 20
 
     Overlay.modal: Rectangle {
         color: "#8A000000"

@@ -1,5 +1,7 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Material
+import Tavro.Mobile
 
 // A page stack that hands each page's result back to whoever pushed it:
 //   nav.pushPage(component, { id: "3" }, function (result) { ... })
@@ -9,6 +11,12 @@ import QtQuick.Controls.Material
 // instead, which is how a hosted panel closes itself.
 StackView {
     id: nav
+
+    // The window's layer host places the popups of the pages it shows (Layers); the overlay is
+    // asked for so that it exists before the first popup shows.
+    readonly property Item _layerOverlay: Overlay.overlay
+    on_LayerOverlayChanged: Layers.watch(_layerOverlay)
+    Component.onCompleted: Layers.watch(_layerOverlay)
 
     // Marks this item for Nav.of(), which walks up the parents to the nearest navigator.
     readonly property bool isTavroNavigator: true

@@ -14,6 +14,9 @@ Page {
     property bool barVisible: true
     // The navigator this page was pushed on (null when shown outside one).
     readonly property var navigator: StackView.view
+    // A page on its way out (popped, or covered by the next one) takes no more input during the
+    // transition: a second click on the button that closed it would act a second time.
+    enabled: StackView.status !== StackView.Deactivating
 
     // Leaves the page with `result` for whoever pushed it.
     function close(result) {

@@ -236,8 +236,6 @@ ScreenPage {
         id: sheet
         objectName: "avatarOptions"
         parent: page
-        // Above the hosted panel the page may sit in.
-        z: 20
         removeText: "移除头像"
         onAlbumChosen: vm.pickAvatar(EditProfileModel.Album)
         onCameraChosen: vm.pickAvatar(EditProfileModel.Camera)

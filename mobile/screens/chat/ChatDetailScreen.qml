@@ -715,8 +715,6 @@ ScreenPage {
     Dialog {
         id: noticeDialog
         objectName: "groupNoticeDialog"
-        // Above the desktop panel this page may be hosted in.
-        z: 20
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -752,8 +750,6 @@ ScreenPage {
     BottomSheet {
         id: forwardSheet
         objectName: "forwardSheet"
-        // Above the desktop panel this page may be hosted in.
-        z: 20
         property var targets: []
         property var onChosen: null
         // Along the page's own bottom edge and as wide as the page, also inside the desktop panel.

@@ -173,8 +173,6 @@ ScreenPage {
         BottomSheet {
             id: sheet
             objectName: "memberSheet"
-            // Above the panel that may host the page.
-            z: 20
             property string userId
             property var info: ({})
             property string _value: ""
@@ -258,7 +256,6 @@ ScreenPage {
             padding: 24
             topPadding: 16
             bottomPadding: 4
-            z: 20
             Overlay.modal: Rectangle { color: "#8A000000" }
             background: Elevated {
                 color: AppTheme.surface

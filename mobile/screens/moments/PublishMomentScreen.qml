@@ -239,8 +239,6 @@ ScreenPage {
     ActionSheet {
         id: addSheet
         objectName: "photoSourceSheet"
-        // Above the panel that may host the page.
-        z: 20
         entries: [{ value: "camera", label: "拍摄" }, { value: "album", label: "从手机相册选择" }]
         onChosen: value => vm.pick(value === "camera")
     }

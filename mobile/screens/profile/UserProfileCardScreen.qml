@@ -376,6 +376,6 @@ ScreenPage {
 
     Component {
         id: sheetComponent
-        ActionSheet { }
+        ActionSheet { objectName: "cardSheet" }
     }
 }

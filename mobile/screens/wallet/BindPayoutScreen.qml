@@ -275,9 +275,8 @@ ScreenPage {
     PictureOptionsSheet {
         id: qrOptions
         objectName: "bindQrOptions"
-        // Rises from the bottom of the page, above the hosted panel the page may sit in.
+        // Rises from the bottom of the page.
         parent: page
-        z: 20
         removable: vm.hasQr
         removeText: "移除收款码"
         onAlbumChosen: vm.pickQr(BindPayoutModel.Album)

@@ -193,7 +193,6 @@ ScreenPage {
         objectName: "payoutMethodPicker"
         // Rises from the bottom of the page, above the hosted panel the page may sit in.
         parent: page
-        z: 20
         // The method chosen; -1 when the sheet closed otherwise.
         property int chosen: -1
         onAboutToShow: chosen = -1

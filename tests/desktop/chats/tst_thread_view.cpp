@@ -422,10 +422,14 @@ private slots:
             } else {
                 QTRY_VERIFY(QmlWindow::find(viewer, u"viewerUnavailable"_s, true));
             }
-            QTest::qWait(300); // the panel opens before a click beside it closes it
-            QTest::mouseClick(t.w.window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            // It covers the window, with its back arrow, not a panel's first page.
+            QCOMPARE(viewer->width(), t.w.window()->width());
+            QQuickItem *back = QmlWindow::find(viewer, u"pageBarBack"_s, true);
+            QVERIFY(back && back->isVisible());
+            QTest::qWait(300); // the push transition ends before the arrow takes clicks
+            t.w.click(back);
             QTRY_VERIFY(!t.w.item(u"imageViewerScreen"_s));
-            QTest::qWait(300); // the panel closes before the thread takes clicks again
+            QTest::qWait(300);
         }
     }
 

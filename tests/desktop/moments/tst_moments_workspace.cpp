@@ -20,7 +20,11 @@ ApplicationWindow {
     width: 900
     height: 760
     visible: true
-    MomentsWorkspace { objectName: "workspace"; anchors.fill: parent }
+    Navigator {
+        objectName: "rootNavigator"
+        anchors.fill: parent
+        initialItem: MomentsWorkspace { objectName: "workspace" }
+    }
     DialogHost { objectName: "dialogs" }
 }
 )QML";
