@@ -22,7 +22,7 @@ namespace {
 
 // How a row reaches its page and its layer: steps of the form "section:chats", "chat:private",
 // "click:<objectName>", "hold:<objectName>" (a long press), "hover:<objectName>" (for a tooltip),
-// "type:<objectName>=<text>" (a form field).
+// "type:<objectName>=<text>" (a form field), "reveal:<objectName>" (scrolls its page to it).
 struct CensusCase {
     QStringList toPage;
     QString page;
@@ -72,7 +72,8 @@ class TstLayersCensus : public QObject {
     QObject *shown(const QString &name) const
     {
         if (name == u"tooltip"_s) {
-            for (QObject *o : window()->findChildren<QObject *>()) {
+            // The tooltip that every item shares belongs to no item.
+            for (QObject *o : LayerHost::of(window())->shown()) {
                 if (o->inherits("QQuickToolTip") && o->property("visible").toBool())
                     return o;
             }
@@ -173,7 +174,18 @@ class TstLayersCensus : public QObject {
         QTest::qWait(260); // a popup's or panel's opening transition, during which a click misses
         QQuickItem *target = find(resolved);
         const QPoint at = centre(target).toPoint();
-        if (kind == u"click"_s) {
+        if (kind == u"reveal"_s) {
+            for (QQuickItem *it = target->parentItem(); it; it = it->parentItem()) {
+                if (it->inherits("QQuickFlickable")) {
+                    auto *content = it->property("contentItem").value<QQuickItem *>();
+                    const qreal most = std::max(0.0, it->property("contentHeight").toReal() - it->height());
+                    const qreal y = content->mapFromItem(target, QPointF(0, 0)).y() - it->height() / 2;
+                    it->setProperty("contentY", std::clamp(y, 0.0, most));
+                    break;
+                }
+            }
+            QTest::qWait(100);
+        } else if (kind == u"click"_s) {
             QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
         } else if (kind == u"hold"_s) {
             QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, at);
@@ -326,7 +338,7 @@ void TstLayersCensus::layersStandAloneAboveWhatOpenedThem_data()
     row("group information", groupInfo, u"groupInfo"_s);
     row("group information: name dialog", groupInfo, u"groupInfo"_s, {u"click:tileName"_s}, u"groupTextDialog"_s);
     row("group information: notice dialog", groupInfo, u"groupInfo"_s, {u"click:tileNotice"_s}, u"groupTextDialog"_s);
-    row("group information: leave question", groupInfo, u"groupInfo"_s, {u"click:actionDissolve"_s}, u"askDialog"_s);
+    row("group information: leave question", groupInfo, u"groupInfo"_s, {u"reveal:actionDissolve"_s, u"click:actionDissolve"_s}, u"askDialog"_s);
     row("adding members", groupInfo + QStringList{u"click:cell_add"_s}, u"addGroupMembersScreen"_s);
     row("group members", groupInfo + QStringList{u"click:tileMembers"_s}, u"groupMembersScreen"_s);
     row("group members: member sheet", groupInfo + QStringList{u"click:tileMembers"_s}, u"groupMembersScreen"_s,
@@ -353,8 +365,8 @@ void TstLayersCensus::layersStandAloneAboveWhatOpenedThem_data()
     row("payout accounts: method sheet", payout, u"payoutAccountsScreen"_s, {u"click:payoutAdd"_s},
         u"payoutMethodPicker"_s);
     row("payout accounts: add tooltip", payout, u"payoutAccountsScreen"_s, {u"hover:payoutAdd"_s}, u"tooltip"_s);
-    row("binding", payout + QStringList{u"click:payoutAdd"_s, u"click:payoutMethod_wechat"_s}, u"bindPayoutScreen"_s);
-    row("binding: picture sheet", payout + QStringList{u"click:payoutAdd"_s, u"click:payoutMethod_wechat"_s},
+    row("binding", payout + QStringList{u"click:payoutAdd"_s, u"click:payoutMethod_1"_s}, u"bindPayoutScreen"_s);
+    row("binding: picture sheet", payout + QStringList{u"click:payoutAdd"_s, u"click:payoutMethod_1"_s},
         u"bindPayoutScreen"_s, {u"click:bindQrPicker"_s}, u"bindQrOptions"_s);
     row("profile", {u"section:account"_s, u"click:accountProfileHeader"_s}, u"profileScreen"_s);
     row("profile editing", editProfile, u"editProfileScreen"_s);
@@ -508,6 +520,27 @@ void TstLayersCensus::pressesOnLayersAboveADraftDoNotAskToLeave()
         QTRY_VERIFY(!shown(u"photoSourceSheet"_s));
         QTest::qWait(300);
         QVERIFY2(!shown(u"askDialog"_s), "a press on the sheet asked to leave the draft");
+        QVERIFY(panel());
+
+        // The file picker of the album entry: presses on it, then Escape, which closes it alone.
+        QVERIFY(step(u"click:bigAddTile"_s));
+        QTRY_VERIFY(shown(u"photoSourceSheet"_s) && shown(u"photoSourceSheet"_s)->property("opened").toBool());
+        QVERIFY(step(u"click:sheet_album"_s));
+        QObject *picker = nullptr;
+        QTRY_VERIFY((picker = LayerHost::of(window())->top()) && picker != panel()
+            && picker->objectName() != u"photoSourceSheet"_s && picker->property("opened").toBool());
+        QQuickItem *frame = frameOf(picker);
+        for (const QPointF corner : {QPointF(8, 8), QPointF(frame->width() - 8, 8), QPointF(8, frame->height() - 8),
+                 QPointF(frame->width() - 8, frame->height() - 8)}) {
+            QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, frame->mapToScene(corner).toPoint());
+            QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        }
+        QTest::qWait(300);
+        QVERIFY2(!shown(u"askDialog"_s), "a press on the file picker asked to leave the draft");
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!picker->property("visible").toBool());
+        QTest::qWait(300);
+        QVERIFY(!shown(u"askDialog"_s));
         QVERIFY(panel());
     }
     // Beside the panel with nothing above it, the question comes.
