@@ -426,7 +426,7 @@ private slots:
             QCOMPARE(viewer->width(), t.w.window()->width());
             QQuickItem *back = QmlWindow::find(viewer, u"pageBarBack"_s, true);
             QVERIFY(back && back->isVisible());
-            QTest::qWait(300); // the push transition ends before the arrow takes clicks
+            QVERIFY(t.w.settle()); // the push transition ends before the arrow takes clicks
             t.w.click(back);
             QTRY_VERIFY(!t.w.item(u"imageViewerScreen"_s));
             QTest::qWait(300);
