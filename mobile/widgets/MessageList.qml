@@ -33,7 +33,6 @@ Item {
     // The message menu: where its sheet stands and how wide it gets.
     property Item menuParent: root
     property real menuMaxWidth: 640
-    property real menuZ: 0
     // The view's own menu entries: answers true when it took the entry.
     property var handleMenuEntry: function (value, messageId) { return false }
     // Asks a question of confirmationFor's shape; answers through callback(yes).
@@ -218,7 +217,6 @@ Item {
         property var entries: []
         property string chosen: ""
         parent: root.menuParent
-        z: root.menuZ
         maxSheetWidth: root.menuMaxWidth
         onClosed: root.menuClosed(chosen)
         contentItem: Column {

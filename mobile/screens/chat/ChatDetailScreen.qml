@@ -458,8 +458,6 @@ ScreenPage {
                 pageUntilFilled: true
                 // Along the page's own bottom edge and as wide as the page, also inside the panel.
                 menuParent: page
-                // Above the desktop panel this page may be hosted in.
-                menuZ: 20
                 handleMenuEntry: function (value, messageId) { return page.handleMenuEntry(value, messageId) }
                 ask: function (question, answer) { PeopleDialogs.ask(page, question, answer) }
                 onAvatarTapped: function (senderId) { page.openProfileCard(senderId) }
