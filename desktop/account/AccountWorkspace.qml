@@ -364,8 +364,7 @@ Rectangle {
     Dialog {
         id: themeDialog
         objectName: "themeDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
         modal: true
         width: 300
         padding: 0
@@ -419,7 +418,6 @@ Rectangle {
         id: signOutQuestion
         ConfirmDialog {
             objectName: "signOutQuestion"
-            parent: Overlay.overlay
             title: "退出登录"
             message: "确定要退出当前账号吗？"
             confirmText: "退出"

@@ -573,9 +573,7 @@ Item {
         objectName: "forwardDialog"
         property string messageId
         property var targets: []
-        parent: Overlay.overlay
-        x: Math.round((parent.width - width) / 2)
-        y: Math.round((parent.height - height) / 2)
+        anchors.centerIn: Overlay.overlay
         width: 392
         modal: true
         title: "转发到"

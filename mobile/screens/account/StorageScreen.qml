@@ -74,8 +74,6 @@ ScreenPage {
         id: questionComponent
         AskDialog {
             objectName: "storageQuestion"
-            // Above the hosted panel the page may sit in.
-            parent: Overlay.overlay
             title: "清除本地缓存"
             message: "只删除这台设备上的聊天记录，服务器上的消息会保留。"
             confirmText: "清除"

@@ -713,8 +713,7 @@ ScreenPage {
     Dialog {
         id: noticeDialog
         objectName: "groupNoticeDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
         modal: true
         title: "群公告"
         width: Math.min(400, (parent ? parent.width : 400) - 48)

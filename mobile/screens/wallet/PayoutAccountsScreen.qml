@@ -191,7 +191,7 @@ ScreenPage {
     BottomSheet {
         id: picker
         objectName: "payoutMethodPicker"
-        // Rises from the bottom of the page, above the hosted panel the page may sit in.
+        // Rises from the bottom of the page.
         parent: page
         // The method chosen; -1 when the sheet closed otherwise.
         property int chosen: -1

@@ -227,7 +227,8 @@ private slots:
         QTRY_COMPARE(textOf("chatMenuPin"), "取消置顶");
         QCOMPARE(textOf("chatMenuMute"), "取消静音");
         w->key(Qt::Key_Escape);
-        QTRY_VERIFY(!w->item("chatMenu"));
+        // The menu takes no press while it fades out, and neither does the list beneath it.
+        QTRY_VERIFY(!w->item("chatMenuPin"));
 
         // A refused mute is put back and its error shown.
         server->on(

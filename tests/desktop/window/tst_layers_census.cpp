@@ -8,6 +8,8 @@
 #include "support/fake_backend_wallet.h"
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -296,6 +298,7 @@ private slots:
     void openingAPacketClaimsOnceAndOpensNothingBeneath();
     void pressesOnLayersAboveADraftDoNotAskToLeave();
     void aLongMessageStaysInsideThePanel();
+    void noPageStacksOrParentsItsPopups();
 };
 
 void TstLayersCensus::layersStandAloneAboveWhatOpenedThem_data()
@@ -396,6 +399,8 @@ void TstLayersCensus::layersStandAloneAboveWhatOpenedThem()
     // The page lays out in the panel's width, not the window's.
     QVERIFY2(sceneRect(page).width() <= sceneRect(panelFrame).width() + 1, qPrintable(c.page));
     QVERIFY(windowRect.contains(sceneRect(panelFrame)));
+    // A second page slides into the panel: it is checked once it has come to rest there.
+    QTRY_VERIFY(sceneRect(panelFrame).adjusted(-1, -1, 1, 1).contains(sceneRect(page)));
     QVERIFY(panelFrame->isAncestorOf(itemAt(centre(page))));
 
     if (c.layer.isEmpty()) {
@@ -526,7 +531,8 @@ void TstLayersCensus::pressesOnLayersAboveADraftDoNotAskToLeave()
         QVERIFY(step(u"click:bigAddTile"_s));
         QTRY_VERIFY(shown(u"photoSourceSheet"_s) && shown(u"photoSourceSheet"_s)->property("opened").toBool());
         QVERIFY(step(u"click:sheet_album"_s));
-        QObject *picker = nullptr;
+        // The picker is made for each pick and goes once it has closed.
+        QPointer<QObject> picker;
         QTRY_VERIFY((picker = LayerHost::of(window())->top()) && picker != panel()
             && picker->objectName() != u"photoSourceSheet"_s && picker->property("opened").toBool());
         QQuickItem *frame = frameOf(picker);
@@ -538,7 +544,7 @@ void TstLayersCensus::pressesOnLayersAboveADraftDoNotAskToLeave()
         QTest::qWait(300);
         QVERIFY2(!shown(u"askDialog"_s), "a press on the file picker asked to leave the draft");
         QTest::keyClick(window(), Qt::Key_Escape);
-        QTRY_VERIFY(!picker->property("visible").toBool());
+        QTRY_VERIFY(!picker || !picker->property("visible").toBool());
         QTest::qWait(300);
         QVERIFY(!shown(u"askDialog"_s));
         QVERIFY(panel());
@@ -560,6 +566,64 @@ void TstLayersCensus::aLongMessageStaysInsideThePanel()
     QVERIFY(box);
     const QRectF panelRect = sceneRect(frameOf(panel()));
     QVERIFY2(panelRect.contains(sceneRect(box)), qPrintable(u"%1 wide in a %2 wide panel"_s.arg(box->width()).arg(panelRect.width())));
+}
+
+// The layer host alone stacks popups: outside it no popup sets its own z or climbs to the window's
+// overlay to get above something (a parent for its geometry, such as its page, is its own). Popup
+// types are Qt's own and every QML file whose root object is one of them.
+void TstLayersCensus::noPageStacksOrParentsItsPopups()
+{
+    const QStringList host{u"desktop/widgets/DialogHost.qml"_s, u"desktop/shell/WindowLayer.qml"_s};
+    QHash<QString, QString> texts;
+    QHash<QString, QString> rootTypes;
+    static const QRegularExpression opening(u"^\\s*([A-Z][\\w.]*)\\s*\\{"_s, QRegularExpression::MultilineOption);
+    for (const char *folder : {"desktop", "mobile"}) {
+        QDirIterator it(QStringLiteral(TAVRO_SOURCE_DIR "/") + QString::fromLatin1(folder), {u"*.qml"_s}, QDir::Files,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile qml(path);
+            QVERIFY(qml.open(QIODevice::ReadOnly));
+            const QString relative = QDir(QStringLiteral(TAVRO_SOURCE_DIR)).relativeFilePath(path);
+            texts.insert(relative, QString::fromUtf8(qml.readAll()));
+            rootTypes.insert(relative, opening.match(texts.value(relative)).captured(1));
+        }
+    }
+    QVERIFY(texts.size() > 50);
+    QSet<QString> popupTypes{u"Popup"_s, u"Dialog"_s, u"Menu"_s, u"Drawer"_s, u"ToolTip"_s};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto it = rootTypes.cbegin(); it != rootTypes.cend(); ++it) {
+            const QString type = QFileInfo(it.key()).baseName();
+            if (popupTypes.contains(it.value()) && !popupTypes.contains(type)) {
+                popupTypes.insert(type);
+                grew = true;
+            }
+        }
+    }
+
+    QStringList offenders;
+    static const QRegularExpression token(u"([A-Z][\\w.]*)?\\s*\\{|\\}|^\\s*(z\\s*:|parent\\s*:\\s*[\\w.]*[Oo]verlay)"_s);
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (host.contains(it.key()))
+            continue;
+        const QStringList lines = it.value().split(u'\n');
+        QStringList scopes; // the object type of each open brace; empty for a script block
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const QString line = lines.at(n).section(u"//"_s, 0, 0);
+            auto matches = token.globalMatch(line);
+            while (matches.hasNext()) {
+                const auto m = matches.next();
+                if (m.captured(0).endsWith(u'{'))
+                    scopes << m.captured(1);
+                else if (m.captured(0) == u"}"_s)
+                    scopes.isEmpty() ? void() : scopes.removeLast();
+                else if (!scopes.isEmpty() && popupTypes.contains(scopes.constLast()))
+                    offenders << u"%1:%2"_s.arg(it.key()).arg(n + 1);
+            }
+        }
+    }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(u", "_s)));
 }
 
 QTEST_MAIN(TstLayersCensus)
