@@ -67,11 +67,12 @@ void LayerHost::_overlayChildrenChanged()
 {
     if (!_overlay)
         return;
-    bool unknown = false;
+    QSet<QQuickItem *> arrived;
     for (QQuickItem *child : _overlay->childItems()) {
         if (child->inherits("QQuickPopupItem") && !_knownItems.contains(child))
-            unknown = true;
+            arrived.insert(child);
     }
+    const bool unknown = !arrived.isEmpty();
     // Only the items now in the overlay: a gone item's address may come back as another popup's.
     _knownItems.clear();
     for (QQuickItem *child : _overlay->childItems()) {
@@ -82,6 +83,21 @@ void LayerHost::_overlayChildrenChanged()
     // popup announces that it is about to show, so the host is in time to place it.
     if (unknown)
         _discover(_window->contentItem());
+    // Placed as its item arrives: the popup makes its dim right after that, at the popup's z of that
+    // moment, and never moves it again, so a dim made at the old z would lie beneath the layers the
+    // popup stands above and leave them undimmed. Only on an arrival: a popup being destroyed takes
+    // its item out of the overlay, and must not be asked anything then.
+    if (!unknown)
+        return;
+    const QList<QObject *> tracked(_tracked.cbegin(), _tracked.cend());
+    for (QObject *popup : tracked) {
+        if (!arrived.contains(popupItemOf(popup)))
+            continue;
+        const bool placed = std::any_of(_layers.cbegin(), _layers.cend(),
+            [popup](const Layer &l) { return l.popup == popup && !l.closing; });
+        if (!placed)
+            _enter(popup);
+    }
 }
 
 // A popup may also belong to a plain object of the item (Qt's stand-in file dialog belongs to the
@@ -156,6 +172,11 @@ void LayerHost::_enter(QObject *popup)
 {
     if (!popup)
         return;
+    // Already placed as its item arrived in the overlay: it keeps that z, which its dim has too.
+    for (const Layer &layer : std::as_const(_layers)) {
+        if (layer.popup == popup && !layer.closing)
+            return;
+    }
     _layers.erase(std::remove_if(_layers.begin(), _layers.end(),
                                  [popup](const Layer &l) { return !l.popup || l.popup == popup; }),
                   _layers.end());

@@ -435,6 +435,17 @@ void TstLayersCensus::layersStandAloneAboveWhatOpenedThem()
         QVERIFY2(hit == frame || frame->isAncestorOf(hit),
             qPrintable(at + u" reaches "_s + QString::fromLatin1(hit->metaObject()->className()) + u" "_s + hit->objectName()));
         QVERIFY2(windowRect.contains(rect), qPrintable(at));
+        // A dimming layer dims the panel too: beside the layer, the panel is beneath its dim.
+        if (layer->property("dim").toBool()) {
+            const QRectF panelRect = sceneRect(panelFrame);
+            QPointF beside;
+            for (const QPointF corner : {panelRect.topLeft() + QPointF(6, 6), panelRect.topRight() + QPointF(-6, 6)}) {
+                if (!rect.contains(corner))
+                    beside = corner;
+            }
+            QVERIFY2(!beside.isNull(), qPrintable(at));
+            QVERIFY2(!panelFrame->isAncestorOf(itemAt(beside)), qPrintable(at + u": the panel shows undimmed beside it"_s));
+        }
         if (round == 1)
             shot();
         if (c.layer == u"tooltip"_s) {
