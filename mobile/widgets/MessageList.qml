@@ -30,7 +30,8 @@ Item {
     property bool quietWhileLoading: false
     // An older page that still leaves the list unfilled asks for the next one at once.
     property bool pageUntilFilled: false
-    // The message menu: where its sheet stands and how wide it gets.
+    // The message menu: where its sheet stands and how wide it gets. The red packet sheet and dialog
+    // stand there too, so inside the desktop's panel they rise from the page, not the window.
     property Item menuParent: root
     property real menuMaxWidth: 640
     // The view's own menu entries: answers true when it took the entry.
@@ -259,7 +260,7 @@ Item {
     // ---- red packets ----
     // `sent` runs when the sheet reports a sent packet.
     function showSendRedPacketSheet(sent) {
-        const sheet = sendSheetComponent.createObject(Overlay.overlay, { chatId: vm.chatId })
+        const sheet = sendSheetComponent.createObject(root.menuParent, { chatId: vm.chatId })
         sheet.finished.connect(function (result) {
             sheet.destroy()
             if (result === true && sent)
@@ -269,7 +270,7 @@ Item {
         return sheet
     }
     function showRedPacketDialog(messageId) {
-        const dialog = packetDialogComponent.createObject(Overlay.overlay, { chatId: vm.chatId, messageId: messageId })
+        const dialog = packetDialogComponent.createObject(root.menuParent, { chatId: vm.chatId, messageId: messageId })
         dialog.finished.connect(function () { dialog.destroy() })
         dialog.open()
         return dialog

@@ -435,6 +435,9 @@ void TstLayersCensus::layersStandAloneAboveWhatOpenedThem()
         QVERIFY2(hit == frame || frame->isAncestorOf(hit),
             qPrintable(at + u" reaches "_s + QString::fromLatin1(hit->metaObject()->className()) + u" "_s + hit->objectName()));
         QVERIFY2(windowRect.contains(rect), qPrintable(at));
+        // A page's sheets and dialogs take their size from the page, which is the panel's.
+        if (c.layer != u"tooltip"_s)
+            QVERIFY2(sceneRect(panelFrame).adjusted(-1, -1, 1, 1).contains(rect), qPrintable(at + u": outside the panel"_s));
         // A dimming layer dims the panel too: beside the layer, the panel is beneath its dim.
         if (layer->property("dim").toBool()) {
             const QRectF panelRect = sceneRect(panelFrame);
@@ -618,6 +621,9 @@ void TstLayersCensus::noPageStacksOrParentsItsPopups()
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
         if (host.contains(it.key()))
             continue;
+        static const QRegularExpression madeInOverlay(u"createObject\\(\\s*Overlay\\.overlay"_s);
+        if (it.value().contains(madeInOverlay))
+            offenders << it.key() + u": made in the overlay"_s;
         const QStringList lines = it.value().split(u'\n');
         QStringList scopes; // the object type of each open brace; empty for a script block
         for (qsizetype n = 0; n < lines.size(); ++n) {
