@@ -68,6 +68,18 @@ function(tavro_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# Test programs are run, not profiled: their own code is built at -O1, which costs about a quarter less
+# to compile than -O2, while the libraries they test keep the configuration's optimisation.
+set(TAVRO_TEST_OPTIMIZE $<$<AND:$<CONFIG:Release,RelWithDebInfo>,$<CXX_COMPILER_ID:GNU,Clang>>:-O1>)
+
+# A test program's moc output is included by its source, so the file that CMake's automoc compiles for
+# it is empty; loading a precompiled header of some hundred megabytes for it cost seconds per test.
+function(_tavro_test_target name)
+  target_compile_options(${name} PRIVATE ${TAVRO_TEST_OPTIMIZE})
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # The holder of a test group's shared precompiled header: a program that is never run, linked like the
 # group's tests so that its flags are theirs.
 function(_tavro_test_pch_holder holder)
@@ -79,6 +91,7 @@ function(_tavro_test_pch_holder holder)
     file(WRITE "${src}" "int main() { return 0; }\n")
   endif()
   add_executable(${holder} EXCLUDE_FROM_ALL "${src}")
+  target_compile_options(${holder} PRIVATE ${TAVRO_TEST_OPTIMIZE})
   target_link_libraries(${holder} PRIVATE Qt6::Test tavro_test_support ${ARGN})
   if(ARGN)
     tavro_precompile(${holder} NETWORK UI TEST)
@@ -148,6 +161,7 @@ function(tavro_add_test name)
   cmake_parse_arguments(T "SCENE_GRAPH_PICTURES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
+  _tavro_test_target(${name})
   _tavro_test_pch(${name} "${T_LIBS}")
   add_test(NAME ${name} COMMAND ${name})
   if(T_SCENE_GRAPH_PICTURES)
@@ -169,6 +183,7 @@ function(tavro_add_window_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
+  _tavro_test_target(${name})
   _tavro_test_pch(${name} "${T_LIBS}")
   add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${name}>)
   _tavro_test_properties(${name} "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai" off)
