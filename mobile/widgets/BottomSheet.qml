@@ -31,16 +31,26 @@ Popup {
         color: "#8A000000"
         Accessible.name: "关闭"
     }
+    // Standing on the bottom edge of a page in the desktop's panel, whose corners are rounded too.
+    readonly property bool _inPanel: {
+        for (let it = parent; it; it = it.parent) {
+            if (it.objectName === "panelNavigator")
+                return true
+        }
+        return false
+    }
     background: Elevated {
         color: AppTheme.surface
         elevation: 16
-        radius: 12
-        // Only the top corners are rounded.
+        radius: AppTheme.panelRadius
+        // Only the top corners are rounded, unless the panel's bottom corners are beneath.
         Rectangle {
+            objectName: "sheetSquareBottom"
+            visible: !sheet._inPanel
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: 12
+            height: parent.radius
             color: AppTheme.surface
         }
     }

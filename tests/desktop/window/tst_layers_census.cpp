@@ -449,6 +449,17 @@ void TstLayersCensus::layersStandAloneAboveWhatOpenedThem()
             QVERIFY2(!beside.isNull(), qPrintable(at));
             QVERIFY2(!panelFrame->isAncestorOf(itemAt(beside)), qPrintable(at + u": the panel shows undimmed beside it"_s));
         }
+        // A sheet on the panel's bottom edge rounds its corners as the panel does, so no square
+        // corner of it stands out beyond the panel's rounded one.
+        const QRectF panelRect = sceneRect(panelFrame);
+        if (layer->metaObject()->indexOfProperty("reveal") >= 0 && rect.bottom() >= panelRect.bottom() - 1) {
+            const QImage seen = window()->grabWindow();
+            const qreal scale = seen.width() / qreal(window()->width());
+            const auto pixel = [&](QPointF p) { return seen.pixelColor((p * scale).toPoint()); };
+            const QPointF corner(panelRect.left() + 1, panelRect.bottom() - 2);
+            QVERIFY2(pixel(corner) != pixel(corner + QPointF(30, 0)),
+                qPrintable(at + u": a square corner beyond the panel's round one"_s));
+        }
         if (round == 1)
             shot();
         if (c.layer == u"tooltip"_s) {
