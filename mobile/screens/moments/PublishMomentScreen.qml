@@ -43,6 +43,27 @@ ScreenPage {
                                       })
         return _question
     }
+    // The field grows with its text and the page scrolls, so the page follows the caret: what is
+    // being typed stays in sight, also on the line just made by Return.
+    function _followCaret() {
+        const area = thought.area
+        if (!area.activeFocus)
+            return
+        const caret = area.cursorRectangle
+        const top = area.mapToItem(content, caret.x, caret.y).y
+        const bottom = top + caret.height + 8
+        const most = Math.max(0, body.contentHeight - body.height)
+        if (bottom > body.contentY + body.height)
+            body.contentY = Math.min(most, bottom - body.height)
+        else if (top < body.contentY)
+            body.contentY = Math.max(0, top - 8)
+    }
+    Connections {
+        target: thought.area
+        // After the field has grown for the new line.
+        function onCursorRectangleChanged() { Qt.callLater(page._followCaret) }
+    }
+
     function showAddSheet() {
         thought.area.focus = false
         addSheet.open()

@@ -202,6 +202,38 @@ private slots:
     }
 
     // Pushed from the own page, the draft is still guarded against Escape.
+    // A long thought typed line by line: the page scrolls along, so the caret is always in sight.
+    void typingFarDownKeepsTheCaretInSight()
+    {
+        QVERIFY(login());
+        openPublish();
+        QQuickItem *field = w->item(u"thoughtField"_s);
+        auto *area = field->property("area").value<QQuickItem *>();
+        QQuickItem *body = w->item(u"publishBody"_s);
+        QVERIFY(area && body);
+        area->forceActiveFocus();
+        QTRY_VERIFY(area->hasActiveFocus());
+        const auto type = [this](const QString &text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(w->window(), &press);
+            QCoreApplication::sendEvent(w->window(), &release);
+        };
+        for (int line = 0; line < 60; ++line) {
+            type(u"第%1行"_s.arg(line));
+            QTest::keyClick(w->window(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        type(u"最后"_s);
+        QVERIFY(w->settle());
+        QVERIFY(body->property("contentY").toReal() > 0);
+        const QRectF caret = area->property("cursorRectangle").toRectF();
+        const QRectF seen = area->mapRectToItem(body, caret);
+        QVERIFY2(seen.top() >= 0 && seen.bottom() <= body->height(),
+            qPrintable(u"caret at %1-%2 in a body %3 high"_s.arg(seen.top()).arg(seen.bottom()).arg(body->height())));
+        QVERIFY(textOf(u"thoughtField"_s).endsWith(u"第59行\n最后"_s));
+    }
+
     void draftPushedFromTheOwnPage()
     {
         QVERIFY(login());
