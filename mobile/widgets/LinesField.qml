@@ -25,7 +25,11 @@ FocusScope {
     // The characters of the text, for a counter.
     readonly property int count: _count
 
-    readonly property real lineHeight: metrics.lineSpacing
+    // The text's line height as a share of the font's own (1.4 spaces the lines out).
+    property real lineFactor: 1
+    // One line as the text really lays out: a Chinese line comes from the fallback font, taller than
+    // the metrics of the field's own font say, so N lines are measured on a line of Chinese text.
+    readonly property real lineHeight: oneLine.contentHeight > 0 ? oneLine.contentHeight : metrics.lineSpacing * lineFactor
     readonly property real _least: Math.ceil(lineHeight * minLines)
     readonly property real _most: Math.ceil(lineHeight * maxLines)
     property int _count: 0
@@ -38,6 +42,21 @@ FocusScope {
     FontMetrics {
         id: metrics
         font: area.font
+    }
+    TextEdit {
+        id: oneLine
+        visible: false
+        textFormat: TextEdit.PlainText
+        font: area.font
+        text: "汉"
+    }
+    LineHeight {
+        document: area.textDocument
+        factor: field.lineFactor
+    }
+    LineHeight {
+        document: oneLine.textDocument
+        factor: field.lineFactor
     }
 
     ScrollView {

@@ -182,10 +182,7 @@ ScreenPage {
                         focus: true
                         hint: "这一刻的想法..."
                         font.pixelSize: 17
-                        LineHeight {
-                            document: thought.area.textDocument
-                            factor: 1.4
-                        }
+                        lineFactor: 1.4
                         Material.accent: page.green
                         minLines: vm.photoCount === 0 ? 4 : 3
                         maxLines: 2147483647

@@ -234,6 +234,21 @@ private slots:
         QVERIFY(textOf(u"thoughtField"_s).endsWith(u"第59行\n最后"_s));
     }
 
+    // With no photo the empty field is four of its lines high: four typed lines fit without growing it.
+    void theEmptyThoughtHoldsFourLines()
+    {
+        QVERIFY(login());
+        openPublish();
+        QQuickItem *field = w->item(u"thoughtField"_s);
+        QVERIFY(w->settle());
+        const qreal empty = field->height();
+        field->setProperty("text", u"一\n二\n三\n四"_s);
+        QVERIFY(w->settle());
+        QCOMPARE(field->implicitHeight(), empty);
+        field->setProperty("text", u"一\n二\n三\n四\n五"_s);
+        QTRY_VERIFY(field->height() > empty);
+    }
+
     void draftPushedFromTheOwnPage()
     {
         QVERIFY(login());
