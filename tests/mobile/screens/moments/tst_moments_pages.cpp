@@ -226,11 +226,12 @@ private slots:
         }
         type(u"最后"_s);
         QVERIFY(w->settle());
-        QVERIFY(body->property("contentY").toReal() > 0);
-        const QRectF caret = area->property("cursorRectangle").toRectF();
-        const QRectF seen = area->mapRectToItem(body, caret);
-        QVERIFY2(seen.top() >= 0 && seen.bottom() <= body->height(),
-            qPrintable(u"caret at %1-%2 in a body %3 high"_s.arg(seen.top()).arg(seen.bottom()).arg(body->height())));
+        const auto caretSeen = [&] {
+            return area->mapRectToItem(body, area->property("cursorRectangle").toRectF());
+        };
+        QTRY_VERIFY2(body->property("contentY").toReal() > 0 && caretSeen().top() >= 0
+                && caretSeen().bottom() <= body->height(),
+            qPrintable(u"caret at %1-%2 in a body %3 high"_s.arg(caretSeen().top()).arg(caretSeen().bottom()).arg(body->height())));
         QVERIFY(textOf(u"thoughtField"_s).endsWith(u"第59行\n最后"_s));
     }
 
@@ -241,7 +242,8 @@ private slots:
         openPublish();
         QQuickItem *field = w->item(u"thoughtField"_s);
         QVERIFY(w->settle());
-        const qreal empty = field->height();
+        QTRY_COMPARE(field->height(), field->implicitHeight());
+        const qreal empty = field->implicitHeight();
         field->setProperty("text", u"一\n二\n三\n四"_s);
         QVERIFY(w->settle());
         QCOMPARE(field->implicitHeight(), empty);
