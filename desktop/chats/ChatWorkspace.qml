@@ -534,8 +534,7 @@ Item {
                 TextField {
                     id: queryField
                     objectName: "searchQuery"
-                    // No limit: the input's own, in UTF-16 units, would split an emoji at its edge.
-                    maximumLength: 2147483647
+                    maximumLength: TextLimits.unlimited
                     Layout.fillWidth: true
                     focus: true
                     selectByMouse: true

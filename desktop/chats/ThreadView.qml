@@ -274,8 +274,7 @@ Item {
             TextField {
                 id: searchField
                 objectName: "threadSearchField"
-                // No limit: the input's own, in UTF-16 units, would split an emoji at its edge.
-                maximumLength: 2147483647
+                maximumLength: TextLimits.unlimited
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16

@@ -121,9 +121,7 @@ FocusScope {
             color: AppTheme.surfaceForeground
             selectionColor: AppTheme.primary
             selectedTextColor: AppTheme.primaryForeground
-            // The limit is the field's own, in characters; the input's, in UTF-16 units, would split
-            // an emoji at its edge.
-            maximumLength: 2147483647
+            maximumLength: TextLimits.unlimited
             verticalAlignment: TextInput.AlignVCenter
             onAccepted: field.accepted()
             // textEdited comes before textChanged, so `_count` still holds the count before the edit.

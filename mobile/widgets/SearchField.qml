@@ -15,8 +15,7 @@ TextField {
     placeholderTextColor: AppTheme.textFieldHint
     color: AppTheme.surfaceForeground
     selectByMouse: true
-    // No limit: the input's own, in UTF-16 units, would split an emoji at its edge.
-    maximumLength: 2147483647
+    maximumLength: TextLimits.unlimited
     focus: false
     font.pixelSize: 14
     implicitHeight: 36

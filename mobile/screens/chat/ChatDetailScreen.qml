@@ -334,8 +334,7 @@ ScreenPage {
             TextField {
                 id: searchField
                 objectName: "chatSearchField"
-                // No limit: the input's own, in UTF-16 units, would split an emoji at its edge.
-                maximumLength: 2147483647
+                maximumLength: TextLimits.unlimited
                 visible: page.searchOpen
                 anchors.left: backButton.visible ? backButton.right : parent.left
                 anchors.leftMargin: backButton.visible ? 4 : 16

@@ -251,8 +251,7 @@ Item {
                 TextField {
                     id: commentField
                     objectName: "commentField"
-                    // A comment has no limit; the input's own, in UTF-16 units, would split an emoji.
-                    maximumLength: 2147483647
+                    maximumLength: TextLimits.unlimited
                     Layout.fillWidth: true
                     placeholderText: card.replyToUserId.length > 0 ? "回复 " + card.replyToName : "写评论..."
                     font.pixelSize: 14
