@@ -68,6 +68,17 @@ function(tavro_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# Unity builds: the sources of a library instantiate the same templates (the row models, Qt's containers,
+# QCoro's tasks) and read the same project headers, and the compiler generated that code again for each
+# file. Compiled in batches they are generated once a batch, at well under half the work. A batch keeps a
+# few files, so a build still has units enough to run in parallel and a change recompiles its batch only.
+set(TAVRO_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of the project's libraries (0: unity builds off)")
+function(tavro_unity target)
+  if(TAVRO_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRO_UNITY_BATCH})
+  endif()
+endfunction()
+
 # Test programs are run, not profiled: their own code is built at -O1, which costs about a quarter less
 # to compile than -O2, while the libraries they test keep the configuration's optimisation.
 set(TAVRO_TEST_OPTIMIZE $<$<AND:$<CONFIG:Release,RelWithDebInfo>,$<CXX_COMPILER_ID:GNU,Clang>>:-O1>)

@@ -6,18 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-qsizetype chatIndex(const QList<Chat> &chats, const QString &id)
-{
-    for (qsizetype i = 0; i < chats.size(); ++i) {
-        if (chats[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
+using provider_detail::chatIndex;
 
 void ImProvider::_applyLiveMessage(const QJsonObject &json)
 {

@@ -42,16 +42,9 @@ QJsonArray pageEntries(const QJsonValue &answer)
     return answer.toArray();
 }
 
-qsizetype chatIndex(const QList<Chat> &chats, const QString &id)
-{
-    for (qsizetype i = 0; i < chats.size(); ++i) {
-        if (chats[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
+
+using provider_detail::chatIndex;
 
 Message ImProvider::_messageFromJson(const QJsonObject &o) const
 {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kPageSize = 50;
+constexpr int kMessagePageSize = 50;
 constexpr int kSearchLimit = 20;
 constexpr int kMaxSearchLimit = 50;
 
@@ -153,7 +153,7 @@ void FakeBackend::_installMessageRoutes()
                 end = at - c.messages.cbegin();
             }
             QList<const FakeMessage *> page;
-            for (qsizetype i = end - 1; i >= 0 && page.size() < kPageSize; --i) {
+            for (qsizetype i = end - 1; i >= 0 && page.size() < kMessagePageSize; --i) {
                 if (_visibleTo(c, c.messages.at(i), call.userId))
                     page.prepend(&c.messages.at(i));
             }

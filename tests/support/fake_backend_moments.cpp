@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kPageSize = 50;
+constexpr int kMomentPageSize = 50;
 
 FakeMoment *findPost(FakeMomentBook &book, const QString &id)
 {
@@ -163,7 +163,7 @@ void FakeBackend::_installMomentRoutes()
         const QString before = call.query(u"before"_s);
         QJsonArray list;
         bool started = before.isEmpty();
-        for (auto it = _momentBook->posts.crbegin(); it != _momentBook->posts.crend() && list.size() < kPageSize; ++it) {
+        for (auto it = _momentBook->posts.crbegin(); it != _momentBook->posts.crend() && list.size() < kMomentPageSize; ++it) {
             if (!started) {
                 started = it->id == before;
                 continue;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kPageSize = 50;
+constexpr int kWalletPageSize = 50;
 constexpr qint64 kMinWithdrawFen = 100;
 constexpr qint64 kMaxRequestFen = qint64(100'000'000) * 100; // a hundred million yuan
 
@@ -182,7 +182,7 @@ QJsonObject FakeMoney::walletJson(const QString &userId, const QString &before)
         from = (at - sorted.cbegin()) + 1;
     }
     QJsonArray transactions;
-    for (qsizetype i = from; i < sorted.size() && transactions.size() < kPageSize; ++i)
+    for (qsizetype i = from; i < sorted.size() && transactions.size() < kWalletPageSize; ++i)
         transactions.append(transactionJson(*sorted.at(i)));
     QJsonArray withdrawals;
     for (auto it = w.withdrawals.crbegin(); it != w.withdrawals.crend(); ++it)

@@ -28,3 +28,17 @@ struct ChatsState {
     quint64 liveMessageSeq = 0;
     QHash<QString, quint64> lastLiveMessageAt;
 };
+
+namespace provider_detail {
+
+// Where a conversation stands in the list, or -1.
+inline qsizetype chatIndex(const QList<Chat> &chats, const QString &id)
+{
+    for (qsizetype i = 0; i < chats.size(); ++i) {
+        if (chats[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace provider_detail
