@@ -76,6 +76,9 @@ set(TAVRO_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of the projec
 function(tavro_unity target)
   if(TAVRO_UNITY_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRO_UNITY_BATCH})
+    # g++ warns of a coroutine frame that holds a type of an anonymous namespace whenever the source is
+    # not the unit's main file, which in a batch none is; the frame never leaves the batch's unit.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

@@ -30,7 +30,7 @@ struct FakeCallSession {
 
 // One entry of a user's call history.
 struct FakeCallRecord {
-    QString id;
+    QString id {}; // empty: the backend numbers it when it is added
     QString ownerId; // whose history it is
     QString peerId;
     int direction = 2; // 1 incoming, 2 outgoing, 3 missed
