@@ -86,12 +86,27 @@ endfunction()
 # to compile than -O2, while the libraries they test keep the configuration's optimisation.
 set(TAVRO_TEST_OPTIMIZE $<$<AND:$<CONFIG:Release,RelWithDebInfo>,$<CXX_COMPILER_ID:GNU,Clang>>:-O1>)
 
-# A test program's moc output is included by its source, so the file that CMake's automoc compiles for
-# it is empty; loading a precompiled header of some hundred megabytes for it cost seconds per test.
-function(_tavro_test_target name)
+# A test program's only meta-object code is its own source's, which the source includes as
+# "<name>.moc". Automoc made a step of its own for each program (the compiler's predefined macros, a scan,
+# a dependency file) and an empty file to compile; over a hundred programs in two builds that was minutes
+# of a small machine's time. Moc runs here once per source instead, as a plain build rule.
+function(_tavro_test_target name sources)
   target_compile_options(${name} PRIVATE ${TAVRO_TEST_OPTIMIZE})
-  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  set(moc_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_moc")
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(path "${src}" ABSOLUTE)
+    get_filename_component(base "${src}" NAME_WE)
+    file(STRINGS "${path}" includes_moc REGEX "^#include \"${base}\\.moc\"")
+    if(includes_moc)
+      qt6_generate_moc("${path}" "${moc_dir}/${base}.moc" TARGET ${name})
+      target_sources(${name} PRIVATE "${moc_dir}/${base}.moc")
+    endif()
+  endforeach()
+  target_include_directories(${name} PRIVATE "${moc_dir}")
 endfunction()
 
 # The holder of a test group's shared precompiled header: a program that is never run, linked like the
@@ -105,6 +120,7 @@ function(_tavro_test_pch_holder holder)
     file(WRITE "${src}" "int main() { return 0; }\n")
   endif()
   add_executable(${holder} EXCLUDE_FROM_ALL "${src}")
+  set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   target_compile_options(${holder} PRIVATE ${TAVRO_TEST_OPTIMIZE})
   target_link_libraries(${holder} PRIVATE Qt6::Test tavro_test_support ${ARGN})
   if(ARGN)
@@ -175,7 +191,7 @@ function(tavro_add_test name)
   cmake_parse_arguments(T "SCENE_GRAPH_PICTURES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
-  _tavro_test_target(${name})
+  _tavro_test_target(${name} "${T_SOURCES}")
   _tavro_test_pch(${name} "${T_LIBS}")
   add_test(NAME ${name} COMMAND ${name})
   if(T_SCENE_GRAPH_PICTURES)
@@ -193,14 +209,25 @@ endfunction()
 # offscreen. Without leak detection: the GL driver that xcb loads leaves allocations behind when it is
 # unloaded, where no suppression can name it, and unwinding through it deadlocks; the same views run
 # leak-checked offscreen.
+# SHARDS n splits a program whose table of cases runs for minutes into n tests, name_shard0 to
+# name_shard<n-1>, that run side by side (tests/support/test_shard.h).
 function(tavro_add_window_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test tavro_test_support ${T_LIBS})
-  _tavro_test_target(${name})
+  _tavro_test_target(${name} "${T_SOURCES}")
   _tavro_test_pch(${name} "${T_LIBS}")
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${name}>)
-  _tavro_test_properties(${name} "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai" off)
+  set(env "QT_QUICK_CONTROLS_STYLE=Material;LC_ALL=C.UTF-8;TZ=Asia/Shanghai")
+  if(NOT T_SHARDS)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${name}>)
+    _tavro_test_properties(${name} "${env}" off)
+    return()
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(k RANGE ${last})
+    add_test(NAME ${name}_shard${k} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on_xvfb $<TARGET_FILE:${name}>)
+    _tavro_test_properties(${name}_shard${k} "${env};TAVRO_TEST_SHARD=${k}/${T_SHARDS}" off)
+  endforeach()
 endfunction()
 
 # Qt 6.4's generated QML type registration includes every QML_ELEMENT header by its bare file name, so

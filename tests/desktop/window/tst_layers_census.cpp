@@ -6,6 +6,7 @@
 #include "desktop/account/account_fixture.h"
 #include "mobile/widgets/layers.h"
 #include "support/fake_backend_wallet.h"
+#include "support/test_shard.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -257,6 +258,10 @@ private slots:
     void initTestCase() { QGuiApplication::styleHints()->setUseHoverEffects(true); }
     void init()
     {
+        // The table's rows are split over the shards; the single cases run in the first.
+        const bool tableCase = qstrcmp(QTest::currentTestFunction(), "layersStandAloneAboveWhatOpenedThem") == 0;
+        if (!tableCase && !TestShard().runsTheRest())
+            QSKIP("run by the first shard");
         f = std::make_unique<AccountFixture>();
         QVERIFY(f->start());
         FakeBackend &b = *f->backend;
@@ -312,9 +317,12 @@ void TstLayersCensus::layersStandAloneAboveWhatOpenedThem_data()
     const QStringList payout = account(u"deskEntry_payout"_s);
     const QStringList editProfile = account(u"settingsEditProfile"_s);
 
-    const auto row = [](const char *name, const QStringList &toPage, const QString &page,
+    const TestShard shard;
+    int index = 0;
+    const auto row = [&shard, &index](const char *name, const QStringList &toPage, const QString &page,
                          const QStringList &toLayer = {}, const QString &layer = {}) {
-        QTest::newRow(name) << CensusCase{toPage, page, toLayer, layer};
+        if (shard.keepsRow(index++))
+            QTest::newRow(name) << CensusCase{toPage, page, toLayer, layer};
     };
     row("profile card", card, u"profileCard"_s);
     row("profile card: more sheet", card, u"profileCard"_s, {u"click:cardMore"_s}, u"cardSheet"_s);
