@@ -56,9 +56,11 @@ private slots:
     {
         QCoro::waitFor(SessionStore::saveToken(QStringLiteral("stored")));
         f->scriptSession(QStringLiteral("7"));
+        // Late enough that the spinner's half second runs out after the window is made, however long a
+        // loaded machine takes to make it.
         f->server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
             FakeReply::ok(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")}})
-                .after(std::chrono::milliseconds(900)));
+                .after(std::chrono::milliseconds(2000)));
         QVERIFY(f->makeWindow());
         QCOMPARE(f->window()->title(), QStringLiteral("TAVRO"));
         // Start-up with a stored token: the starting page, its progress indicator once the start has
