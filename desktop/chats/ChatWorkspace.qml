@@ -531,10 +531,9 @@ Item {
                 anchors.fill: parent
                 spacing: 8
 
-                TextField {
+                LineInput {
                     id: queryField
                     objectName: "searchQuery"
-                    maximumLength: TextLimits.unlimited
                     Layout.fillWidth: true
                     focus: true
                     selectByMouse: true

@@ -271,10 +271,9 @@ Item {
             Layout.preferredHeight: visible ? 52 : 0
             visible: view.searchOpen
             color: view.headerColor
-            TextField {
+            LineInput {
                 id: searchField
                 objectName: "threadSearchField"
-                maximumLength: TextLimits.unlimited
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16

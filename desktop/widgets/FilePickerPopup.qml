@@ -120,7 +120,7 @@ Popup {
                 focusPolicy: Qt.TabFocus
                 onClicked: files.goTo(files.picturesFolder)
             }
-            TextField {
+            LineInput {
                 id: pathField
                 objectName: "filePickerPath"
                 Layout.fillWidth: true

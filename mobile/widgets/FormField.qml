@@ -101,7 +101,7 @@ FocusScope {
             color: AppTheme.surfaceForeground
         }
 
-        TextField {
+        LineInput {
             id: input
             objectName: "formFieldInput"
             focus: true
@@ -121,7 +121,6 @@ FocusScope {
             color: AppTheme.surfaceForeground
             selectionColor: AppTheme.primary
             selectedTextColor: AppTheme.primaryForeground
-            maximumLength: TextLimits.unlimited
             verticalAlignment: TextInput.AlignVCenter
             onAccepted: field.accepted()
             // textEdited comes before textChanged, so `_count` still holds the count before the edit.

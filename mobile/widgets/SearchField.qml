@@ -4,7 +4,7 @@ import Tavro.Mobile
 
 // The one-line search input of the desktop lists: a search icon, the hint while empty, and `changed`
 // with the whole text (untrimmed) after every change. The field keeps its own text.
-TextField {
+LineInput {
     id: field
     property string hint
 
@@ -15,7 +15,6 @@ TextField {
     placeholderTextColor: AppTheme.textFieldHint
     color: AppTheme.surfaceForeground
     selectByMouse: true
-    maximumLength: TextLimits.unlimited
     focus: false
     font.pixelSize: 14
     implicitHeight: 36

@@ -331,10 +331,9 @@ ScreenPage {
                 color: detail.titleTyping ? "#888888" : AppTheme.surfaceForeground
             }
 
-            TextField {
+            LineInput {
                 id: searchField
                 objectName: "chatSearchField"
-                maximumLength: TextLimits.unlimited
                 visible: page.searchOpen
                 anchors.left: backButton.visible ? backButton.right : parent.left
                 anchors.leftMargin: backButton.visible ? 4 : 16

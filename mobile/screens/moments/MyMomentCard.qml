@@ -248,10 +248,9 @@ Item {
                 visible: card.inputOpen
                 Layout.fillWidth: true
                 spacing: 6
-                TextField {
+                LineInput {
                     id: commentField
                     objectName: "commentField"
-                    maximumLength: TextLimits.unlimited
                     Layout.fillWidth: true
                     placeholderText: card.replyToUserId.length > 0 ? "回复 " + card.replyToName : "写评论..."
                     font.pixelSize: 14

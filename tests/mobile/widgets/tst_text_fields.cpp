@@ -130,6 +130,55 @@ private slots:
         QCOMPARE(w.item(u"line"_s)->property("text").toString(), u"😀😀😀a"_s);
     }
 
+    // A one-line input without a limit of its own takes a paste past Qt's 32,767 UTF-16 units whole.
+    void longPasteKeptWhole_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QString>("inputProperty"); // where the text input is, or empty for the item
+        QTest::newRow("line input") << u"LineInput { objectName: \"field\"; width: 360 }"_s << QString();
+        QTest::newRow("search field") << u"SearchField { objectName: \"field\"; width: 360 }"_s << QString();
+        QTest::newRow("form field") << u"FormField { objectName: \"field\"; width: 360 }"_s << u"input"_s;
+    }
+    void longPasteKeptWhole()
+    {
+        QFETCH(QString, qml);
+        QFETCH(QString, inputProperty);
+        QVERIFY(w.load(viewHarness(qml.toUtf8())));
+        QQuickItem *field = w.item(u"field"_s);
+        QVERIFY(field);
+        QQuickItem *input = inputProperty.isEmpty() ? field
+                                                    : field->property(qPrintable(inputProperty)).value<QQuickItem *>();
+        QVERIFY(input);
+        input->forceActiveFocus();
+        QTRY_VERIFY(input->hasActiveFocus());
+        const QString pasted = u"😀"_s.repeated(20000) + kFamily;
+        QVERIFY(QMetaObject::invokeMethod(input, "insert", Q_ARG(int, 0), Q_ARG(QString, pasted)));
+        QCOMPARE(field->property("text").toString(), pasted);
+    }
+
+    // Every one-line input of the pages is a LineInput (or a field made of one), so none falls back to
+    // the toolkit's limit in UTF-16 units.
+    void noBareTextField()
+    {
+        QStringList bare;
+        for (const char *dir : {"desktop", "mobile"}) {
+            QDirIterator it(QStringLiteral(TAVRO_SOURCE_DIR "/") + QLatin1String(dir), {u"*.qml"_s}, QDir::Files,
+                QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path.endsWith(u"/LineInput.qml"_s))
+                    continue;
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                static const QRegularExpression bareField(u"^\\s*(TextField|TextInput)\\s*\\{"_s,
+                    QRegularExpression::MultilineOption);
+                if (bareField.match(QString::fromUtf8(file.readAll())).hasMatch())
+                    bare << path;
+            }
+        }
+        QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u", "_s)));
+    }
+
     // "Up to three lines" is the field's height: every line typed is kept, the field stops growing at
     // three lines, and the caret stays inside it.
     void linesScrollInsideTheField()
