@@ -69,6 +69,8 @@ Item {
                 ListView {
                     id: list
                     objectName: "callList"
+                    // No current item: its hidden highlight would slide after each change, a frame at a time.
+                    currentIndex: -1
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true

@@ -220,6 +220,8 @@ Item {
                     ListView {
                         id: list
                         objectName: "chatList"
+                        // No current item: its hidden highlight would slide after each change, a frame at a time.
+                        currentIndex: -1
                         anchors.fill: parent
                         clip: true
                         visible: rows.count > 0
@@ -430,6 +432,8 @@ Item {
             }
             ListView {
                 objectName: "contactList"
+                // No current item: its hidden highlight would slide after each change, a frame at a time.
+                currentIndex: -1
                 anchors.fill: parent
                 clip: true
                 visible: contactDialog.contacts.length > 0
@@ -563,6 +567,8 @@ Item {
                     }
                     ListView {
                         objectName: "searchChats"
+                        // No current item: its hidden highlight would slide after each change, a frame at a time.
+                        currentIndex: -1
                         anchors.fill: parent
                         clip: true
                         visible: !search.busy
@@ -640,6 +646,8 @@ Item {
             }
             ListView {
                 objectName: "hitList"
+                // No current item: its hidden highlight would slide after each change, a frame at a time.
+                currentIndex: -1
                 anchors.fill: parent
                 clip: true
                 visible: resultDialog.hits.length > 0

@@ -86,6 +86,8 @@ Elevated {
             ListView {
                 id: recentRow
                 objectName: "recentRow"
+                // No current item: its hidden highlight would slide after each change, a frame at a time.
+                currentIndex: -1
                 x: 6
                 y: 24
                 width: parent.width - 12
@@ -107,6 +109,8 @@ Elevated {
         GridView {
             id: grid
             objectName: "emojiGrid"
+            // No current item: its hidden highlight would slide after each change, a frame at a time.
+            currentIndex: -1
             width: parent.width - 12
             x: 6
             height: parent.height - recentStrip.height - 1 - 44

@@ -591,6 +591,8 @@ Item {
                 font.pixelSize: 14
             }
             ListView {
+                // No current item: its hidden highlight would slide after each change, a frame at a time.
+                currentIndex: -1
                 anchors.fill: parent
                 clip: true
                 model: forwardDialog.targets

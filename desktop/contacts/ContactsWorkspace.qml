@@ -154,6 +154,8 @@ Item {
                     ListView {
                         id: list
                         objectName: "contactList"
+                        // No current item: its hidden highlight would slide after each change, a frame at a time.
+                        currentIndex: -1
                         anchors.fill: parent
                         clip: true
                         visible: rows.count > 0

@@ -67,6 +67,8 @@ Rectangle {
         ListView {
             id: list
             objectName: "momentsList"
+            // No current item: its hidden highlight would slide after each change, a frame at a time.
+            currentIndex: -1
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

@@ -168,7 +168,9 @@ Popup {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             boundsBehavior: Flickable.StopAtBounds
+            // The rows mark the current one themselves: the hidden highlight neither slides nor grows.
             highlightMoveDuration: 0
+            highlightResizeDuration: 0
             ScrollBar.vertical: ScrollBar { }
             Accessible.role: Accessible.List
             Accessible.name: picker.title

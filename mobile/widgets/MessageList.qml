@@ -288,6 +288,8 @@ Item {
     ListView {
         id: messageList
         objectName: "messageList"
+        // No current item: its hidden highlight would slide after each change, a frame at a time.
+        currentIndex: -1
         anchors.fill: parent
         visible: !root.vm.listEmpty
         model: root.vm.messages

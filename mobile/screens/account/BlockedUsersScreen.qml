@@ -41,6 +41,8 @@ ScreenPage {
     ListView {
         id: list
         objectName: "blockedList"
+        // No current item: its hidden highlight would slide after each change, a frame at a time.
+        currentIndex: -1
         anchors.fill: parent
         visible: !vm.loading && !vm.hasError
         model: vm.users

@@ -780,6 +780,8 @@ ScreenPage {
                 color: AppTheme.surfaceForeground
             }
             ListView {
+                // No current item: its hidden highlight would slide after each change, a frame at a time.
+                currentIndex: -1
                 visible: forwardSheet.targets.length > 0
                 width: forwardSheet.availableWidth
                 height: Math.min(contentHeight, 48 * 8)

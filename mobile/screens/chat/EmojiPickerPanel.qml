@@ -40,6 +40,8 @@ Rectangle {
     GridView {
         id: grid
         objectName: "emojiGrid"
+        // No current item: its hidden highlight would slide after each change, a frame at a time.
+        currentIndex: -1
         anchors.top: tabs.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -41,6 +41,8 @@ ScreenPage {
     ListView {
         id: list
         objectName: "addMemberList"
+        // No current item: its hidden highlight would slide after each change, a frame at a time.
+        currentIndex: -1
         anchors.fill: parent
         visible: vm.exists
         clip: true

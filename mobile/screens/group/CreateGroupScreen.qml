@@ -91,6 +91,8 @@ ScreenPage {
         ListView {
             id: list
             objectName: "groupFriendList"
+            // No current item: its hidden highlight would slide after each change, a frame at a time.
+            currentIndex: -1
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

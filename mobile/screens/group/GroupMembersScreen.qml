@@ -89,6 +89,8 @@ ScreenPage {
         ListView {
             id: list
             objectName: "memberList"
+            // No current item: its hidden highlight would slide after each change, a frame at a time.
+            currentIndex: -1
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

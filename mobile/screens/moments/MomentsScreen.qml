@@ -46,6 +46,8 @@ ScreenPage {
     ListView {
         id: list
         objectName: "myMomentsList"
+        // No current item: its hidden highlight would slide after each change, a frame at a time.
+        currentIndex: -1
         anchors.fill: parent
         clip: true
         model: vm.posts

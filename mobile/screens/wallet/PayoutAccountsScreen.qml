@@ -42,6 +42,8 @@ ScreenPage {
     ListView {
         id: list
         objectName: "payoutList"
+        // No current item: its hidden highlight would slide after each change, a frame at a time.
+        currentIndex: -1
         anchors.fill: parent
         visible: vm.accounts.count > 0
         model: vm.accounts

@@ -212,6 +212,8 @@ Popup {
                 ListView {
                     id: claimView
                     objectName: "claimView"
+                    // No current item: its hidden highlight would slide after each change, a frame at a time.
+                    currentIndex: -1
                     anchors.fill: parent
                     visible: vm.claims.count > 0
                     clip: true

@@ -49,6 +49,8 @@ ScreenPage {
     ListView {
         id: list
         objectName: "walletList"
+        // No current item: its hidden highlight would slide after each change, a frame at a time.
+        currentIndex: -1
         anchors.fill: parent
         model: vm.transactions
         // Pulling works on a list shorter than the page too.

@@ -164,6 +164,27 @@ private slots:
         QVERIFY(w->item("stubThread") != first);
     }
 
+    // A list that nothing moves draws nothing: no hidden highlight left sliding after the rows appear
+    // or after a conversation moves to the top, each step of which would draw the window again.
+    void listAtRestDrawsNothing()
+    {
+        QVERIFY(show());
+        QTRY_COMPARE(rowTitles().size(), 4);
+        QVERIFY(QTest::qWaitForWindowExposed(w->window()));
+        const auto framesOver = [this](int ms) {
+            QSignalSpy frames(w->window(), &QQuickWindow::frameSwapped);
+            QTest::qWait(ms);
+            return frames.count();
+        };
+        QTest::qWait(100); // the rows' first frames
+        QCOMPARE(framesOver(600), 0);
+
+        backend->postMessageAs(lin, linChat, "到了吗？");
+        QTRY_COMPARE(rowTitles().first(), "林雨桐");
+        QTest::qWait(100); // the frames that show the new order
+        QCOMPARE(framesOver(600), 0);
+    }
+
     void emptyStates()
     {
         QVERIFY(show());
