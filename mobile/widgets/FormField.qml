@@ -19,7 +19,7 @@ FocusScope {
     property int maxLength: 0
     property bool counterVisible: maxLength > 0
     // The characters of the text, as the counter shows them.
-    readonly property int count: _count
+    readonly property int count: input.characterCount
     // Drawn before the text once the label has floated (a currency sign).
     property string prefix
     property alias text: input.text
@@ -37,9 +37,6 @@ FocusScope {
 
     signal accepted()
     signal textEdited()
-
-    property int _count: 0
-    Component.onCompleted: _count = TextLimits.count(input.text)
 
     readonly property bool _floating: input.activeFocus || input.text.length > 0 || input.preeditText.length > 0
     readonly property bool _hasError: errorText.length > 0
@@ -123,18 +120,8 @@ FocusScope {
             selectedTextColor: AppTheme.primaryForeground
             verticalAlignment: TextInput.AlignVCenter
             onAccepted: field.accepted()
-            // textEdited comes before textChanged, so `_count` still holds the count before the edit.
-            onTextEdited: {
-                const now = TextLimits.count(text)
-                if (field.maxLength > 0 && now > field.maxLength && now > field._count) {
-                    const fitted = TextLimits.fit(text, cursorPosition, Math.max(field.maxLength, field._count))
-                    text = fitted.text
-                    cursorPosition = fitted.caret
-                }
-                field._count = TextLimits.count(text)
-                field.textEdited()
-            }
-            onTextChanged: field._count = TextLimits.count(text)
+            characterLimit: field.maxLength
+            onTextEdited: field.textEdited()
         }
 
         Text {
