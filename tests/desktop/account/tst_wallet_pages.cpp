@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,8 +23,21 @@ class TstWalletPages : public QObject {
 
     QQuickItem *open(const QString &row, const QString &page)
     {
-        // The section lays its columns out in the frame after it is shown.
-        QTest::qWait(100);
+        // The section lays its columns out in the frame after it is shown, later on a loaded machine:
+        // the row is clicked once it stands still.
+        QPointF last(-1, -1);
+        const bool laidOut = QTest::qWaitFor(
+            [&] {
+                QTest::qWait(50);
+                QQuickItem *target = f->item(row);
+                if (!target || target->width() <= 0 || target->height() <= 0)
+                    return false;
+                const QPointF at = target->mapToScene(QPointF(0, 0));
+                return std::exchange(last, at) == at;
+            },
+            5000);
+        if (!laidOut)
+            return nullptr;
         f->click(row);
         if (!QTest::qWaitFor([&] { return f->item(page) != nullptr; }, 5000))
             return nullptr;
