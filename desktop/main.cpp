@@ -63,12 +63,22 @@ int main(int argc, char *argv[])
     const StartupTrace::EndMark appGone("app_gone");
     // Before the application: what loading the program and its libraries cost.
     StartupTrace::mark("entry");
+    // The scene is drawn on the main thread. A render thread of its own buys this window nothing, as it
+    // draws no frame at rest, and costs memory: each font face is opened a second time there, and the
+    // CJK faces' glyph data then sits in memory twice (about 10 MB), beside a second allocator arena.
+    // A render loop chosen in the environment still wins.
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     StartupTrace::mark("main");
     const StartWarmup warmup;
     QGuiApplication::setApplicationName(QStringLiteral("TAVRO"));
     QGuiApplication::setOrganizationName(QStringLiteral("TAVRO"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Text is drawn as the platform rasterises it, at the size it is shown, as a desktop window's text
+    // is. Distance-field glyphs suit text that scales; each CJK glyph would cost a field of its own,
+    // built on the first frame.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     appfonts::install();
     qttranslations::install();
 

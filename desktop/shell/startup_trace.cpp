@@ -71,7 +71,7 @@ StartupTrace::StartupTrace(QQuickWindow *window)
         if (!_rowsInScene && _rowsShown())
             _rowsInScene = true;
     });
-    // The threaded render loop emits these two on the render thread, in frame order: the frame
+    // A threaded render loop emits these two on its render thread, in frame order: the frame
     // swapped after the first synchronisation with rows is the first one that shows them.
     connect(
         window, &QQuickWindow::beforeSynchronizing, this,
