@@ -18,6 +18,9 @@
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 TAVRO_IMPORT_QML_MODULES()
 
@@ -63,6 +66,13 @@ int main(int argc, char *argv[])
     const StartupTrace::EndMark appGone("app_gone");
     // Before the application: what loading the program and its libraries cost.
     StartupTrace::mark("entry");
+#if defined(__GLIBC__)
+    // The threads beside the main one (the type loader, the network, the start-up warm-up) allocate
+    // little, but glibc gives each an arena of its own, which keeps what its thread freed: the
+    // warm-up's driver context stays resident there for good. Two arenas, and freed memory is
+    // reused where the window needs it.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // The scene is drawn on the main thread. A render thread of its own buys this window nothing, as it
     // draws no frame at rest, and costs memory: each font face is opened a second time there, and the
     // CJK faces' glyph data then sits in memory twice (about 10 MB), beside a second allocator arena.
