@@ -51,6 +51,16 @@ ApplicationWindow {
     Material.background: AppTheme.background
     Material.foreground: AppTheme.surfaceForeground
     color: AppTheme.pageBackground
+    // Everything is drawn clipped to the window, as the lists are clipped to their panes. The OpenGL
+    // backend links a program of its own for each material drawn with a clip and without one, so this
+    // halves the programs that the first frame compiles and keeps in memory. A clip to the whole
+    // window cuts nothing.
+    contentItem.clip: true
+    Binding {
+        target: window.Overlay.overlay
+        property: "clip"
+        value: true
+    }
 
     // Nothing of an ended session stays on screen: its panels, dialogs and sheets close, pages pushed
     // above the gate leave, and the gate shows the sign-in page.
