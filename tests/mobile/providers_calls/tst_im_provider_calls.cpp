@@ -113,7 +113,10 @@ class TstImProviderCalls : public QObject {
 private slots:
     void init()
     {
-        ImProvider::callDropDelay = std::chrono::milliseconds(60);
+        // The ended call is held this long before it goes. The checks of a held call come after a
+        // request or two, which a loaded sanitizer run can stretch past a shorter delay: the call is
+        // then gone, and its empty optional read as a ringing one.
+        ImProvider::callDropDelay = std::chrono::milliseconds(300);
         _kv = std::make_unique<TempKeyValueStore>();
         SessionStore::setSecretStore(std::make_shared<FakeSecretStore>());
         _server = std::make_unique<FakeServer>();
@@ -731,6 +734,8 @@ private slots:
     // A hang-up while the room is still connecting releases it as soon as it is there.
     void hangupDuringConnectReleasesTheRoom()
     {
+        // The ended call stays for the checks below, however long the join takes to finish.
+        ImProvider::callDropDelay = std::chrono::hours(1);
         OpenGate gate;
         answerCredentials();
         _rooms->log.hold(u"connect"_s);
