@@ -73,12 +73,6 @@ int main(int argc, char *argv[])
     // reused where the window needs it.
     mallopt(M_ARENA_MAX, 2);
 #endif
-    // The scene is drawn on the main thread. A render thread of its own buys this window nothing, as it
-    // draws no frame at rest, and costs memory: each font face is opened a second time there, and the
-    // CJK faces' glyph data then sits in memory twice (about 10 MB), beside a second allocator arena.
-    // A render loop chosen in the environment still wins.
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     StartupTrace::mark("main");
     const StartWarmup warmup;
