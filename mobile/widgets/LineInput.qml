@@ -16,7 +16,9 @@ TextField {
     property int _count: 0
     Component.onCompleted: _count = TextLimits.count(text)
 
-    maximumLength: TextLimits.unlimited
+    // The largest int, as a value and not a binding: bindings run after the values a page writes, so a
+    // text written there (a stored name it is opened with) would meet Qt's limit first and be cut by it.
+    maximumLength: 2147483647
     // textEdited comes before textChanged, so `_count` still holds the count before the edit; the
     // handlers that users of this input add run after this one and see the fitted text.
     onTextEdited: {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <limits>
 #include <QQmlEngine>
 #include <QString>
 #include <QVariantMap>
@@ -12,14 +11,10 @@ class TextLimitsQml : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(TextLimits)
     QML_SINGLETON
-    // For an input's `maximumLength`: no limit of the input's own. Its limit counts UTF-16 units and
-    // would split an emoji at its edge; limits are counted in characters by `count` and `fit`.
-    Q_PROPERTY(int unlimited READ unlimited CONSTANT)
 
 public:
     using QObject::QObject;
 
-    static constexpr int unlimited() { return std::numeric_limits<int>::max(); }
     Q_INVOKABLE int count(const QString &text) const;
     // {text, caret}: the edited text held to `limit` characters, the surplus taken from what was just
     // typed before the caret.

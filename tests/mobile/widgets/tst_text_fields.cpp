@@ -31,6 +31,12 @@ QByteArray harness(int limit, const QString &stored)
                            .toUtf8());
 }
 
+// Past the toolkit's 32,767 UTF-16 units, with an emoji across that edge.
+QString longText()
+{
+    return u"😀"_s.repeated(20000) + kFamily;
+}
+
 bool hasLoneSurrogate(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -130,30 +136,41 @@ private slots:
         QCOMPARE(w.item(u"line"_s)->property("text").toString(), u"😀😀😀a"_s);
     }
 
-    // A one-line input without a limit of its own takes a paste past Qt's 32,767 UTF-16 units whole.
-    void longPasteKeptWhole_data()
+    // A one-line input without a limit of its own takes a text past Qt's 32,767 UTF-16 units whole:
+    // pasted, or written in the page as the input is made (a stored value it is opened with).
+    void longTextKeptWhole_data()
     {
         QTest::addColumn<QString>("qml");
         QTest::addColumn<QString>("inputProperty"); // where the text input is, or empty for the item
-        QTest::newRow("line input") << u"LineInput { objectName: \"field\"; width: 360 }"_s << QString();
-        QTest::newRow("search field") << u"SearchField { objectName: \"field\"; width: 360 }"_s << QString();
-        QTest::newRow("form field") << u"FormField { objectName: \"field\"; width: 360 }"_s << u"input"_s;
+        QTest::addColumn<bool>("written");
+        for (const bool written : {false, true}) {
+            const char *how = written ? "written" : "pasted";
+            const QString text = written ? u"; text: \"%1\""_s.arg(longText()) : QString();
+            QTest::addRow("line input, %s", how)
+                << u"LineInput { objectName: \"field\"; width: 360%1 }"_s.arg(text) << QString() << written;
+            QTest::addRow("form field, %s", how)
+                << u"FormField { objectName: \"field\"; width: 360%1 }"_s.arg(text) << u"input"_s << written;
+        }
+        QTest::newRow("search field, pasted")
+            << u"SearchField { objectName: \"field\"; width: 360 }"_s << QString() << false;
     }
-    void longPasteKeptWhole()
+    void longTextKeptWhole()
     {
         QFETCH(QString, qml);
         QFETCH(QString, inputProperty);
+        QFETCH(bool, written);
         QVERIFY(w.load(viewHarness(qml.toUtf8())));
         QQuickItem *field = w.item(u"field"_s);
         QVERIFY(field);
         QQuickItem *input = inputProperty.isEmpty() ? field
                                                     : field->property(qPrintable(inputProperty)).value<QQuickItem *>();
         QVERIFY(input);
-        input->forceActiveFocus();
-        QTRY_VERIFY(input->hasActiveFocus());
-        const QString pasted = u"😀"_s.repeated(20000) + kFamily;
-        QVERIFY(QMetaObject::invokeMethod(input, "insert", Q_ARG(int, 0), Q_ARG(QString, pasted)));
-        QCOMPARE(field->property("text").toString(), pasted);
+        if (!written) {
+            input->forceActiveFocus();
+            QTRY_VERIFY(input->hasActiveFocus());
+            QVERIFY(QMetaObject::invokeMethod(input, "insert", Q_ARG(int, 0), Q_ARG(QString, longText())));
+        }
+        QCOMPARE(field->property("text").toString(), longText());
     }
 
     // Every one-line input of the pages is a LineInput (or a field made of one), so none falls back to
