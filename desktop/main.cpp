@@ -1,6 +1,7 @@
 #include "desktop/shell/qml_modules.h"
 #include "desktop/shell/app_root.h"
 #include "desktop/shell/qt_translations.h"
+#include "desktop/shell/resize_redraw.h"
 #include "desktop/shell/start_warmup.h"
 #include "desktop/shell/startup_trace.h"
 #include "mobile/core/config/app_config.h"
@@ -14,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -73,6 +75,14 @@ int main(int argc, char *argv[])
     // reused where the window needs it.
     mallopt(M_ARENA_MAX, 2);
 #endif
+#if defined(Q_OS_LINUX)
+    // The scene is drawn on the main thread. A render thread buys this window nothing, as it draws no
+    // frame at rest, and here it costs memory: FreeType's faces are per thread, so each font is opened
+    // a second time there, and the glyph data of the CJK faces sits in memory twice (about 10 MB).
+    // A render loop chosen in the environment still wins.
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+#endif
     QGuiApplication app(argc, argv);
     StartupTrace::mark("main");
     const StartWarmup warmup;
@@ -103,6 +113,8 @@ int main(int argc, char *argv[])
     QObject::connect(&root, &AppRoot::windowMade, &root, [](QQuickWindow *window) {
         StartupTrace::mark("window_made");
         StartupTrace::install(window);
+        if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL)
+            redrawAfterResize(window);
     });
     // Queued: a failure found while starting comes before the event loop that it must end.
     QObject::connect(&root, &AppRoot::windowFailed, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

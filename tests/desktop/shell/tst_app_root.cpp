@@ -1,5 +1,6 @@
 #include "support/provider_probe.h"
 #include "desktop/shell/shell_fixture.h"
+#include "desktop/shell/resize_redraw.h"
 #include "desktop/shell/system_theme.h"
 
 #include <QElapsedTimer>
@@ -281,6 +282,34 @@ private slots:
         QVERIFY(page);
         QCOMPARE(page->property("color").value<QColor>(), systemDark ? QColor(0x17, 0x21, 0x2B) : QColor(Qt::white));
         QTRY_VERIFY(f->item(QStringLiteral("homeShell")));
+    }
+
+    // A resized window draws the frame at its new size and one more, and then nothing: a second frame
+    // that never came would leave the resize's frame on screen, one more than that would never stop.
+    void resizedWindowDrawsOnceMore()
+    {
+        QQuickWindow window;
+        window.resize(400, 300);
+        redrawAfterResize(&window);
+        int frames = 0;
+        connect(&window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(frames > 0);
+        // However many frames showing the window takes, it then rests.
+        QTest::qWait(300);
+        const int shown = frames;
+
+        window.resize(320, 260);
+        QTRY_COMPARE(frames, shown + 2);
+        QTest::qWait(300);
+        QCOMPARE(frames, shown + 2);
+
+        // A frame that does not change the size asks for no other.
+        window.update();
+        QTRY_COMPARE(frames, shown + 3);
+        QTest::qWait(300);
+        QCOMPARE(frames, shown + 3);
     }
 };
 
