@@ -28,9 +28,34 @@ Item {
             nav.showChat(chatId)
     }
 
+    // The section's menus and dialogs, each made from its own file when first opened: the first frame
+    // of the list does not wait for the types of menus and dialogs that it does not show.
+    property var _components: ({})
+    function _make(file, parent, properties) {
+        let component = _components[file]
+        if (!component) {
+            component = Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous, workspace)
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                return null
+            }
+            _components[file] = component
+        }
+        return component.createObject(parent, properties || {})
+    }
+
+    // The add menu, below the add button.
+    function _addMenu(button) {
+        const menu = _make("ChatAddMenu.qml", button)
+        menu.chosen.connect(_onAdd)
+        menu.popup(button, 0, button.height)
+        return menu
+    }
+
     // Right-click menu of one row at `x`, `y` in `item`.
     function _chatMenu(item, chatId, pinned, muted, x, y) {
-        const menu = chatMenuComponent.createObject(workspace, { chatId: chatId, pinned: pinned, muted: muted })
+        const menu = _make("ChatRowMenu.qml", workspace, { chatId: chatId, pinned: pinned, muted: muted })
+        menu.chosen.connect(_onChatMenu)
         const at = item.mapToItem(workspace, x, y)
         menu.popup(workspace, at.x, at.y)
         return menu
@@ -99,7 +124,7 @@ Item {
 
     // The contact picker; `callback` receives the chosen user id, or nothing when it was dismissed.
     function _pickContact(callback) {
-        const dialog = contactDialogComponent.createObject(workspace, { contacts: flows.contacts() })
+        const dialog = _make("ContactPickerDialog.qml", workspace, { contacts: flows.contacts() })
         dialog.picked.connect(callback)
         dialog.open()
         return dialog
@@ -107,13 +132,16 @@ Item {
 
     // The search dialog and, after a message search, the result dialog.
     function _searchMessages() {
-        const dialog = searchDialogComponent.createObject(workspace)
+        const dialog = _make("MessageSearchDialog.qml", workspace)
+        dialog.showChat.connect(_showChat)
+        dialog.showResults.connect(_showResults)
         dialog.open()
         return dialog
     }
 
     function _showResults(query, hits) {
-        const dialog = resultDialogComponent.createObject(workspace, { query: query, hits: hits })
+        const dialog = _make("SearchResultsDialog.qml", workspace, { query: query, hits: hits })
+        dialog.showChat.connect(_showChat)
         dialog.open()
         return dialog
     }
@@ -181,21 +209,8 @@ Item {
                         iconName: "add"
                         iconColor: AppTheme.secondaryText
                         tooltip: "更多"
-                        // Made on first use, like every other menu and dialog of the section: the
-                        // first frame of the list has no use for it.
-                        onClicked: addMenuComponent.createObject(addButton).popup(addButton, 0, addButton.height)
-
-                        Component {
-                            id: addMenuComponent
-                            Menu {
-                                id: addMenu
-                                objectName: "addMenu"
-                                MenuItem { objectName: "addChat"; text: "发起聊天"; onTriggered: workspace._onAdd("chat") }
-                                MenuItem { objectName: "addGroup"; text: "新建群聊"; onTriggered: workspace._onAdd("group") }
-                                MenuItem { objectName: "addQr"; text: "我的二维码"; onTriggered: workspace._onAdd("qr") }
-                                onClosed: addMenu.destroy()
-                            }
-                        }
+                        // Made on first use, like every other menu and dialog of the section.
+                        onClicked: workspace._addMenu(addButton)
                     }
                 }
 
@@ -345,355 +360,5 @@ Item {
         // The filter lives in ImProvider and outlasts this page; the field shows what it filters by.
         searchField.text = ImProvider.chatQuery
         threadLoader.show(openChatId)
-    }
-
-    // ---- the row menu ----
-    Component {
-        id: chatMenuComponent
-        Menu {
-            id: chatMenu
-            objectName: "chatMenu"
-            property string chatId
-            property bool pinned
-            property bool muted
-            property string _chosen: ""
-
-            MenuItem {
-                objectName: "chatMenuPin"
-                height: 48
-                text: chatMenu.pinned ? "取消置顶" : "置顶"
-                onTriggered: chatMenu._chosen = "pin"
-            }
-            MenuItem {
-                objectName: "chatMenuMute"
-                height: 48
-                text: chatMenu.muted ? "取消静音" : "静音"
-                onTriggered: chatMenu._chosen = "mute"
-            }
-            MenuItem {
-                objectName: "chatMenuClear"
-                height: 48
-                text: "清空记录"
-                onTriggered: chatMenu._chosen = "clear"
-            }
-            MenuItem {
-                objectName: "chatMenuDelete"
-                height: 48
-                text: "删除会话"
-                onTriggered: chatMenu._chosen = "delete"
-            }
-
-            onClosed: {
-                const value = _chosen
-                const id = chatId
-                chatMenu.destroy()
-                if (value.length > 0)
-                    workspace._onChatMenu(id, value)
-            }
-        }
-    }
-
-    // ---- the contact picker ----
-    Component {
-        id: contactDialogComponent
-        WorkspaceDialog {
-            id: contactDialog
-            objectName: "contactDialog"
-            title: "选择联系人"
-            contentWidth: 360
-            contentHeight: 420
-            property var contacts: []
-            property string chosen: ""
-
-            // Once, when the dialog has closed: the chosen user id, "" for none.
-            signal picked(string userId)
-
-            onClosed: {
-                picked(chosen)
-                destroy()
-            }
-
-            actions: [
-                TextButton {
-                    objectName: "contactCancel"
-                    text: "取消"
-                    onClicked: contactDialog.close()
-                }
-            ]
-
-            Text {
-                objectName: "noContacts"
-                anchors.centerIn: parent
-                visible: contactDialog.contacts.length === 0
-                text: "还没有联系人"
-                textFormat: Text.PlainText
-                color: AppTheme.secondaryText
-                font.pixelSize: 14
-            }
-            ListView {
-                objectName: "contactList"
-                // No current item: its hidden highlight would slide after each change, a frame at a time.
-                currentIndex: -1
-                anchors.fill: parent
-                clip: true
-                visible: contactDialog.contacts.length > 0
-                model: contactDialog.contacts
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { }
-                delegate: ItemDelegate {
-                    id: contactRow
-                    required property var modelData
-                    required property int index
-                    objectName: "contactRow" + index
-                    width: ListView.view.width
-                    height: 60
-                    leftPadding: 4
-                    contentItem: Row {
-                        spacing: 12
-                        UserAvatar {
-                            anchors.verticalCenter: parent.verticalCenter
-                            size: 40
-                            initials: contactRow.modelData.initials
-                            color: contactRow.modelData.avatarColor
-                            avatar: contactRow.modelData.avatar
-                            showPresence: true
-                            online: contactRow.modelData.online
-                        }
-                        Column {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: contactRow.width - 64
-                            spacing: 2
-                            Text {
-                                objectName: "contactName"
-                                width: parent.width
-                                text: contactRow.modelData.name
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                color: AppTheme.surfaceForeground
-                                font.pixelSize: 15
-                                font.weight: Font.Medium
-                            }
-                            Text {
-                                width: parent.width
-                                text: "IM " + contactRow.modelData.imNumber
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                color: ChatColors.secondaryText
-                                font.pixelSize: 13
-                            }
-                        }
-                    }
-                    onClicked: {
-                        contactDialog.chosen = modelData.userId
-                        contactDialog.close()
-                    }
-                }
-            }
-        }
-    }
-
-    // ---- the message search ----
-    Component {
-        id: searchDialogComponent
-        WorkspaceDialog {
-            id: searchDialog
-            objectName: "searchDialog"
-            title: "搜索"
-            contentWidth: 420
-            contentHeight: 380
-
-            onClosed: destroy()
-
-            MessageSearchModel {
-                id: search
-                provider: ImProvider
-                onFound: function (query, hits) {
-                    searchDialog.close()
-                    workspace._showResults(query, hits)
-                }
-            }
-
-            actions: [
-                TextButton {
-                    objectName: "searchClose"
-                    text: "关闭"
-                    onClicked: searchDialog.close()
-                },
-                Button {
-                    objectName: "searchRun"
-                    text: "搜消息"
-                    highlighted: true
-                    enabled: !search.busy
-                    font.capitalization: Font.MixedCase
-                    onClicked: search.run()
-                }
-            ]
-
-            onOpened: queryField.forceActiveFocus()
-
-            ColumnLayout {
-                anchors.fill: parent
-                spacing: 8
-
-                LineInput {
-                    id: queryField
-                    objectName: "searchQuery"
-                    Layout.fillWidth: true
-                    focus: true
-                    selectByMouse: true
-                    placeholderText: "会话名称，回车搜索消息内容"
-                    onTextChanged: search.text = text
-                    onAccepted: search.run()
-                }
-                Text {
-                    objectName: "searchError"
-                    Layout.fillWidth: true
-                    visible: search.error.length > 0
-                    text: search.error
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: AppTheme.error
-                    font.pixelSize: 13
-                }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-
-                    BusyIndicator {
-                        objectName: "searchBusy"
-                        anchors.centerIn: parent
-                        visible: search.busy
-                        running: visible
-                    }
-                    ListView {
-                        objectName: "searchChats"
-                        // No current item: its hidden highlight would slide after each change, a frame at a time.
-                        currentIndex: -1
-                        anchors.fill: parent
-                        clip: true
-                        visible: !search.busy
-                        model: search.conversations
-                        boundsBehavior: Flickable.StopAtBounds
-                        ScrollBar.vertical: ScrollBar { }
-                        delegate: ItemDelegate {
-                            id: chatRow
-                            required property var modelData
-                            required property int index
-                            objectName: "searchChat_" + modelData.chatId
-                            width: ListView.view.width
-                            height: 56
-                            leftPadding: 4
-                            contentItem: Row {
-                                spacing: 12
-                                UserAvatar {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    size: 40
-                                    initials: chatRow.modelData.initials
-                                    color: chatRow.modelData.avatarColor
-                                    icon: chatRow.modelData.isGroup ? "group" : ""
-                                }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: chatRow.width - 64
-                                    text: chatRow.modelData.title
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    color: AppTheme.surfaceForeground
-                                    font.pixelSize: 15
-                                }
-                            }
-                            onClicked: {
-                                const id = modelData.chatId
-                                searchDialog.close()
-                                workspace._showChat(id)
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: resultDialogComponent
-        WorkspaceDialog {
-            id: resultDialog
-            objectName: "resultDialog"
-            property string query
-            property var hits: []
-            title: "“" + query + "”"
-            contentWidth: 420
-            contentHeight: 360
-
-            onClosed: destroy()
-
-            actions: [
-                TextButton {
-                    objectName: "resultClose"
-                    text: "关闭"
-                    onClicked: resultDialog.close()
-                }
-            ]
-
-            Text {
-                objectName: "noHits"
-                anchors.centerIn: parent
-                visible: resultDialog.hits.length === 0
-                text: "没有找到"
-                textFormat: Text.PlainText
-                color: AppTheme.secondaryText
-                font.pixelSize: 14
-            }
-            ListView {
-                objectName: "hitList"
-                // No current item: its hidden highlight would slide after each change, a frame at a time.
-                currentIndex: -1
-                anchors.fill: parent
-                clip: true
-                visible: resultDialog.hits.length > 0
-                model: resultDialog.hits
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { }
-                delegate: ItemDelegate {
-                    id: hitRow
-                    required property var modelData
-                    required property int index
-                    objectName: "hitRow" + index
-                    width: ListView.view.width
-                    leftPadding: 4
-                    topPadding: 10
-                    bottomPadding: 10
-                    contentItem: Column {
-                        spacing: 4
-                        Text {
-                            objectName: "hitTitle"
-                            width: parent.width
-                            text: hitRow.modelData.conversationTitle
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: AppTheme.surfaceForeground
-                            font.pixelSize: 15
-                            font.weight: Font.Medium
-                        }
-                        Text {
-                            objectName: "hitSnippet"
-                            width: parent.width
-                            text: hitRow.modelData.snippet
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                            color: ChatColors.secondaryText
-                            font.pixelSize: 13
-                        }
-                    }
-                    onClicked: {
-                        const id = modelData.conversationId
-                        resultDialog.close()
-                        workspace._showChat(id)
-                    }
-                }
-            }
-        }
     }
 }

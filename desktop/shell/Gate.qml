@@ -50,11 +50,10 @@ Item {
                 running: true
                 onTriggered: starting.spinnerDue = true
             }
-            BusyIndicator {
-                objectName: "startingIndicator"
+            Loader {
                 anchors.centerIn: parent
-                visible: starting.spinnerDue
-                running: starting.spinnerDue
+                active: starting.spinnerDue
+                source: "StartingIndicator.qml"
             }
         }
     }

@@ -108,8 +108,8 @@ Item {
                         width: 14
                         height: 14
                         name: "push_pin"
-                        color: ChatColors.accentBlue
-                        opacity: 0.7
+                        // Dimmed by its colour, not by opacity, as EmptyState's icon is.
+                        color: Qt.alpha(ChatColors.accentBlue, 0.7)
                     }
                 }
                 Loader {

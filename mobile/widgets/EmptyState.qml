@@ -27,8 +27,9 @@ Item {
             width: 64
             height: 64
             name: emptyState.icon
-            color: AppTheme.primary
-            opacity: 0.5
+            // Dimmed by its colour rather than by the item's opacity: under OpenGL an image drawn at part
+            // opacity takes a shader program of its own, held in memory from its first frame.
+            color: Qt.alpha(AppTheme.primary, 0.5)
         }
         Text {
             id: titleText
