@@ -3,6 +3,7 @@
 #include "desktop/shell/qt_translations.h"
 #include "desktop/shell/resize_redraw.h"
 #include "desktop/shell/start_warmup.h"
+#include "desktop/shell/startup_memory.h"
 #include "desktop/shell/startup_trace.h"
 #include "mobile/core/config/app_config.h"
 #include "mobile/core/io/device_services.h"
@@ -115,6 +116,7 @@ int main(int argc, char *argv[])
         StartupTrace::install(window);
         if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL)
             redrawAfterResize(window);
+        releaseStartupMemory(window);
     });
     // Queued: a failure found while starting comes before the event loop that it must end.
     QObject::connect(&root, &AppRoot::windowFailed, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
