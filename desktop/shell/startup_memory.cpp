@@ -3,8 +3,6 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <memory>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -12,7 +10,7 @@
 namespace {
 
 // Long enough for what the first frame set going (the first replies, the rows' pictures) to have
-// come and gone, short enough to come before anyone looks at the memory the client holds.
+// come and gone, soon enough that the pages go back while the client is still idle after its start.
 constexpr int settleMs = 2000;
 
 } // namespace
@@ -22,11 +20,9 @@ void releaseStartupMemory(QQuickWindow *window)
 #if defined(__GLIBC__)
     if (!window)
         return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-        QObject::disconnect(*connection);
-        QTimer::singleShot(settleMs, [] { malloc_trim(0); });
-    }, Qt::QueuedConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window,
+        [] { QTimer::singleShot(settleMs, [] { malloc_trim(0); }); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 #else
     Q_UNUSED(window);
 #endif
